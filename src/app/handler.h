@@ -1,0 +1,39 @@
+#pragma once
+// The calling convention of the program. A procedure with a handler states
+// its location name once:
+//
+//     bool ok = false;
+//     WithHandler("OpenDbFile", [&] { ...; ok = true; });
+//     return ok;
+//
+// A failure anywhere in the body skips the rest of it and is reported through
+// ReportError under that name; the procedure then returns whatever result it
+// had set. A procedure without a handler simply lets the failure pass.
+
+#include <QString>
+#include <exception>
+#include <functional>
+
+#include "platform/failure.h"
+
+// Runs the body; a failure is reported under the location name. Returns true
+// when the body completed.
+bool WithHandler(const QString& location, const std::function<void()>& body);
+
+// As WithHandler, but shows the short failure message with the given title
+// instead of the full report.
+bool WithShortHandler(const QString& title, const std::function<void()>& body);
+
+// Runs the body and ignores any failure (steps the program skips on failure).
+void IgnoringFailures(const std::function<void()>& body);
+
+// Wraps an event handler so that nothing it lets through reaches Qt's event
+// loop: the failure is reported under the handler's name and the program
+// keeps running. For connect():
+//     connect(mnuFileNew, &QAction::triggered, this, Guard("mnuFileNew_Click", [this] { ... }));
+template <class F>
+auto Guard(QString location, F body) {
+    return [location = std::move(location), body = std::move(body)](auto&&... args) {
+        WithHandler(location, [&] { body(std::forward<decltype(args)>(args)...); });
+    };
+}

@@ -1,0 +1,30 @@
+#pragma once
+// The criteria language of FindFirst and Filter, turned into SQL with bound
+// parameters. No text of a criteria ever reaches SQL itself.
+//
+//   Field = 'text'   exact, binary comparison
+//   Field Like 'pat' ASCII * any run, ASCII ? one character, all else literal;
+//                    exact on the ID columns, ignoring letter case and the
+//                    full-/half-width difference on Name and Explanation
+//   AND, OR, parentheses; keywords in any letter case; blanks optional around
+//   operators; a quote inside a value written twice.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace platform::db {
+
+struct CompiledCriteria {
+    QString where;                 // SQL with ?1, ?2, ... placeholders
+    std::vector<QString> params;   // bound in order
+};
+
+// Throws Failure 3075 for a malformed text and 3070 for a field that is not a
+// column of `columns` (matched case-insensitively, as the engine did).
+CompiledCriteria CompileCriteria(const QString& criteria, const QStringList& columns);
+
+// The folding applied to both sides of Like on text columns (NFKC, case-folded).
+QString FoldForLike(const QString& text);
+
+}  // namespace platform::db

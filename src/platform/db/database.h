@@ -1,0 +1,61 @@
+#pragma once
+// One knowledge-base file on SQLite, in the shape the program expects of its
+// engine: creation with a locale text, open, Execute of creation statements,
+// the list of tables, and dynaset recordsets over whole tables.
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+struct sqlite3;
+
+namespace platform::db {
+
+class Recordset;
+class TableState;
+
+class Database : public std::enable_shared_from_this<Database> {
+public:
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // A new, empty database file. Fails with 3204 when the path exists and
+    // with 3051 when it cannot be made. The file is marked as ours
+    // (application_id, user_version).
+    static std::shared_ptr<Database> Create(const QString& path, const QString& locale);
+
+    // Opens an existing file, read and write, without changing a byte of it.
+    // 3024 when it does not exist, 3051 for a folder or an unreadable file,
+    // 3343 for an empty file or one that is not a SQLite database.
+    static std::shared_ptr<Database> Open(const QString& path);
+
+    const QString& path() const { return m_path; }
+
+    // Runs one creation statement (translated to SQLite's dialect) or, for the
+    // look-up indexes the program adds, a CREATE INDEX statement as it stands.
+    void Execute(const QString& statement);
+
+    // Table names in the engine's order (creation order); SQLite's own
+    // tables are not listed.
+    QStringList TableDefs() const;
+
+    // An updatable recordset over the whole table, in rowid order. 3078 when
+    // the table does not exist.
+    std::shared_ptr<Recordset> OpenRecordset(const QString& table);
+
+    // For the layer's own use (recordsets, tests of durability).
+    sqlite3* handle() const { return m_db; }
+    TableState& tableState(const QString& table);
+
+private:
+    Database(sqlite3* db, QString path);
+    static void Configure(sqlite3* db);
+
+    sqlite3* m_db = nullptr;
+    QString m_path;
+    struct Tables;
+    std::unique_ptr<Tables> m_tables;
+};
+
+}  // namespace platform::db

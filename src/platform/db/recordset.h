@@ -1,0 +1,123 @@
+#pragma once
+// A dynaset: an updatable view of the rows of one table, in rowid order, with
+// one current record shared by everybody who holds the recordset.
+//
+// - A row deleted through any recordset disappears from every open recordset
+//   of that table; a recordset standing on it has no current record until it
+//   moves (reading a field then fails with 3021).
+// - A row added through a recordset joins that recordset at its end. As in
+//   DAO, the record that was current before AddNew stays current.
+// - Every Update and Delete is committed at once.
+// - FindFirst without a match leaves the current record where it was.
+// - Field values are read from the table, so an edit through one recordset is
+//   seen through every other.
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform::db {
+
+class Database;
+class TableState;
+
+class Recordset : public std::enable_shared_from_this<Recordset> {
+public:
+    ~Recordset();
+    Recordset(const Recordset&) = delete;
+    Recordset& operator=(const Recordset&) = delete;
+
+    const QString& table() const { return m_table; }
+    const QStringList& columns() const;
+
+    // Navigation. MoveFirst/MoveLast on an empty set and MoveNext past the
+    // end fail with 3021.
+    void MoveFirst();
+    void MoveNext();
+    void MoveLast();
+    bool Eof() const;
+    bool Bof() const;
+    // Exact at all times (DAO's was exact only after MoveLast).
+    long RecordCount() const;
+
+    // Makes the first matching row current; NoMatch() tells whether one was
+    // found. Malformed criteria fail with 3075/3070.
+    void FindFirst(const QString& criteria);
+    bool NoMatch() const { return m_noMatch; }
+
+    // Filter, then OpenRecordset: a new recordset of the rows of this one that
+    // satisfy the filter. The filter stays set; rows and current record of
+    // this recordset are not changed.
+    void SetFilter(const QString& criteria) { m_filter = criteria; }
+    const QString& Filter() const { return m_filter; }
+    std::shared_ptr<Recordset> OpenRecordset();
+
+    // Fields of the current record, by 0-based position or by name (case-
+    // insensitive). A NULL column is a null QVariant. 3021 without a current
+    // record, 3265 for a position or name the table lacks.
+    QVariant Value(int index) const;
+    QVariant Value(const QString& name) const;
+    // The value as text, "" for NULL.
+    QString Text(int index) const;
+    int FieldIndex(const QString& name) const;
+    int FieldCount() const;
+
+    // Writing. AddNew starts a new row (every field NULL until assigned),
+    // Edit a change of the current one; SetValue assigns in that buffer
+    // (3020 outside it); Update writes it (3022 for a duplicate, 3163 for a
+    // text longer than its column: nothing is stored then, and the buffer is
+    // dropped). Delete removes the current row (3021 without one).
+    void AddNew();
+    void Edit();
+    void SetValue(int index, const QVariant& value);
+    void SetValue(const QString& name, const QVariant& value);
+    void Update();
+    void CancelUpdate();
+    void Delete();
+
+    // For the database layer: builds a recordset over the given rowids.
+    static std::shared_ptr<Recordset> Make(std::shared_ptr<Database> db, const QString& table,
+                                           std::vector<std::int64_t> rowids);
+    // Called by the table state when a row vanishes or its values change.
+    void RowDeleted(std::int64_t rowid);
+    void Invalidate();
+
+private:
+    Recordset(std::shared_ptr<Database> db, QString table, std::vector<std::int64_t> rowids);
+    bool HasCurrent() const;
+    std::int64_t CurrentRowid() const;
+    const QVariant& CachedValue(int index) const;
+    void LoadBlock(int column, std::size_t pos) const;
+    std::vector<std::int64_t> MatchingRowids(const QString& criteria) const;
+
+    std::shared_ptr<Database> m_db;
+    TableState* m_state;
+    QString m_table;
+    std::vector<std::int64_t> m_rowids;  // ascending
+    // Position in m_rowids: -1 before the first row, size() after the last.
+    // m_onDeleted: the row at m_pos was removed; m_pos names the row after it.
+    std::ptrdiff_t m_pos = -1;
+    bool m_onDeleted = false;
+    bool m_noMatch = false;
+    QString m_filter;
+
+    enum class EditMode { None, AddNew, Edit };
+    EditMode m_editMode = EditMode::None;
+    std::vector<QVariant> m_buffer;
+    std::vector<bool> m_assigned;
+
+    // Values are read in blocks of consecutive positions, one column at a
+    // time, so that a walk reading two fields does not drag the long texts.
+    struct Block {
+        std::size_t first = 0;
+        std::uint64_t version = 0;
+        bool valid = false;
+        std::vector<QVariant> values;
+    };
+    mutable std::vector<Block> m_blocks;  // one per column
+};
+
+}  // namespace platform::db

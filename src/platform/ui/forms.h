@@ -1,0 +1,102 @@
+#pragma once
+// The windows of the program and the registry of loaded windows.
+//
+// Every window derives from Form. A loaded window is registered in load order
+// under its class name; Unload runs the cancellable Form_Unload handler and
+// then destroys the window. ShowModal makes the caller wait until the window
+// is unloaded (under a Responder the scripted action runs instead).
+
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <vector>
+
+namespace platform::ui {
+
+class Form : public QWidget {
+    Q_OBJECT
+public:
+    // className is the window's name in the program ("frmMainMenu"); it also
+    // becomes the Qt object name.
+    explicit Form(const QString& className, QWidget* parent = nullptr);
+    ~Form() override;
+
+    const QString& className() const { return m_className; }
+
+    // Shows without waiting.
+    void Show();
+    // Shows modally; returns once the window is unloaded.
+    void ShowModal();
+    // Runs Form_Unload; when it does not cancel, hides and destroys the
+    // window (deferred) and removes it from the registry. Returns true when
+    // the window was unloaded.
+    bool Unload();
+    bool isLoaded() const { return m_loaded; }
+
+    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    QString Caption() const { return windowTitle(); }
+
+    // Key preview: the window sees key presses before its controls do
+    // (Form_KeyDown receives them first, with the program's key numbers).
+    void SetKeyPreview(bool on) { m_keyPreview = on; }
+
+Q_SIGNALS:
+    void unloaded();
+
+protected:
+    // Called once by Forms::Load after construction.
+    virtual void Form_Load() {}
+    // Set cancel to non-zero to keep the window.
+    virtual void Form_Unload(int& cancel) {}
+    // Key preview handler; return true to consume the key.
+    virtual bool Form_KeyDown(int keyCode, int shift) { return false; }
+
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class Forms;
+    QString m_className;
+    bool m_loaded = false;
+    bool m_keyPreview = false;
+    bool m_unloading = false;
+};
+
+class Forms {
+public:
+    // Loads a window: constructs it, registers it and runs Form_Load.
+    template <class T, class... Args>
+    static T* Load(Args&&... args) {
+        auto* form = new T(std::forward<Args>(args)...);
+        Register(form);
+        return form;
+    }
+    // The single instance of a window class, loaded on first use.
+    template <class T>
+    static T* Instance() {
+        for (Form* f : All())
+            if (auto* t = qobject_cast<T*>(f)) return t;
+        return Load<T>();
+    }
+    // The loaded windows in load order.
+    static std::vector<Form*> All();
+    static Form* Find(const QString& className);
+    static int Count();
+
+    // Ends the whole program at once: every window goes without any further
+    // question and no Form_Unload runs. Tests observe it through the hook
+    // instead of the program exiting.
+    static void EndProgram();
+    static void SetEndHook(std::function<void()> hook);
+    static bool Ending();
+
+    // Unloads every window without running Form_Unload (test teardown).
+    static void DestroyAll();
+
+private:
+    friend class Form;
+    static void Register(Form* form);
+    static void Unregister(Form* form);
+};
+
+}  // namespace platform::ui

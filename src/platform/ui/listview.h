@@ -1,0 +1,107 @@
+#pragma once
+// The report-view list: rows of a text and sub-items, backed by a model (not
+// one widget item per row), multiple selection, a current row, remove by
+// position, and sorting by one column, always ascending, in Japanese
+// collation. Row positions are 0-based and always in display order.
+
+#include <QAbstractTableModel>
+#include <QCollator>
+#include <QStringList>
+#include <QTreeView>
+#include <vector>
+
+namespace platform::ui {
+
+class ListModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit ListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation o, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    QStringList mimeTypes() const override;
+    QMimeData* mimeData(const QModelIndexList& indexes) const override;
+
+    void setHeaders(const QStringList& headers);
+    void clear();
+    // Appends rows; the order is restored by sortRows().
+    void appendRow(QStringList cells);
+    void removeRow(int row);
+    const QString& cell(int row, int column) const;
+    void setCell(int row, int column, const QString& text);
+    // Stable ascending sort on one column with the Japanese collator.
+    void sortRows(int column);
+    // Text a drag of these rows carries; the view sets it.
+    std::function<QString()> dragText;
+
+private:
+    QStringList m_headers;
+    std::vector<QStringList> m_rows;
+    QCollator m_collator;
+};
+
+class ListView : public QTreeView {
+    Q_OBJECT
+public:
+    explicit ListView(QWidget* parent = nullptr);
+
+    // Columns: header text and width in twips.
+    void AddColumn(const QString& header, int widthTwips);
+    int ColumnCount() const;
+
+    void Clear();
+    // Adds a row: the text and the sub-items 1..n. Returns its position after
+    // sorting.
+    int AddRow(const QString& text, const QStringList& subItems = {});
+    int Count() const;
+    QString Text(int row) const;
+    QString SubItem(int row, int index) const;   // index 1.. (0 is the text)
+    void SetSubItem(int row, int index, const QString& text);
+    void Remove(int row);
+
+    bool Selected(int row) const;
+    void SetSelected(int row, bool selected);
+    int SelectedCount() const;
+    // The row that holds the selection focus, -1 when there is none.
+    int CurrentRow() const;
+    void SetCurrentRow(int row);
+
+    // The sort column (0-based); the order is always ascending.
+    void SetSortKey(int column);
+    int SortKey() const { return m_sortKey; }
+    void SetSorted(bool sorted);
+
+    // Adding many rows: sorting waits until the batch ends.
+    void BeginBatch();
+    void EndBatch();
+
+    ListModel* listModel() const { return m_model; }
+
+Q_SIGNALS:
+    void DblClick();
+    void ColumnClick(int column);            // 0-based
+    void KeyDown(int keyCode, int shift);
+    void KeyUp(int keyCode, int shift);
+    void MouseDown(int button, int shift, int x, int y);  // button 1 left, 2 right
+    void MouseMove(int button, int shift, int x, int y);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void keyReleaseEvent(QKeyEvent* e) override;
+    void mousePressEvent(QMouseEvent* e) override;
+    void mouseMoveEvent(QMouseEvent* e) override;
+    void mouseDoubleClickEvent(QMouseEvent* e) override;
+
+private:
+    void resort();
+    ListModel* m_model;
+    int m_sortKey = 0;
+    bool m_sorted = true;
+    int m_batch = 0;
+    bool m_dirty = false;
+};
+
+}  // namespace platform::ui

@@ -1,0 +1,31 @@
+#pragma once
+// Shared helpers of the tests.
+
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <ostream>
+
+// Lets gtest print QStrings in failure messages.
+QT_BEGIN_NAMESPACE
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+QT_END_NAMESPACE
+
+namespace testsupport {
+
+// A fresh temporary folder per test.
+class TempDirTest : public ::testing::Test {
+protected:
+    QString path(const QString& name) const { return m_dir.filePath(name); }
+    QString dir() const { return m_dir.path(); }
+    QTemporaryDir m_dir;
+};
+
+// The whole content of a file (empty when it cannot be read).
+QByteArray ReadAll(const QString& path);
+void WriteAll(const QString& path, const QByteArray& bytes);
+
+// The event log lines written so far in this test process.
+QStringList EventLogLines();
+
+}  // namespace testsupport

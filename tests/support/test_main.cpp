@@ -1,0 +1,23 @@
+// The main of every test executable: a QApplication on the offscreen
+// platform, the event log in a temporary folder, timers that only tick when
+// a test says so, and any unscripted message box turned into a test failure.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include "platform/ui/responder.h"
+#include "platform/ui/timer.h"
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QTemporaryDir stateHome;
+    qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
+    QApplication app(argc, argv);
+    platform::ui::Timer::SetManual(true);
+    platform::ui::Responder::setFailureHook(
+        [](const QString& problem) { ADD_FAILURE() << problem.toStdString(); });
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
