@@ -1,1 +1,90 @@
-// placeholder
+#include "app/frmSplash.h"
+
+#include <QVBoxLayout>
+
+#include "app/handler.h"
+#include "app/version.h"
+
+namespace ui = platform::ui;
+
+namespace {
+constexpr int kSplashTicks = 30;  // 30 ticks of 100 ms: three seconds
+}
+
+frmSplash::frmSplash() : Form(QStringLiteral("frmSplash")) {
+    // No caption text; the window is a plain panel.
+    setWindowFlag(Qt::WindowStaysOnTopHint);
+    setAccessibleName(QStringLiteral("LORIVEX 起動画面"));
+
+    Frame1 = new QGroupBox(this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    lblProductName = new QLabel(QStringLiteral("LORIVEX"), Frame1);
+    lblProductName->setObjectName(QStringLiteral("lblProductName"));
+    QFont big = lblProductName->font();
+    big.setPointSize(big.pointSize() * 2);
+    big.setBold(true);
+    lblProductName->setFont(big);
+    lblPlatform = new QLabel(
+        QStringLiteral("Library Of Reference, Information, Vocabulary and EXplanation"), Frame1);
+    lblPlatform->setObjectName(QStringLiteral("lblPlatform"));
+    lblCompanyProduct = new QLabel(QStringLiteral("個人知識ベース管理システム"), Frame1);
+    lblCompanyProduct->setObjectName(QStringLiteral("lblCompanyProduct"));
+    lblLicenseTo = new QLabel(QStringLiteral("Developed by VELMIRA"), Frame1);
+    lblLicenseTo->setObjectName(QStringLiteral("lblLicenseTo"));
+    lblVersion = new QLabel(QStringLiteral("Version"), Frame1);
+    lblVersion->setObjectName(QStringLiteral("lblVersion"));
+
+    auto* frameLayout = new QVBoxLayout(Frame1);
+    for (QLabel* l : {lblProductName, lblPlatform, lblCompanyProduct, lblLicenseTo, lblVersion})
+        frameLayout->addWidget(l);
+
+    pgbSplash = new ui::ProgressBar(this);
+    pgbSplash->setObjectName(QStringLiteral("pgbSplash"));
+    pgbSplash->setAccessibleName(QStringLiteral("起動の進み具合"));
+    pgbSplash->setAccessibleDescription(QStringLiteral("pgbSplash"));
+    pgbSplash->setTextVisible(false);
+    pgbSplash->setVisible(false);
+
+    tmrSwitch = new ui::Timer(this);
+    tmrSwitch->setObjectName(QStringLiteral("tmrSwitch"));
+    tmrSwitch->SetInterval(100);
+    tmrSwitch->SetEnabled(false);
+
+    cmdClose = new QPushButton(QStringLiteral("閉じる(&C)"), this);
+    cmdClose->setObjectName(QStringLiteral("cmdClose"));
+    cmdClose->setVisible(false);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(Frame1);
+    layout->addWidget(pgbSplash);
+    layout->addWidget(cmdClose, 0, Qt::AlignRight);
+
+    connect(tmrSwitch, &ui::Timer::Timeout, this, [this] { tmrSwitch_Timer(); });
+    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+}
+
+void frmSplash::Form_Load() {
+    pgbSplash->SetMin(0);
+    pgbSplash->SetMax(kSplashTicks);
+}
+
+void frmSplash::tmrSwitch_Timer() {
+    ++m_ticks;
+    pgbSplash->SetValue(m_ticks);
+    if (m_ticks >= kSplashTicks) {
+        tmrSwitch->SetEnabled(false);
+        Unload();
+    }
+}
+
+void frmSplash::cmdClose_Click() { Unload(); }
+
+frmSplash* frmSplash::ShowVersionDisplay() {
+    auto* splash = ui::Forms::Load<frmSplash>();
+    splash->Show();
+    splash->lblVersion->setText(kVersionText);
+    splash->cmdClose->setVisible(true);
+    splash->cmdClose->setDefault(true);
+    splash->cmdClose->setFocus();
+    return splash;
+}

@@ -1,1 +1,39 @@
-// placeholder
+#include "app/main.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+#include "app/frmSplash.h"
+#include "app/globals.h"
+#include "app/handler.h"
+#include "app/titles.h"
+#include "app/version.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/ui/dialogs.h"
+
+namespace ui = platform::ui;
+
+void Main() {
+    WithHandler(QStringLiteral("Main"), [] {
+        ui::SetApplicationTitle(title::Application);
+        // Absolute and without a trailing separator; later changes of the
+        // current folder (file dialogs) do not move the program folder.
+        gstrCurDir = QDir::currentPath();
+
+        if (!QFileInfo(RefFileFolder()).isDir()) {
+            ui::MsgBox(QStringLiteral(
+                           "カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。"
+                           "ファイルデータをリンク／表示するにはカレントフォルダ内に【RefFile】"
+                           "フォルダが必要です。"),
+                       ui::mb::OKOnly, title::Operation);
+        }
+
+        auto* splash = ui::Forms::Load<frmSplash>();
+        splash->pgbSplash->setVisible(true);
+        splash->lblVersion->setText(kVersionText);
+        splash->tmrSwitch->SetEnabled(true);
+        splash->ShowModal();
+
+        ui::Forms::Instance<frmMainMenu>()->Show();
+    });
+}

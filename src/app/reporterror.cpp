@@ -1,1 +1,54 @@
-// placeholder
+#include "app/reporterror.h"
+
+#include "app/titles.h"
+#include "platform/clock.h"
+#include "platform/eventlog.h"
+#include "platform/failure.h"
+#include "platform/ui/dialogs.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+const QString kUnrecoverable = QStringLiteral("対処不能なエラーが発生しました。");
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Each step of a report is skipped when it fails; the report never fails
+// towards its caller.
+template <class F>
+void Step(F&& f) noexcept {
+    try {
+        f();
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+QString ReportErrorText(long number, const QString& location) {
+    return kUnrecoverable + kCrLf + QStringLiteral("LOCATION : ") + location + kCrLf +
+           QStringLiteral("EXPLANATION : ") + platform::ErrorDescription(number);
+}
+
+QString ReportErrorLogLine(long number, const QString& location) {
+    const QDateTime now = platform::Now();
+    return now.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(", ") +
+           now.toString(QStringLiteral("H:mm:ss")) + QStringLiteral(", LOCATION : ") + location +
+           QStringLiteral(", ErrorNumber : ") + QString::number(number) +
+           QStringLiteral(", DESCRIPTION : ") + platform::ErrorDescription(number);
+}
+
+void ReportError(long number, const QString& location) {
+    if (number == 0) return;
+    Step([&] { ui::MsgBox(ReportErrorText(number, location), ui::mb::OKOnly, title::Failure); });
+    Step([&] { platform::WriteEventLog(ReportErrorLogLine(number, location)); });
+}
+
+void ShowShortFailure(long number, const QString& title) {
+    if (number == 0) return;
+    Step([&] {
+        ui::MsgBox(kUnrecoverable + kCrLf + QStringLiteral("説明：") +
+                       platform::ErrorDescription(number),
+                   ui::mb::OKOnly, title);
+    });
+}

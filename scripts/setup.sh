@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Installs the Debian packages LORIVEX needs and builds it.
+#   scripts/setup.sh run    the packages to run the program, a release build
+#   scripts/setup.sh test   also the test packages, the test build
+#   scripts/setup.sh asan   the test build with AddressSanitizer and UBSan
+# Sourced by run.sh and test.sh; prints where the build is in $LORIVEX_BUILD.
+set -euo pipefail
+
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+mode=${1:-run}
+
+run_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev
+  libgl-dev xdg-utils fonts-noto-cjk)
+test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick)
+
+packages=("${run_packages[@]}")
+[ "$mode" = run ] || packages+=("${test_packages[@]}")
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "LORIVEX: installing ${missing[*]}"
+  if [ "$(id -u)" -eq 0 ]; then
+    sudo=()
+  elif command -v sudo >/dev/null 2>&1; then
+    sudo=(sudo)
+  else
+    echo "LORIVEX: these Debian packages are missing: ${missing[*]}" >&2
+    echo "LORIVEX: run this command as root, or install sudo, or install them yourself." >&2
+    exit 1
+  fi
+  if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q ||
+     ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; then
+    echo "LORIVEX: could not install ${missing[*]} (apt-get failed; see above)." >&2
+    exit 1
+  fi
+fi
+
+case "$mode" in
+  run)  build="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DLORIVEX_TESTS=OFF) ;;
+  test) build="$root/build/test"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORIVEX_TESTS=ON) ;;
+  asan) build="$root/build/asan"; flags=(-DCMAKE_BUILD_TYPE=Debug -DLORIVEX_TESTS=ON -DLORIVEX_SANITIZE=ON) ;;
+  *) echo "usage: scripts/setup.sh run|test|asan" >&2; exit 2 ;;
+esac
+
+if [ ! -f "$build/build.ninja" ]; then
+  cmake -S "$root" -B "$build" -G Ninja "${flags[@]}" >/dev/null
+fi
+cmake --build "$build"
+export LORIVEX_BUILD="$build"

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QPushButton>
+
+#include "app/frmSplash.h"
+#include "app/globals.h"
+#include "app/main.h"
+#include "app/version.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/responder.h"
+#include "support/fixtures.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+const QString kNoRefFile = QStringLiteral(
+    "カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。ファイルデータをリンク／表示するには"
+    "カレントフォルダ内に【RefFile】フォルダが必要です。");
+
+class StartupTest : public testsupport::TempDirTest {
+protected:
+    void SetUp() override {
+        m_previous = QDir::currentPath();
+        QDir::setCurrent(dir());
+        // The splash: its progress and closing after 30 ticks, as a person
+        // would see them, without waiting three seconds.
+        responder.onModal(QStringLiteral("frmSplash"), [this](ui::Form* form) {
+            auto* splash = static_cast<frmSplash*>(form);
+            splashSeen.versionText = splash->lblVersion->text();
+            splashSeen.progressVisible = splash->pgbSplash->isVisible();
+            splashSeen.closeVisible = splash->cmdClose->isVisible();
+            splashSeen.maximum = splash->pgbSplash->Max();
+            for (int i = 0; i < 29; ++i) splash->tmrSwitch->Tick();
+            splashSeen.loadedAfter29 = splash->isLoaded();
+            splashSeen.valueAfter29 = splash->pgbSplash->Value();
+            splash->tmrSwitch->Tick();
+            splashSeen.loadedAfter30 = splash->isLoaded();
+        });
+    }
+    void TearDown() override {
+        ui::Forms::DestroyAll();
+        QDir::setCurrent(m_previous);
+    }
+
+    struct {
+        QString versionText;
+        bool progressVisible = false;
+        bool closeVisible = true;
+        int maximum = 0;
+        bool loadedAfter29 = false;
+        int valueAfter29 = 0;
+        bool loadedAfter30 = true;
+    } splashSeen;
+    ui::Responder responder;
+    QString m_previous;
+};
+
+TEST_F(StartupTest, WithoutRefFileWarnsOnceThenSplashThenMainWindow) {
+    responder.answerMsgBox(ui::mb::OK);
+    Main();
+
+    const auto& records = responder.records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].kind, ui::BoxRecord::Kind::MsgBox);
+    EXPECT_EQ(records[0].text, kNoRefFile);
+    EXPECT_EQ(records[0].title, QStringLiteral("LORIVEX システム運用部"));
+    EXPECT_EQ(records[0].buttons, ui::mb::OKOnly);
+    EXPECT_EQ(records[1].kind, ui::BoxRecord::Kind::ModalForm);
+    EXPECT_EQ(records[1].text, QStringLiteral("frmSplash"));
+
+    auto* main = qobject_cast<frmMainMenu*>(ui::Forms::Find(QStringLiteral("frmMainMenu")));
+    ASSERT_NE(main, nullptr);
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(main->windowTitle(), QStringLiteral("LORIVEX メイン画面"));
+}
+
+TEST_F(StartupTest, WithRefFileTheSplashRunsThirtyTicksAndCloses) {
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("RefFile")));
+    Main();
+
+    EXPECT_TRUE(responder.msgBoxes().empty());
+    EXPECT_EQ(splashSeen.versionText, QStringLiteral("System Ver.1.30 (Ver.2.00β)"));
+    EXPECT_TRUE(splashSeen.progressVisible);
+    EXPECT_FALSE(splashSeen.closeVisible);
+    EXPECT_EQ(splashSeen.maximum, 30);
+    EXPECT_TRUE(splashSeen.loadedAfter29);
+    EXPECT_EQ(splashSeen.valueAfter29, 29);
+    EXPECT_FALSE(splashSeen.loadedAfter30);
+    EXPECT_EQ(ui::Forms::Find(QStringLiteral("frmSplash")), nullptr);
+    ASSERT_NE(ui::Forms::Find(QStringLiteral("frmMainMenu")), nullptr);
+    EXPECT_EQ(gstrCurDir, QDir(dir()).absolutePath());
+}
+
+TEST_F(StartupTest, ProgramFolderStaysWhenTheCurrentFolderChanges) {
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("RefFile")));
+    Main();
+    QDir::setCurrent(QDir::tempPath());
+    EXPECT_EQ(gstrCurDir, QDir(dir()).absolutePath());
+    EXPECT_EQ(RefFileFolder(), QDir(dir()).absolutePath() + QStringLiteral("/RefFile"));
+}
+
+TEST(VersionDisplayTest, HasCloseButtonNoProgressAndNeverClosesByItself) {
+    frmSplash* splash = frmSplash::ShowVersionDisplay();
+    EXPECT_TRUE(splash->isVisible());
+    EXPECT_EQ(splash->lblVersion->text(), kVersionText);
+    EXPECT_TRUE(splash->cmdClose->isVisible());
+    EXPECT_FALSE(splash->pgbSplash->isVisible());
+    EXPECT_FALSE(splash->tmrSwitch->Enabled());
+    for (int i = 0; i < 40; ++i) splash->tmrSwitch->Tick();
+    EXPECT_TRUE(splash->isLoaded());
+    EXPECT_EQ(splash->cmdClose->text(), QStringLiteral("閉じる(&C)"));
+    splash->cmdClose->click();
+    EXPECT_FALSE(splash->isLoaded());
+    EXPECT_EQ(ui::Forms::Find(QStringLiteral("frmSplash")), nullptr);
+}
+
+}  // namespace
