@@ -1,0 +1,31 @@
+#pragma once
+// Creating, opening and converting a knowledge-base file, and building the
+// category tree of the main window from it. Every failure here is reported
+// under "OpenDbFile".
+
+#include <QString>
+
+#include "platform/db/database.h"
+
+// The seven creation statements, in the order they run.
+extern const char* const kCreateStatements[7];
+// The locale the files are created with.
+extern const QString kDbLocale;
+
+// Makes the file with its seven tables, opens it and tells the user.
+void CreateDbFile(const QString& path);
+// Adds Category_ID and Category to the open database (older files lack them).
+// No handler of its own.
+bool CreateCategoryTable();
+// Opens the file and every table into the shared recordsets, converting an
+// older file, enables the database menus and builds the tree. False after a
+// failure; the previous knowledge base then stays open.
+bool OpenDbFile(const QString& path);
+// True when the database has a table of exactly this name.
+bool TableExistCheck(const platform::db::Database& db, const QString& name);
+
+// Builds the main window's tree anew from grsCategory_ID.
+void CreateCategoryTree();
+// 1-based position of the node with this key in the main window's tree, 0
+// when there is none. No handler of its own.
+int GetNodeIndex(const QString& key);

@@ -1,0 +1,27 @@
+#pragma once
+// Object_IDs and the small lookups every other part of the program uses. They
+// work on the shared recordsets and move their current record.
+
+#include <QString>
+#include <QVariant>
+
+#include "app/globals.h"
+
+// A new Object_ID of kind "M", "R" or "F" for today that no item has yet. No
+// handler of its own; fails when all 999 numbers of the day are taken.
+QString CreateObject_ID(const QString& kind);
+// Today as YYMMDD.
+QString GetYYMMDD();
+// True when no item of the Object_ID's kind has it.
+bool ExistCheck(const QString& id);
+// The kind's title name ("LORIVEX 定義データ管理部") or short name ("定義").
+QString GetDivName(const QString& id, bool title);
+// The item's Name, "不明" when no item has the Object_ID.
+QString GetDataName(const QString& id);
+// The category's Name, "不明" when there is none. No handler of its own.
+QVariant GetCategoryName(const QString& id);
+// The rows of rs that satisfy the criteria; nullptr after a failure.
+RecordsetPtr GetFilterResult(const RecordsetPtr& rs, const QString& criteria);
+// The part of text after the last delimiter; empty (with a message) when the
+// delimiter does not occur.
+QString ExtractString(const QString& text, const QString& delimiter);
