@@ -15,8 +15,12 @@ QDateTime Now() {
     return pinned.isValid() ? pinned : QDateTime::currentDateTime();
 }
 
-QDate Today() { return Now().date(); }
+QDate Today() {
+    return Now().date();
+}
 
-void SetClock(const QDateTime& fixed) { Pinned() = fixed; }
+void SetClock(const QDateTime& fixed) {
+    Pinned() = fixed;
+}
 
 }  // namespace platform

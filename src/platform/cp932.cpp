@@ -1,9 +1,9 @@
 #include "platform/cp932.h"
 
+#include <iconv.h>
 #include <QByteArrayView>
 #include <QSysInfo>
 #include <cerrno>
-#include <iconv.h>
 
 namespace platform {
 

@@ -1,5 +1,7 @@
 #include "platform/failure.h"
 
+#include <algorithm>
+#include <iterator>
 #include <new>
 #include <utility>
 
@@ -11,38 +13,54 @@ Failure::Failure(long number, QString detail)
       m_what("error " + std::to_string(number) +
              (m_detail.isEmpty() ? std::string() : ": " + m_detail.toStdString())) {}
 
+namespace {
+
+struct Description {
+    long number;
+    const char16_t* text;
+};
+
+// The texts the classic runtime shows, so that a failure report reads the same
+// as it always did; only the numbers the program can meet are listed.
+constexpr Description kDescriptions[] = {
+    {5, u"プロシージャの呼び出し、または引数が不正です。"},
+    {6, u"オーバーフローしました。"},
+    {7, u"メモリが不足しています。"},
+    {9, u"インデックスが有効範囲にありません。"},
+    {11, u"0 で除算しました。"},
+    {13, u"型が一致しません。"},
+    {51, u"内部エラーです。"},
+    {52, u"ファイル名または番号が不正です。"},
+    {53, u"ファイルが見つかりません。"},
+    {55, u"ファイルは既に開かれています。"},
+    {57, u"デバイス I/O エラーです。"},
+    {58, u"既に同名のファイルが存在しています。"},
+    {61, u"ディスクの空き容量が不足しています。"},
+    {62, u"ファイルにこれ以上データがありません。"},
+    {68, u"デバイスが準備されていません。"},
+    {70, u"書き込みできません。"},
+    {71, u"ディスクが準備されていません。"},
+    {75, u"パス名が無効です。"},
+    {76, u"パスが見つかりません。"},
+    {91, u"オブジェクト変数または With ブロック変数が設定されていません。"},
+    {94, u"Null の使い方が不正です。"},
+    {380, u"プロパティの値が不正です。"},
+    {35600, u"インデックスが範囲を超えています。"},
+    {35601, u"要素が見つかりません。"},
+    {35602, u"キーがコレクションの他の要素と重複しています。"},
+};
+static_assert(std::is_sorted(std::begin(kDescriptions), std::end(kDescriptions),
+                             [](const Description& a, const Description& b) {
+                                 return a.number < b.number;
+                             }));
+
+}  // namespace
+
 QString ErrorDescription(long number) {
-    // The texts the classic runtime shows, so that a failure report reads the
-    // same as it always did; only the numbers the program can meet are listed.
-    switch (number) {
-        case 5: return QStringLiteral("プロシージャの呼び出し、または引数が不正です。");
-        case 6: return QStringLiteral("オーバーフローしました。");
-        case 7: return QStringLiteral("メモリが不足しています。");
-        case 9: return QStringLiteral("インデックスが有効範囲にありません。");
-        case 11: return QStringLiteral("0 で除算しました。");
-        case 13: return QStringLiteral("型が一致しません。");
-        case 51: return QStringLiteral("内部エラーです。");
-        case 52: return QStringLiteral("ファイル名または番号が不正です。");
-        case 53: return QStringLiteral("ファイルが見つかりません。");
-        case 55: return QStringLiteral("ファイルは既に開かれています。");
-        case 57: return QStringLiteral("デバイス I/O エラーです。");
-        case 58: return QStringLiteral("既に同名のファイルが存在しています。");
-        case 61: return QStringLiteral("ディスクの空き容量が不足しています。");
-        case 62: return QStringLiteral("ファイルにこれ以上データがありません。");
-        case 68: return QStringLiteral("デバイスが準備されていません。");
-        case 70: return QStringLiteral("書き込みできません。");
-        case 71: return QStringLiteral("ディスクが準備されていません。");
-        case 75: return QStringLiteral("パス名が無効です。");
-        case 76: return QStringLiteral("パスが見つかりません。");
-        case 91:
-            return QStringLiteral("オブジェクト変数または With ブロック変数が設定されていません。");
-        case 94: return QStringLiteral("Null の使い方が不正です。");
-        case 380: return QStringLiteral("プロパティの値が不正です。");
-        case 35600: return QStringLiteral("インデックスが範囲を超えています。");
-        case 35601: return QStringLiteral("要素が見つかりません。");
-        case 35602: return QStringLiteral("キーがコレクションの他の要素と重複しています。");
-        default: return GenericErrorDescription();
-    }
+    const auto* it = std::lower_bound(std::begin(kDescriptions), std::end(kDescriptions), number,
+                                      [](const Description& d, long n) { return d.number < n; });
+    if (it == std::end(kDescriptions) || it->number != number) return GenericErrorDescription();
+    return QString::fromUtf16(it->text);
 }
 
 QString GenericErrorDescription() {

@@ -30,7 +30,8 @@ QString XdgMimeQuery(const QStringList& arguments) {
         return {};
     }
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) return {};
-    return QString::fromLocal8Bit(process.readAllStandardOutput()).section(QLatin1Char('\n'), 0, 0)
+    return QString::fromLocal8Bit(process.readAllStandardOutput())
+        .section(QLatin1Char('\n'), 0, 0)
         .trimmed();
 }
 
@@ -42,7 +43,7 @@ int OpenWithXdg(const QString& path) {
     const QString app = XdgMimeQuery({QStringLiteral("query"), QStringLiteral("default"), type});
     if (app.isEmpty()) return kShellNoAssociation;
     return QProcess::startDetached(QStringLiteral("xdg-open"), {arg}) ? kShellStarted
-                                                                       : kShellNoAssociation;
+                                                                      : kShellNoAssociation;
 }
 
 }  // namespace
@@ -52,6 +53,8 @@ int ShellOpen(const QString& path) {
     return OpenWithXdg(path);
 }
 
-void SetShellOpener(std::function<int(const QString&)> opener) { Opener() = std::move(opener); }
+void SetShellOpener(std::function<int(const QString&)> opener) {
+    Opener() = std::move(opener);
+}
 
 }  // namespace platform
