@@ -1,1 +1,208 @@
-// placeholder
+#include "platform/ui/dialogs.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QPushButton>
+#include <algorithm>
+#include <vector>
+
+#include "platform/ui/forms.h"
+#include "platform/ui/responder.h"
+
+namespace platform::ui {
+
+namespace {
+
+QString& TitleStore() {
+    static QString title;
+    return title;
+}
+
+QString Shown(const QString& title) {
+    return title.isEmpty() ? ApplicationTitle() : title;
+}
+
+// The program writes CR LF; Qt breaks lines on LF alone.
+QString QtText(QString text) {
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QWidget* DialogParent() {
+    if (QWidget* w = QApplication::activeModalWidget()) return w;
+    return QApplication::activeWindow();
+}
+
+struct ButtonSpec {
+    QMessageBox::StandardButton qt;
+    int answer;
+};
+
+std::vector<ButtonSpec> Buttons(int style) {
+    switch (style & mb::ButtonsMask) {
+        case mb::OKCancel:
+            return {{QMessageBox::Ok, mb::OK}, {QMessageBox::Cancel, mb::Cancel}};
+        case mb::YesNoCancel:
+            return {{QMessageBox::Yes, mb::Yes},
+                    {QMessageBox::No, mb::No},
+                    {QMessageBox::Cancel, mb::Cancel}};
+        case mb::YesNo:
+            return {{QMessageBox::Yes, mb::Yes}, {QMessageBox::No, mb::No}};
+        default:
+            return {{QMessageBox::Ok, mb::OK}};
+    }
+}
+
+QMessageBox::Icon Icon(int style) {
+    switch (style & mb::IconMask) {
+        case mb::Critical:
+            return QMessageBox::Critical;
+        case mb::Question:
+            return QMessageBox::Question;
+        case mb::Exclamation:
+            return QMessageBox::Warning;
+        case mb::Information:
+            return QMessageBox::Information;
+        default:
+            return QMessageBox::NoIcon;
+    }
+}
+
+// Default-button bits of the style (second: 256, third: 512).
+constexpr int kDefaultButtonMask = 768;
+
+int ShowMessageBox(const QString& text, int style, const QString& title) {
+    QMessageBox box(Icon(style), title, QtText(text), QMessageBox::NoButton, DialogParent());
+    const std::vector<ButtonSpec> specs = Buttons(style);
+    std::vector<QPushButton*> buttons;
+    for (const ButtonSpec& s : specs) buttons.push_back(box.addButton(s.qt));
+    const size_t def = std::min<size_t>((style & kDefaultButtonMask) / 256, buttons.size() - 1);
+    box.setDefaultButton(buttons[def]);
+    // QMessageBox picks the escape button itself: OK alone, else Cancel, else No.
+    box.exec();
+    for (size_t i = 0; i < buttons.size(); ++i)
+        if (box.clickedButton() == buttons[i]) return specs[i].answer;
+    return mb::CancelAnswer(style);
+}
+
+}  // namespace
+
+int mb::CancelAnswer(int style) {
+    switch (style & ButtonsMask) {
+        case OKOnly:
+            return OK;
+        case YesNo:
+            return No;
+        default:
+            return Cancel;
+    }
+}
+
+QString ApplicationTitle() {
+    return TitleStore().isEmpty() ? QCoreApplication::applicationName() : TitleStore();
+}
+
+void SetApplicationTitle(const QString& title) {
+    TitleStore() = title;
+}
+
+int MsgBox(const QString& text, int style, const QString& title) {
+    // After the program's End nothing asks the user anything any more.
+    if (Forms::Ending()) return mb::CancelAnswer(style);
+    if (Responder* r = Responder::current()) {
+        BoxRecord rec{BoxRecord::Kind::MsgBox, text, Shown(title), 0, 0, {}, 0};
+        rec.buttons = style & mb::ButtonsMask;
+        rec.icon = style & mb::IconMask;
+        return r->takeMsgBox(rec);
+    }
+    return ShowMessageBox(text, style, Shown(title));
+}
+
+QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
+    if (Forms::Ending()) return {};
+    if (Responder* r = Responder::current()) {
+        BoxRecord rec{BoxRecord::Kind::InputBox, prompt, Shown(title), 0, 0, {}, 0};
+        rec.defaultText = defaultText;
+        return r->takeInputBox(rec);
+    }
+    QInputDialog dlg(DialogParent());
+    dlg.setWindowTitle(Shown(title));
+    dlg.setLabelText(QtText(prompt));
+    dlg.setTextValue(defaultText);
+    if (dlg.exec() != QDialog::Accepted) return {};
+    return dlg.textValue();
+}
+
+QString FileDialog::QtFilter(const QString& vbFilter) {
+    const QStringList parts = vbFilter.split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QString desc = parts[i];
+        const QString pattern = parts[i + 1].trimmed();
+        // Qt reads the patterns from the parentheses at the end, separated by
+        // blanks; "*.*" there would hide files without an extension.
+        QStringList patterns = pattern.split(QLatin1Char(';'), Qt::SkipEmptyParts);
+        for (QString& p : patterns) {
+            p = p.trimmed();
+            if (p == QLatin1String("*.*")) p = QStringLiteral("*");
+        }
+        const QString shownPattern = QLatin1Char('(') + pattern + QLatin1Char(')');
+        if (desc.contains(shownPattern)) desc = desc.remove(shownPattern).trimmed();
+        if (!desc.isEmpty()) desc += QLatin1Char(' ');
+        filters << desc + QLatin1Char('(') + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters.join(QLatin1String(";;"));
+}
+
+namespace {
+
+QString RunFileDialog(FileDialog& d, bool save) {
+    QFileDialog dlg(DialogParent(), d.DialogTitle, d.InitDir);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    if (!d.Filter.isEmpty()) dlg.setNameFilter(FileDialog::QtFilter(d.Filter));
+    if (save) {
+        dlg.setAcceptMode(QFileDialog::AcceptSave);
+        dlg.setFileMode(QFileDialog::AnyFile);
+        if (!(d.Flags & FileDialog::OverwritePrompt))
+            dlg.setOption(QFileDialog::DontConfirmOverwrite);
+    } else {
+        dlg.setAcceptMode(QFileDialog::AcceptOpen);
+        dlg.setFileMode((d.Flags & FileDialog::FileMustExist) ? QFileDialog::ExistingFile
+                                                              : QFileDialog::AnyFile);
+    }
+    if (!d.FileName.isEmpty()) dlg.selectFile(d.FileName);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return QFileInfo(dlg.selectedFiles().constFirst()).absoluteFilePath();
+}
+
+QString Choose(FileDialog& d, bool save) {
+    if (Forms::Ending()) return {};
+    if (Responder* r = Responder::current()) {
+        BoxRecord rec{save ? BoxRecord::Kind::SaveDialog : BoxRecord::Kind::OpenDialog,
+                      d.Filter,
+                      d.DialogTitle,
+                      0,
+                      0,
+                      {},
+                      0};
+        rec.defaultText = d.InitDir;
+        rec.flags = d.Flags;
+        return r->takeFileDialog(rec);
+    }
+    return RunFileDialog(d, save);
+}
+
+}  // namespace
+
+void FileDialog::ShowOpen() {
+    FileName = Choose(*this, false);
+}
+void FileDialog::ShowSave() {
+    FileName = Choose(*this, true);
+}
+
+}  // namespace platform::ui

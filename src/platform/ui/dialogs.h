@@ -24,6 +24,10 @@ inline constexpr int OK = 1;
 inline constexpr int Cancel = 2;
 inline constexpr int Yes = 6;
 inline constexpr int No = 7;
+
+// The answer of a box closed without a choice: OK for OK alone, No for
+// Yes/No, otherwise Cancel.
+int CancelAnswer(int style);
 }  // namespace mb
 
 // The title a box without a title of its own shows.
@@ -46,7 +50,7 @@ public:
     // 2: ask before overwriting an existing file; 2048: the file must exist.
     int Flags = 0;
     QString InitDir;
-    QString FileName;   // in: initial name; out: the chosen path, empty on Cancel
+    QString FileName;  // in: initial name; out: the chosen path, empty on Cancel
     QString DialogTitle;
 
     static constexpr int OverwritePrompt = 2;

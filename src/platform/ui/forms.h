@@ -8,7 +8,9 @@
 
 #include <QString>
 #include <QWidget>
+#include <exception>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace platform::ui {
@@ -32,13 +34,17 @@ public:
     // the window was unloaded.
     bool Unload();
     bool isLoaded() const { return m_loaded; }
+    // Unloads without asking Form_Unload (the program's End, a scripted
+    // modal window left open, test teardown).
+    void UnloadWithoutHandler();
 
     void SetCaption(const QString& caption) { setWindowTitle(caption); }
     QString Caption() const { return windowTitle(); }
 
     // Key preview: the window sees key presses before its controls do
     // (Form_KeyDown receives them first, with the program's key numbers).
-    void SetKeyPreview(bool on) { m_keyPreview = on; }
+    void SetKeyPreview(bool on);
+    bool KeyPreview() const { return m_keyPreview; }
 
 Q_SIGNALS:
     void unloaded();
@@ -56,10 +62,12 @@ protected:
 
 private:
     friend class Forms;
+    void discard();
     QString m_className;
     bool m_loaded = false;
     bool m_keyPreview = false;
     bool m_unloading = false;
+    bool m_discarded = false;
 };
 
 class Forms {
@@ -74,8 +82,9 @@ public:
     // The single instance of a window class, loaded on first use.
     template <class T>
     static T* Instance() {
+        // The exact class: a window class derived from T is another window.
         for (Form* f : All())
-            if (auto* t = qobject_cast<T*>(f)) return t;
+            if (f->metaObject() == &T::staticMetaObject) return static_cast<T*>(f);
         return Load<T>();
     }
     // The loaded windows in load order.
@@ -90,8 +99,15 @@ public:
     static void SetEndHook(std::function<void()> hook);
     static bool Ending();
 
-    // Unloads every window without running Form_Unload (test teardown).
+    // Unloads and deletes every window at once without running Form_Unload,
+    // and leaves the ending state (test teardown).
     static void DestroyAll();
+
+    // What a handler called from an event (Form_Unload from the close box,
+    // Form_KeyDown from key preview) lets through goes here rather than into
+    // Qt's event loop; without one it is logged.
+    static void SetUnhandledFailureHook(std::function<void(const std::exception&)> hook);
+    static void ReportUnhandled(const std::exception& e);
 
 private:
     friend class Form;

@@ -1,1 +1,440 @@
-// placeholder
+#include "platform/ui/listview.h"
+
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <numeric>
+
+#include "platform/failure.h"
+#include "platform/ui/drag.h"
+#include "platform/ui/errors.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/twips.h"
+
+namespace platform::ui {
+
+// ---- ListModel -------------------------------------------------------------
+
+ListModel::ListModel(QObject* parent)
+    : QAbstractTableModel(parent), m_collator(QLocale(QLocale::Japanese)) {}
+
+int ListModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+// A list without columns still shows its texts.
+int ListModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : std::max<int>(1, m_headers.size());
+}
+
+QVariant ListModel::data(const QModelIndex& index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    if (role == Qt::DisplayRole) return cell(index.row(), index.column());
+    return {};
+}
+
+QVariant ListModel::headerData(int section, Qt::Orientation o, int role) const {
+    if (o == Qt::Horizontal && role == Qt::DisplayRole && section >= 0 &&
+        section < m_headers.size())
+        return m_headers[section];
+    return QAbstractTableModel::headerData(section, o, role);
+}
+
+Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled |
+           Qt::ItemNeverHasChildren;
+}
+
+QStringList ListModel::mimeTypes() const {
+    return {QStringLiteral("text/plain")};
+}
+
+QMimeData* ListModel::mimeData(const QModelIndexList& indexes) const {
+    const QString text = dragText ? dragText() : QString();
+    if (text.isEmpty()) return nullptr;  // nothing to drag
+    auto* data = new QMimeData;
+    data->setText(text);
+    return data;
+}
+
+void ListModel::setHeaders(const QStringList& headers) {
+    const int before = columnCount();
+    const int after = std::max<int>(1, headers.size());
+    if (after > before) {
+        beginInsertColumns({}, before, after - 1);
+        m_headers = headers;
+        endInsertColumns();
+    } else if (after < before) {
+        beginRemoveColumns({}, after, before - 1);
+        m_headers = headers;
+        endRemoveColumns();
+    } else {
+        m_headers = headers;
+    }
+    Q_EMIT headerDataChanged(Qt::Horizontal, 0, after - 1);
+}
+
+void ListModel::clear() {
+    beginResetModel();
+    m_rows.clear();
+    m_sortedCount = 0;
+    m_disordered = false;
+    endResetModel();
+}
+
+void ListModel::appendRow(QStringList cells) {
+    const int row = static_cast<int>(m_rows.size());
+    Row r{std::move(cells), nullptr};
+    computeKey(r);
+    beginInsertRows({}, row, row);
+    m_rows.push_back(std::move(r));
+    if (m_sortColumn < 0) m_sortedCount = m_rows.size();
+    endInsertRows();
+}
+
+void ListModel::removeRow(int row) {
+    beginRemoveRows({}, row, row);
+    m_rows.erase(m_rows.begin() + row);
+    if (static_cast<size_t>(row) < m_sortedCount) --m_sortedCount;
+    endRemoveRows();
+}
+
+const QString& ListModel::cell(int row, int column) const {
+    static const QString empty;
+    const QStringList& cells = m_rows[row].cells;
+    return column >= 0 && column < cells.size() ? cells[column] : empty;
+}
+
+void ListModel::setCell(int row, int column, const QString& text) {
+    Row& r = m_rows[row];
+    while (r.cells.size() <= column) r.cells.append(QString());
+    r.cells[column] = text;
+    if (column == m_sortColumn) {
+        computeKey(r);
+        // The row stays where it is until the list is next sorted, so that
+        // a caller holding its position keeps writing to the same row.
+        m_disordered = true;
+    }
+    Q_EMIT dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+}
+
+void ListModel::sortRows(int column) {
+    setSortColumn(column);
+    m_disordered = true;
+    settle();
+}
+
+void ListModel::setSortColumn(int column) {
+    if (column == m_sortColumn) return;
+    m_sortColumn = column;
+    for (Row& r : m_rows) computeKey(r);
+    if (column < 0) {
+        m_sortedCount = m_rows.size();
+        m_disordered = false;
+    } else {
+        m_disordered = true;
+    }
+}
+
+void ListModel::computeKey(Row& row) const {
+    if (m_sortColumn < 0) {
+        row.key.reset();
+        return;
+    }
+    const QString& text = m_sortColumn < row.cells.size() ? row.cells[m_sortColumn] : QString();
+    row.key = std::make_unique<QCollatorSortKey>(m_collator.sortKey(text));
+}
+
+bool ListModel::less(const Row& a, const Row& b) const {
+    return a.key->compare(*b.key) < 0;
+}
+
+int ListModel::settledPosition(int row) const {
+    const Row& r = m_rows[row];
+    if (m_sortColumn < 0) return row;
+    const auto sortedEnd = m_rows.begin() + m_sortedCount;
+    // Rows equal to it that are already in place, or came earlier, stay
+    // before it: the sort is stable.
+    int pos = static_cast<int>(
+        std::upper_bound(m_rows.begin(), sortedEnd, r,
+                         [this](const Row& a, const Row& b) { return less(a, b); }) -
+        m_rows.begin());
+    for (auto it = sortedEnd; it != m_rows.begin() + row; ++it)
+        if (!less(r, *it)) ++pos;
+    return pos;
+}
+
+void ListModel::settle() {
+    if (m_sortColumn < 0) return;
+    const size_t n = m_rows.size();
+    if (!m_disordered && m_sortedCount == n) return;
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+    const auto cmp = [this](int a, int b) { return less(m_rows[a], m_rows[b]); };
+    if (m_disordered) {
+        std::stable_sort(order.begin(), order.end(), cmp);
+    } else {
+        // Sorting only the waiting rows and merging keeps adding rows one by
+        // one from costing a full sort each time.
+        const auto mid = order.begin() + m_sortedCount;
+        std::stable_sort(mid, order.end(), cmp);
+        std::inplace_merge(order.begin(), mid, order.end(), cmp);
+    }
+    m_sortedCount = n;
+    m_disordered = false;
+    reorder(order);
+}
+
+void ListModel::reorder(const std::vector<int>& order) {
+    bool identity = true;
+    for (size_t i = 0; i < order.size() && identity; ++i) identity = order[i] == int(i);
+    if (identity) return;
+
+    Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> newPosition(order.size());
+    for (size_t i = 0; i < order.size(); ++i) newPosition[order[i]] = static_cast<int>(i);
+    std::vector<Row> rows;
+    rows.reserve(m_rows.size());
+    for (int old : order) rows.push_back(std::move(m_rows[old]));
+    m_rows.swap(rows);
+    const QModelIndexList before = persistentIndexList();
+    QModelIndexList after;
+    after.reserve(before.size());
+    for (const QModelIndex& i : before) after << index(newPosition[i.row()], i.column());
+    changePersistentIndexList(before, after);
+    Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+}
+
+// ---- ListView --------------------------------------------------------------
+
+namespace {
+
+int ButtonNumber(Qt::MouseButtons b) {
+    int n = 0;
+    if (b & Qt::LeftButton) n |= 1;
+    if (b & Qt::RightButton) n |= 2;
+    if (b & Qt::MiddleButton) n |= 4;
+    return n;
+}
+
+}  // namespace
+
+ListView::ListView(QWidget* parent) : QTreeView(parent), m_model(new ListModel(this)) {
+    setModel(m_model);
+    setRootIsDecorated(false);
+    setItemsExpandable(false);
+    setUniformRowHeights(true);
+    setAllColumnsShowFocus(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // The program picks the sort key on a header click; the header only
+    // reports the click.
+    setSortingEnabled(false);
+    header()->setSectionsClickable(true);
+    header()->setStretchLastSection(false);
+    connect(header(), &QHeaderView::sectionClicked, this, &ListView::ColumnClick);
+    setDragEnabled(true);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
+    m_model->dragText = [this] {
+        const QModelIndex current = currentIndex();
+        return current.isValid() ? m_model->cell(current.row(), 0) : QString();
+    };
+    m_model->setSortColumn(m_sortKey);
+}
+
+void ListView::AddColumn(const QString& header, int widthTwips) {
+    m_model->setHeaders(m_model->headers() + QStringList{header});
+    const int column = static_cast<int>(m_model->headers().size()) - 1;
+    this->header()->resizeSection(column, TwipsToPixelsX(widthTwips));
+}
+
+int ListView::ColumnCount() const {
+    return static_cast<int>(m_model->headers().size());
+}
+
+void ListView::Clear() {
+    m_model->clear();
+}
+
+int ListView::AddRow(const QString& text, const QStringList& subItems) {
+    // A waiting position is only computed against rows in order.
+    if (m_batch == 0 && m_model->disordered()) m_model->settle();
+    QStringList cells{text};
+    cells += subItems;
+    m_model->appendRow(std::move(cells));
+    const int row = m_model->rowCount() - 1;
+    if (!m_sorted || m_batch > 0) return row;
+    const int position = m_model->settledPosition(row);
+    // Merging once 2 sqrt(n) rows wait keeps both the scan of the waiting
+    // rows and the merges at O(n sqrt n) for n rows added one by one (the
+    // factor balances a merge's moves against the scan's comparisons).
+    const int waiting = m_model->pendingCount();
+    if (waiting > 32 && double(waiting) * waiting > 4.0 * m_model->rowCount())
+        m_model->settle();
+    else
+        scheduleSettle();
+    return position;
+}
+
+int ListView::Count() const {
+    return m_model->rowCount();
+}
+
+QString ListView::Text(int row) const {
+    checkedIndex(row);
+    return m_model->cell(row, 0);
+}
+
+namespace {
+void CheckSubItem(int index, int columns) {
+    if (index < 1 || index >= columns)
+        throw Failure(
+            errnum::InvalidPropertyValue,
+            QStringLiteral("sub-item %1 of a list of %2 columns").arg(index).arg(columns));
+}
+}  // namespace
+
+QString ListView::SubItem(int row, int index) const {
+    checkedIndex(row);
+    CheckSubItem(index, ColumnCount());
+    return m_model->cell(row, index);
+}
+
+void ListView::SetSubItem(int row, int index, const QString& text) {
+    checkedIndex(row);
+    CheckSubItem(index, ColumnCount());
+    m_model->setCell(row, index, text);
+}
+
+void ListView::Remove(int row) {
+    checkedIndex(row);
+    m_model->removeRow(row);
+}
+
+bool ListView::Selected(int row) const {
+    checkedIndex(row);
+    return selectionModel()->isRowSelected(row, {});
+}
+
+void ListView::SetSelected(int row, bool selected) {
+    const QModelIndex index = checkedIndex(row);
+    selectionModel()->select(
+        index, (selected ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                   QItemSelectionModel::Rows);
+}
+
+int ListView::SelectedCount() const {
+    settle();
+    return static_cast<int>(selectionModel()->selectedRows().size());
+}
+
+int ListView::CurrentRow() const {
+    settle();
+    const QModelIndex current = currentIndex();
+    return current.isValid() ? current.row() : -1;
+}
+
+// Making a row current selects it as well, and keeps the rows already
+// selected (the list selects several).
+void ListView::SetCurrentRow(int row) {
+    if (row < 0) {
+        selectionModel()->setCurrentIndex({}, QItemSelectionModel::NoUpdate);
+        return;
+    }
+    const QModelIndex index = checkedIndex(row);
+    selectionModel()->setCurrentIndex(index,
+                                      QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    scrollTo(index);
+}
+
+void ListView::SetSortKey(int column) {
+    m_sortKey = column;
+    if (!m_sorted) return;
+    m_model->setSortColumn(column);
+    if (m_batch == 0) m_model->sortRows(column);
+}
+
+void ListView::SetSorted(bool sorted) {
+    m_sorted = sorted;
+    m_model->setSortColumn(sorted ? m_sortKey : -1);
+    if (sorted && m_batch == 0) m_model->sortRows(m_sortKey);
+}
+
+void ListView::BeginBatch() {
+    ++m_batch;
+}
+
+void ListView::EndBatch() {
+    if (m_batch > 0 && --m_batch == 0) m_model->settle();
+}
+
+void ListView::settle() const {
+    if (m_batch == 0 && m_model->pendingCount() > 0 && !m_model->disordered()) m_model->settle();
+}
+
+// The view shows the rows in order as soon as the event loop comes round,
+// before it lays them out.
+void ListView::scheduleSettle() {
+    if (m_settleQueued) return;
+    m_settleQueued = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            m_settleQueued = false;
+            settle();
+        },
+        Qt::QueuedConnection);
+}
+
+QModelIndex ListView::checkedIndex(int row) const {
+    settle();
+    if (row < 0 || row >= m_model->rowCount())
+        throw Failure(IndexOutOfBounds,
+                      QStringLiteral("list row %1 of %2").arg(row).arg(m_model->rowCount()));
+    return m_model->index(row, 0);
+}
+
+void ListView::keyPressEvent(QKeyEvent* e) {
+    Q_EMIT KeyDown(KeyCode(e), ShiftState(e->modifiers()));
+    QTreeView::keyPressEvent(e);
+}
+
+void ListView::keyReleaseEvent(QKeyEvent* e) {
+    Q_EMIT KeyUp(KeyCode(e), ShiftState(e->modifiers()));
+    QTreeView::keyReleaseEvent(e);
+}
+
+// The click selects first, so a handler sees the row under the mouse as the
+// current one.
+void ListView::mousePressEvent(QMouseEvent* e) {
+    QTreeView::mousePressEvent(e);
+    const QPoint p = e->position().toPoint();
+    Q_EMIT MouseDown(ButtonNumber(e->button()), ShiftState(e->modifiers()), p.x(), p.y());
+}
+
+void ListView::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint p = e->position().toPoint();
+    Q_EMIT MouseMove(ButtonNumber(e->buttons()), ShiftState(e->modifiers()), p.x(), p.y());
+    QTreeView::mouseMoveEvent(e);
+}
+
+void ListView::mouseDoubleClickEvent(QMouseEvent* e) {
+    QTreeView::mouseDoubleClickEvent(e);
+    Q_EMIT DblClick();
+}
+
+// Qt decides when a press and a move make a drag; the drag itself goes
+// through StartTextDrag so that tests can record it.
+void ListView::startDrag(Qt::DropActions) {
+    const std::unique_ptr<QMimeData> data(m_model->mimeData(selectedIndexes()));
+    if (HasText(data.get())) StartTextDrag(this, DropText(data.get()));
+}
+
+}  // namespace platform::ui

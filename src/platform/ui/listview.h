@@ -8,6 +8,8 @@
 #include <QCollator>
 #include <QStringList>
 #include <QTreeView>
+#include <functional>
+#include <memory>
 #include <vector>
 
 namespace platform::ui {
@@ -37,10 +39,37 @@ public:
     // Text a drag of these rows carries; the view sets it.
     std::function<QString()> dragText;
 
+    const QStringList& headers() const { return m_headers; }
+
+    // Lazy ordering. Rows appended while a sort column is set wait at the
+    // end until settle() merges them in; a changed sort cell marks the whole
+    // list for a full sort at the next settle().
+    void setSortColumn(int column);  // -1: no order kept
+    int sortColumn() const { return m_sortColumn; }
+    int pendingCount() const { return static_cast<int>(m_rows.size() - m_sortedCount); }
+    bool disordered() const { return m_disordered; }
+    // The position a waiting row takes once merged (rows after it aside).
+    int settledPosition(int row) const;
+    void settle();
+
 private:
+    struct Row {
+        QStringList cells;
+        // Of the sort column. Held by pointer: QCollatorSortKey has no move
+        // constructor, and rows move on every merge.
+        std::unique_ptr<QCollatorSortKey> key;
+    };
+    bool less(const Row& a, const Row& b) const;
+    void computeKey(Row& row) const;
+    // order[new position] = old position
+    void reorder(const std::vector<int>& order);
+
     QStringList m_headers;
-    std::vector<QStringList> m_rows;
+    std::vector<Row> m_rows;
     QCollator m_collator;
+    int m_sortColumn = -1;
+    size_t m_sortedCount = 0;  // rows [0, m_sortedCount) are in order
+    bool m_disordered = false;
 };
 
 class ListView : public QTreeView {
@@ -54,11 +83,12 @@ public:
 
     void Clear();
     // Adds a row: the text and the sub-items 1..n. Returns its position after
-    // sorting.
+    // sorting; inside a batch, the position it holds until the batch ends
+    // (the end of the list).
     int AddRow(const QString& text, const QStringList& subItems = {});
     int Count() const;
     QString Text(int row) const;
-    QString SubItem(int row, int index) const;   // index 1.. (0 is the text)
+    QString SubItem(int row, int index) const;  // index 1.. (0 is the text)
     void SetSubItem(int row, int index, const QString& text);
     void Remove(int row);
 
@@ -82,7 +112,7 @@ public:
 
 Q_SIGNALS:
     void DblClick();
-    void ColumnClick(int column);            // 0-based
+    void ColumnClick(int column);  // 0-based
     void KeyDown(int keyCode, int shift);
     void KeyUp(int keyCode, int shift);
     void MouseDown(int button, int shift, int x, int y);  // button 1 left, 2 right
@@ -94,14 +124,18 @@ protected:
     void mousePressEvent(QMouseEvent* e) override;
     void mouseMoveEvent(QMouseEvent* e) override;
     void mouseDoubleClickEvent(QMouseEvent* e) override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
-    void resort();
+    // Merges waiting rows before a position is read or written.
+    void settle() const;
+    void scheduleSettle();
+    QModelIndex checkedIndex(int row) const;
     ListModel* m_model;
     int m_sortKey = 0;
     bool m_sorted = true;
     int m_batch = 0;
-    bool m_dirty = false;
+    bool m_settleQueued = false;
 };
 
 }  // namespace platform::ui

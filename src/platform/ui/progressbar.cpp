@@ -1,1 +1,39 @@
-// placeholder
+#include "platform/ui/progressbar.h"
+
+#include "platform/failure.h"
+
+namespace platform::ui {
+
+ProgressBar::ProgressBar(QWidget* parent) : QProgressBar(parent) {
+    // The control showed a bar only, and started at Min rather than "no
+    // progress".
+    setTextVisible(false);
+    setRange(0, 100);
+    setValue(0);
+}
+
+// A new range keeps the value inside it, as the control did; QProgressBar
+// would reset it to "no progress" instead.
+void ProgressBar::SetMin(int v) {
+    const int old = value();
+    setMinimum(v);
+    setValue(qBound(minimum(), old, maximum()));
+}
+
+void ProgressBar::SetMax(int v) {
+    const int old = value();
+    setMaximum(v);
+    setValue(qBound(minimum(), old, maximum()));
+}
+
+void ProgressBar::SetValue(int v) {
+    if (v < minimum() || v > maximum())
+        throw Failure(errnum::InvalidPropertyValue,
+                      QStringLiteral("progress value %1 outside %2..%3")
+                          .arg(v)
+                          .arg(minimum())
+                          .arg(maximum()));
+    setValue(v);
+}
+
+}  // namespace platform::ui

@@ -21,10 +21,10 @@ class Form;
 struct BoxRecord {
     enum class Kind { MsgBox, InputBox, OpenDialog, SaveDialog, ModalForm };
     Kind kind;
-    QString text;     // message or prompt; for a file dialog its filter; for a form its class
-    QString title;    // as shown (a box without a title shows the application title)
-    int buttons = 0;  // MsgBox: style & mb::ButtonsMask
-    int icon = 0;     // MsgBox: style & mb::IconMask
+    QString text;         // message or prompt; for a file dialog its filter; for a form its class
+    QString title;        // as shown (a box without a title shows the application title)
+    int buttons = 0;      // MsgBox: style & mb::ButtonsMask
+    int icon = 0;         // MsgBox: style & mb::IconMask
     QString defaultText;  // InputBox default; file dialog initial folder
     int flags = 0;        // file dialog flags
 };

@@ -34,6 +34,8 @@ public:
     static QString TimeText(const QDateTime& t);
 
 private:
+    QLabel* existing(int index) const;           // 35600 when out of range
+    QLabel* existing(const QString& key) const;  // 35601 when there is none
     struct PanelInfo {
         QString key;
         PanelKind kind;

@@ -7,6 +7,8 @@
 #include <QTreeWidget>
 #include <vector>
 
+#include "platform/ui/errors.h"
+
 namespace platform::ui {
 
 class TreeView : public QTreeWidget {
@@ -24,7 +26,7 @@ public:
 
     // 1-based position of the node with this key, 0 when there is none.
     int IndexOf(const QString& key) const;
-    QString Key(int index) const;        // 35600 for a position out of range
+    QString Key(int index) const;  // IndexOutOfBounds (35600) for a position out of range
     QString Text(const QString& key) const;
     void SetText(const QString& key, const QString& text);
     QString ParentKey(const QString& key) const;  // empty for a root
@@ -60,9 +62,11 @@ protected:
     void mouseMoveEvent(QMouseEvent* e) override;
     void dragEnterEvent(QDragEnterEvent* e) override;
     void dragMoveEvent(QDragMoveEvent* e) override;
+    void dragLeaveEvent(QDragLeaveEvent* e) override;
     void dropEvent(QDropEvent* e) override;
 
 private:
+    QTreeWidgetItem* existing(const QString& key) const;  // 35601 when there is none
     QHash<QString, QTreeWidgetItem*> m_byKey;
     std::vector<QTreeWidgetItem*> m_order;  // add order
     QString m_dropHighlight;

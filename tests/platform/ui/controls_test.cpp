@@ -1,0 +1,141 @@
+// The small controls: status bar panels, the progress bar, the timer, the
+// key table and twips.
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "platform/clock.h"
+#include "platform/ui/errors.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/progressbar.h"
+#include "platform/ui/statusbar.h"
+#include "platform/ui/timer.h"
+#include "platform/ui/twips.h"
+#include "uitest.h"
+
+using namespace platform::ui;
+using uitest::FailureNumber;
+
+namespace {
+
+class PinnedClock : public ::testing::Test {
+protected:
+    void TearDown() override { platform::SetClock({}); }
+};
+
+}  // namespace
+
+TEST_F(PinnedClock, StatusPanelsByPositionAndKeyWithDateAndTimeFromTheClock) {
+    platform::SetClock(QDateTime(QDate(2024, 3, 5), QTime(9, 7, 30)));
+    StatusBar bar;
+    bar.AddPanel(QStringLiteral("Message"), StatusBar::PanelKind::Text, 0, QStringLiteral("準備"),
+                 QStringLiteral("メッセージ"));
+    bar.AddPanel(QStringLiteral("Count"), StatusBar::PanelKind::Text, 1200, {}, {});
+    bar.AddPanel(QStringLiteral("Date"), StatusBar::PanelKind::Date, 1200, {},
+                 QStringLiteral("日付"));
+    bar.AddPanel(QStringLiteral("Time"), StatusBar::PanelKind::Time, 800, {},
+                 QStringLiteral("時刻"));
+
+    EXPECT_EQ(bar.PanelCount(), 4);
+    EXPECT_EQ(bar.Text(1), QStringLiteral("準備"));
+    bar.SetText(QStringLiteral("Count"), QStringLiteral("12 件"));
+    EXPECT_EQ(bar.Text(2), QStringLiteral("12 件"));
+    bar.SetText(1, QStringLiteral("検索中"));
+    EXPECT_EQ(bar.Text(QStringLiteral("Message")), QStringLiteral("検索中"));
+    EXPECT_EQ(bar.Panel(2), bar.Panel(QStringLiteral("Count")));
+    EXPECT_EQ(bar.Panel(5), nullptr);
+    EXPECT_EQ(bar.Panel(QStringLiteral("None")), nullptr);
+    EXPECT_EQ(bar.Panel(1)->accessibleName(), QStringLiteral("メッセージ"));
+    EXPECT_EQ(bar.Panel(2)->accessibleName(), QStringLiteral("Count"));
+    EXPECT_EQ(bar.Panel(2)->width(), TwipsToPixelsX(1200));
+
+    EXPECT_EQ(bar.Text(QStringLiteral("Date")), QStringLiteral("2024/03/05"));
+    EXPECT_EQ(bar.Text(QStringLiteral("Time")), QStringLiteral("9:07"));
+    platform::SetClock(QDateTime(QDate(2024, 12, 31), QTime(23, 59)));
+    bar.RefreshClock();
+    EXPECT_EQ(bar.Text(3), QStringLiteral("2024/12/31"));
+    EXPECT_EQ(bar.Text(4), QStringLiteral("23:59"));
+
+    EXPECT_EQ(FailureNumber([&] { bar.SetText(5, {}); }), IndexOutOfBounds);
+    EXPECT_EQ(FailureNumber([&] { bar.Text(0); }), IndexOutOfBounds);
+    EXPECT_EQ(FailureNumber([&] { bar.SetText(QStringLiteral("None"), {}); }),
+              platform::errnum::ElementNotFound);
+}
+
+TEST(ProgressBar, AValueOutsideMinToMaxFailsWith380) {
+    ProgressBar bar;
+    EXPECT_EQ(bar.Value(), 0);
+    bar.SetMin(10);
+    bar.SetMax(20);
+    EXPECT_EQ(bar.Value(), 10);  // kept inside the new range
+    struct Case {
+        int value;
+        long number;
+    };
+    for (const Case& c : {Case{10, 0}, Case{20, 0}, Case{15, 0}, Case{9, 380}, Case{21, 380}}) {
+        EXPECT_EQ(FailureNumber([&] { bar.SetValue(c.value); }), c.number) << c.value;
+    }
+    EXPECT_EQ(bar.Value(), 15);  // the refused values changed nothing
+}
+
+TEST(Timer, InManualModeTicksOnlyWhileEnabled) {
+    ASSERT_TRUE(Timer::Manual());
+    Timer timer;
+    int timeouts = 0;
+    QObject::connect(&timer, &Timer::Timeout, [&] { ++timeouts; });
+    timer.SetInterval(500);
+    timer.Tick();
+    timer.SetEnabled(true);
+    timer.Tick();
+    timer.Tick();
+    timer.SetEnabled(false);
+    timer.Tick();
+    EXPECT_EQ(timeouts, 2);
+    EXPECT_EQ(timer.Interval(), 500);
+}
+
+TEST(Keys, TheTableMapsBothWays) {
+    struct Case {
+        int qt;
+        int code;
+    };
+    const Case cases[] = {
+        {Qt::Key_A, 65},      {Qt::Key_Z, 90},        {Qt::Key_0, 48},      {Qt::Key_9, 57},
+        {Qt::Key_F1, 112},    {Qt::Key_F2, 113},      {Qt::Key_F12, 123},   {Qt::Key_Backspace, 8},
+        {Qt::Key_Tab, 9},     {Qt::Key_Return, 13},   {Qt::Key_Escape, 27}, {Qt::Key_Space, 32},
+        {Qt::Key_PageUp, 33}, {Qt::Key_PageDown, 34}, {Qt::Key_End, 35},    {Qt::Key_Home, 36},
+        {Qt::Key_Left, 37},   {Qt::Key_Up, 38},       {Qt::Key_Right, 39},  {Qt::Key_Down, 40},
+        {Qt::Key_Insert, 45}, {Qt::Key_Delete, 46},   {Qt::Key_Shift, 16},  {Qt::Key_Control, 17},
+        {Qt::Key_Alt, 18},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(KeyCode(c.qt), c.code) << c.code;
+        EXPECT_EQ(QtKey(c.code), c.qt) << c.code;
+    }
+    EXPECT_EQ(KeyCode(Qt::Key_Enter), key::Return);  // the keypad's Enter
+    EXPECT_EQ(KeyCode(Qt::Key_Backtab), key::Tab);
+    EXPECT_EQ(KeyCode(Qt::Key_F13), 0);
+    EXPECT_EQ(QtKey(0), 0);
+    for (int shift = 0; shift <= 7; ++shift) EXPECT_EQ(ShiftState(Modifiers(shift)), shift);
+    EXPECT_EQ(ShiftState(Qt::ControlModifier | Qt::AltModifier), shift::Ctrl | shift::Alt);
+}
+
+TEST(Twips, FollowTheScreensLogicalDpi) {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(TwipsToPixelsX(1440), qRound(screen->logicalDotsPerInchX()));
+    EXPECT_EQ(TwipsToPixelsY(720), qRound(screen->logicalDotsPerInchY() / 2));
+    EXPECT_DOUBLE_EQ(PixelsToTwipsX(TwipsToPixelsX(2880)), 2880.0);
+
+    QWidget parent;
+    auto* child = new QWidget(&parent);
+    MoveTwips(child, 1440, 720, 2880, 1440);
+    EXPECT_EQ(GeometryTwips(child), QRectF(1440, 720, 2880, 1440));
+
+    QWidget window;
+    ResizeWindowTwips(&window, 7200, 4320);
+    window.show();
+    ResizeWindowTwips(&window, 7200, 4320);
+    EXPECT_NEAR(WindowWidthTwips(&window), 7200, PixelsToTwipsX(1));
+    EXPECT_NEAR(WindowHeightTwips(&window), 4320, PixelsToTwipsY(1));
+}

@@ -1,0 +1,241 @@
+// The report-view list: Japanese ordering, always ascending, positions in
+// display order, selection and the current row, lazy ordering of many rows,
+// and the events in the program's numbers.
+
+#include <QAbstractItemModelTester>
+#include <QAccessible>
+#include <QHeaderView>
+#include <QSignalSpy>
+#include <QTest>
+#include <algorithm>
+
+#include "platform/ui/drag.h"
+#include "platform/ui/errors.h"
+#include "platform/ui/listview.h"
+#include "uitest.h"
+
+using namespace platform::ui;
+using uitest::FailureNumber;
+
+namespace {
+
+QStringList Texts(const ListView& list, int column = 0) {
+    QStringList texts;
+    for (int row = 0; row < list.Count(); ++row)
+        texts << (column == 0 ? list.Text(row) : list.SubItem(row, column));
+    return texts;
+}
+
+class ListViewTest : public ::testing::Test {
+protected:
+    ListViewTest() {
+        list.AddColumn(QStringLiteral("名称"), 2000);
+        list.AddColumn(QStringLiteral("ＩＤ"), 1500);
+    }
+    ListView list;
+};
+
+}  // namespace
+
+TEST_F(ListViewTest, SortsInJapaneseOrderAscendingOnTheChosenColumn) {
+    // By code point the hiragana would all come before the katakana, and
+    // full-width letters after every ASCII one.
+    const QStringList names{"ぶどう", "イチゴ", "あんず", "りんご", "バナナ", "カキ"};
+    const QStringList ids{"Ｃ12", "b7", "a3", "Ｂ2", "A9", "c1"};
+    for (int i = 0; i < names.size(); ++i) list.AddRow(names[i], {ids[i]});
+    EXPECT_EQ(Texts(list), (QStringList{"あんず", "イチゴ", "カキ", "バナナ", "ぶどう", "りんご"}));
+
+    list.SetSortKey(1);
+    EXPECT_EQ(Texts(list, 1), (QStringList{"a3", "A9", "Ｂ2", "b7", "c1", "Ｃ12"}));
+    EXPECT_EQ(list.Text(0), QStringLiteral("あんず"));  // the row moves as a whole
+
+    // Setting the same key again sorts again, still ascending.
+    list.SetSortKey(1);
+    EXPECT_EQ(Texts(list, 1).first(), QStringLiteral("a3"));
+}
+
+TEST_F(ListViewTest, AddRowReturnsTheSortedPositionAndEqualTextsKeepTheirOrder) {
+    EXPECT_EQ(list.AddRow(QStringLiteral("さくら"), {QStringLiteral("1")}), 0);
+    EXPECT_EQ(list.AddRow(QStringLiteral("あさひ"), {QStringLiteral("2")}), 0);
+    EXPECT_EQ(list.AddRow(QStringLiteral("さくら"), {QStringLiteral("3")}), 2);
+    EXPECT_EQ(list.AddRow(QStringLiteral("かえで"), {QStringLiteral("4")}), 1);
+    EXPECT_EQ(Texts(list, 1), (QStringList{"2", "4", "1", "3"}));
+}
+
+TEST_F(ListViewTest, AHeaderClickIsReportedAndDoesNotSortByItself) {
+    list.AddRow(QStringLiteral("い"), {QStringLiteral("2")});
+    list.AddRow(QStringLiteral("あ"), {QStringLiteral("3")});
+    list.show();
+    QSignalSpy clicks(&list, &ListView::ColumnClick);
+    QHeaderView* header = list.header();
+    QTest::mouseClick(header->viewport(), Qt::LeftButton, {},
+                      QPoint(header->sectionViewportPosition(1) + 5, header->height() / 2));
+    ASSERT_EQ(clicks.size(), 1);
+    EXPECT_EQ(clicks[0][0].toInt(), 1);
+    EXPECT_EQ(Texts(list), (QStringList{"あ", "い"}));
+}
+
+TEST_F(ListViewTest, SelectionAndTheCurrentRowFollowTheRowsWhenTheyAreSorted) {
+    for (const char* name : {"う", "あ", "え", "い"}) list.AddRow(QString::fromUtf8(name));
+    list.SetSortKey(1);  // all sub-items empty: the order stays
+    EXPECT_EQ(list.CurrentRow(), -1);
+    list.SetSelected(0, true);  // う
+    list.SetSelected(3, true);  // い
+    list.SetCurrentRow(2);      // え, selected as well
+    EXPECT_EQ(list.SelectedCount(), 3);
+    list.SetSelected(3, false);
+    EXPECT_EQ(list.SelectedCount(), 2);
+
+    list.SetSortKey(0);  // あ い う え
+    EXPECT_EQ(list.CurrentRow(), 3);
+    QStringList selected;
+    for (int row = 0; row < list.Count(); ++row)
+        if (list.Selected(row)) selected << list.Text(row);
+    EXPECT_EQ(selected, (QStringList{"う", "え"}));
+}
+
+TEST_F(ListViewTest, RemoveAndSubItemsWorkByDisplayPosition) {
+    for (const char* name : {"c", "a", "b"}) list.AddRow(QString::fromUtf8(name), {"x"});
+    list.Remove(1);
+    EXPECT_EQ(Texts(list), (QStringList{"a", "c"}));
+    list.SetSubItem(1, 1, QStringLiteral("y"));
+    EXPECT_EQ(list.SubItem(1, 1), QStringLiteral("y"));
+
+    // A changed sort cell leaves the row where it is until the list sorts.
+    list.SetSortKey(1);
+    list.SetSubItem(0, 1, QStringLiteral("z"));
+    list.SetSubItem(0, 1, QStringLiteral("zz"));
+    EXPECT_EQ(Texts(list), (QStringList{"a", "c"}));
+    list.SetSortKey(1);
+    EXPECT_EQ(Texts(list), (QStringList{"c", "a"}));
+
+    struct Case {
+        const char* what;
+        std::function<void()> action;
+        long number;
+    };
+    const Case cases[] = {
+        {"row past the end", [&] { list.Text(2); }, IndexOutOfBounds},
+        {"negative row", [&] { list.Remove(-1); }, IndexOutOfBounds},
+        {"select past the end", [&] { list.SetSelected(5, true); }, IndexOutOfBounds},
+        {"sub-item 0", [&] { list.SubItem(0, 0); }, platform::errnum::InvalidPropertyValue},
+        {"sub-item past the columns", [&] { list.SetSubItem(0, 2, "x"); },
+         platform::errnum::InvalidPropertyValue},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FailureNumber(c.action), c.number) << c.what;
+}
+
+TEST_F(ListViewTest, ManyRowsAddedOneByOneEndUpInStableOrderAtThePositionsReturned) {
+    constexpr int kRows = 20000;
+    std::vector<QString> added;
+    std::vector<int> positions;
+    quint32 seed = 12345;
+    for (int i = 0; i < kRows; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        // Few distinct texts, so that many are equal and stability shows.
+        const QString text =
+            QStringLiteral("名%1").arg((seed >> 16) % 3000, 4, 10, QLatin1Char('0'));
+        added.push_back(text);
+        positions.push_back(list.AddRow(text, {QString::number(i)}));
+        if (i % 4999 == 0) {  // reading between adds sees the row where it was put
+            EXPECT_EQ(list.Text(positions.back()), text);
+            EXPECT_EQ(list.SubItem(positions.back(), 1), QString::number(i));
+        }
+    }
+    // The returned position of a row counts the earlier rows not after it.
+    for (int i : {1, 777, 9999, kRows - 1}) {
+        const int before = static_cast<int>(std::count_if(
+            added.begin(), added.begin() + i, [&](const QString& t) { return t <= added[i]; }));
+        EXPECT_EQ(positions[i], before) << "row " << i;
+    }
+    std::vector<int> expected(kRows);
+    std::iota(expected.begin(), expected.end(), 0);
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](int a, int b) { return added[a] < added[b]; });
+    ASSERT_EQ(list.Count(), kRows);
+    bool inOrder = true;
+    for (int row = 0; row < kRows && inOrder; ++row)
+        inOrder = list.SubItem(row, 1) == QString::number(expected[row]);
+    EXPECT_TRUE(inOrder);
+}
+
+TEST_F(ListViewTest, ABatchSortsOnceAtItsEnd) {
+    list.BeginBatch();
+    EXPECT_EQ(list.AddRow(QStringLiteral("b")), 0);
+    EXPECT_EQ(list.AddRow(QStringLiteral("a")), 1);
+    EXPECT_EQ(Texts(list), (QStringList{"b", "a"}));
+    list.EndBatch();
+    EXPECT_EQ(Texts(list), (QStringList{"a", "b"}));
+
+    list.SetSorted(false);
+    list.AddRow(QStringLiteral("0"));
+    EXPECT_EQ(Texts(list), (QStringList{"a", "b", "0"}));
+}
+
+TEST_F(ListViewTest, TheModelPassesQtsModelTester) {
+    QAbstractItemModelTester tester(list.listModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    for (int i = 0; i < 200; ++i) list.AddRow(QString::number((i * 37) % 101), {"x"});
+    list.SetCurrentRow(5);
+    list.SetSelected(7, true);
+    list.SetSortKey(1);
+    list.SetSubItem(3, 1, QStringLiteral("a"));
+    list.SetSortKey(0);
+    list.Remove(0);
+    list.AddColumn(QStringLiteral("3"), 500);
+    list.Clear();
+    EXPECT_EQ(list.Count(), 0);
+    EXPECT_EQ(list.ColumnCount(), 3);
+}
+
+TEST_F(ListViewTest, CellsReadAsTheirTextsToAssistiveTechnology) {
+    list.setAccessibleName(QStringLiteral("データ一覧"));
+    list.AddRow(QStringLiteral("りんご"), {QStringLiteral("A1")});
+    list.show();
+    QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(&list);
+    ASSERT_NE(iface, nullptr);
+    EXPECT_EQ(iface->text(QAccessible::Name), QStringLiteral("データ一覧"));
+    QAccessibleTableInterface* table = iface->tableInterface();
+    ASSERT_NE(table, nullptr);
+    QAccessibleInterface* cell = table->cellAt(0, 1);
+    ASSERT_NE(cell, nullptr);
+    EXPECT_EQ(cell->text(QAccessible::Name), QStringLiteral("A1"));
+}
+
+TEST_F(ListViewTest, EventsCarryTheProgramsNumbersAndADragCarriesTheText) {
+    list.AddRow(QStringLiteral("あ"), {QStringLiteral("ID-1")});
+    list.AddRow(QStringLiteral("い"), {QStringLiteral("ID-2")});
+    list.resize(400, 300);
+    list.show();
+    QSignalSpy down(&list, &ListView::MouseDown);
+    QSignalSpy keys(&list, &ListView::KeyDown);
+    QSignalSpy dbl(&list, &ListView::DblClick);
+    const QPoint second = list.visualRect(list.listModel()->index(1, 0)).center();
+
+    QTest::mouseClick(list.viewport(), Qt::RightButton, Qt::ShiftModifier, second);
+    ASSERT_EQ(down.size(), 1);
+    EXPECT_EQ(down[0][0].toInt(), 2);
+    EXPECT_EQ(down[0][1].toInt(), 1);
+    EXPECT_EQ(QPoint(down[0][2].toInt(), down[0][3].toInt()), second);
+    EXPECT_EQ(list.CurrentRow(), 1);  // the row under the mouse, already current
+    QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, second);
+    EXPECT_EQ(dbl.size(), 1);
+    QTest::keyClick(&list, Qt::Key_Delete, Qt::ControlModifier);
+    ASSERT_EQ(keys.size(), 2);  // Control, then Delete with Ctrl held
+    EXPECT_EQ(keys[1][0].toInt(), 46);
+    EXPECT_EQ(keys[1][1].toInt(), 2);
+
+    QStringList dragged;
+    SetDragStarter([&](QWidget* source, const QString& text) {
+        EXPECT_EQ(source, &list);
+        dragged << text;
+    });
+    list.listModel()->dragText = [&] { return list.SubItem(list.CurrentRow(), 1); };
+    const QPoint first = list.visualRect(list.listModel()->index(0, 0)).center();
+    QTest::mousePress(list.viewport(), Qt::LeftButton, {}, first);
+    QTest::mouseMove(list.viewport(), first + QPoint(0, 2));   // Qt arms the drag
+    QTest::mouseMove(list.viewport(), first + QPoint(0, 40));  // and starts it
+    QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, first + QPoint(0, 40));
+    SetDragStarter({});
+    EXPECT_EQ(dragged, QStringList{QStringLiteral("ID-1")});
+}
