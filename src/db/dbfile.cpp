@@ -1,1 +1,250 @@
-// placeholder
+#include "db/dbfile.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+
+#include "app/globals.h"
+#include "app/handler.h"
+#include "app/titles.h"
+#include "db/lookups.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/db/dberrors.h"
+#include "platform/db/recordset.h"
+#include "platform/failure.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+
+namespace db = platform::db;
+namespace ui = platform::ui;
+
+const char* const kCreateStatements[7] = {
+    "CREATE TABLE Main (Name TEXT(50), Object_ID TEXT(12), Explanation TEXT(255), CONSTRAINT "
+    "Main_Index UNIQUE (Object_ID));",
+    "CREATE TABLE RefDoc (Name TEXT(50), Object_ID TEXT(12), Explanation MEMO, CONSTRAINT "
+    "RefDoc_Index UNIQUE (Object_ID));",
+    "CREATE TABLE RefFile (Name TEXT(50), Object_ID TEXT(12), Explanation TEXT(255), CONSTRAINT "
+    "RefFile_Index UNIQUE (Object_ID));",
+    "CREATE TABLE OpenApp (AppName TEXT(50), Path TEXT(255)) ",
+    "CREATE TABLE Link (Link_Object_ID TEXT(12), Object_ID TEXT(12), CONSTRAINT Link_Index UNIQUE "
+    "(Object_ID, Link_Object_ID));",
+    "CREATE TABLE Category_ID (Category_ID TEXT(50), Name TEXT(50), CONSTRAINT Category_ID_Index "
+    "UNIQUE (Category_ID));",
+    "CREATE TABLE Category (Category_ID TEXT(50), Object_ID TEXT(50), CONSTRAINT Category_Index "
+    "UNIQUE (Category_ID, Object_ID));",
+};
+
+const QString kDbLocale = QStringLiteral(";LANGID=0x0411;CP=932;COUNTRY=0");
+
+const char* const kCategoryIndexStatement =
+    "CREATE INDEX Category_Object_ID ON Category (Object_ID)";
+const char* const kLinkIndexStatement = "CREATE INDEX Link_Link_Object_ID ON Link (Link_Object_ID)";
+
+namespace {
+
+const QString kLocation = QStringLiteral("OpenDbFile");
+const QString kStatusPanel = QStringLiteral("Status");
+constexpr int kCategoryIdStatement = 5;
+constexpr int kCategoryStatement = 6;
+
+void ShowStatus(frmMainMenu* form, const QString& text) {
+    form->sbStatus->SetText(kStatusPanel, text);
+    // The open blocks the event loop; paint now so that the steps are seen.
+    if (QLabel* panel = form->sbStatus->Panel(kStatusPanel)) panel->repaint();
+}
+
+// --- Creating ---------------------------------------------------------------
+
+// A name in the same folder, so that the finished file can be moved into
+// place without copying.
+QString TemporaryNameFor(const QString& path) {
+    const QFileInfo target(path);
+    const QString tag = QString::number(QRandomGenerator::global()->generate(), 36);
+    return target.path() + QStringLiteral("/.") + target.fileName() + u'.' + tag +
+           QStringLiteral(".tmp");
+}
+
+void RemoveDatabaseFile(const QString& path) {
+    QFile::remove(path);
+    QFile::remove(path + QStringLiteral("-journal"));
+}
+
+long NumberOfErrno(int error) {
+    switch (error) {
+        case EEXIST:
+            return db::err::DatabaseExists;
+        case ENOSPC:
+        case EDQUOT:
+            return db::err::DiskFull;
+        case EROFS:
+            return db::err::ReadOnly;
+        default:
+            return db::err::CannotOpenFile;
+    }
+}
+
+// Moves the finished file to its name without ever replacing a file that
+// appeared there meanwhile.
+void MoveIntoPlace(const QString& from, const QString& to) {
+    const QByteArray source = QFile::encodeName(from);
+    const QByteArray target = QFile::encodeName(to);
+    if (::renameat2(AT_FDCWD, source.constData(), AT_FDCWD, target.constData(), RENAME_NOREPLACE) ==
+        0)
+        return;
+    // File systems without RENAME_NOREPLACE: a hard link refuses an existing
+    // name just as well.
+    if ((errno == EINVAL || errno == ENOSYS) &&
+        ::link(source.constData(), target.constData()) == 0) {
+        ::unlink(source.constData());
+        return;
+    }
+    throw platform::Failure(NumberOfErrno(errno), QStringLiteral("cannot name the file ") + to);
+}
+
+// The new name survives a crash only once the folder itself is on disk.
+void SyncFolderOf(const QString& path) {
+    const int fd = ::open(QFile::encodeName(QFileInfo(path).path()).constData(),
+                          O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+std::shared_ptr<db::Database> CreateUnderTemporaryName(const QString& path, QString& temporary) {
+    for (int attempt = 0;; ++attempt) {
+        temporary = TemporaryNameFor(path);
+        try {
+            return db::Database::Create(temporary, kDbLocale);
+        } catch (const platform::Failure& f) {
+            if (f.number() != db::err::DatabaseExists || attempt == 9) throw;
+        }
+    }
+}
+
+// The file appears under its name complete with all seven tables or not at
+// all: a failure half-way (a full disk) leaves nothing behind.
+void BuildNewFile(const QString& path) {
+    if (QFileInfo::exists(path)) throw platform::Failure(db::err::DatabaseExists, path);
+    QString temporary;
+    auto database = CreateUnderTemporaryName(path, temporary);
+    try {
+        for (const char* statement : kCreateStatements)
+            database->Execute(QString::fromUtf8(statement));
+        database->Execute(QString::fromUtf8(kCategoryIndexStatement));
+        database->Execute(QString::fromUtf8(kLinkIndexStatement));
+        database.reset();
+        MoveIntoPlace(temporary, path);
+    } catch (...) {
+        database.reset();
+        RemoveDatabaseFile(temporary);
+        throw;
+    }
+    SyncFolderOf(path);
+}
+
+// --- Opening ----------------------------------------------------------------
+
+struct OpenedTables {
+    std::shared_ptr<db::Database> database;
+    RecordsetPtr main, openApp, refFile, refDoc, link, categoryId, category;
+};
+
+// Everything is opened into locals: a file that fails half-way leaves the
+// knowledge base that was open before untouched.
+OpenedTables OpenTables(frmMainMenu* form, const QString& path) {
+    OpenedTables t;
+    t.database = db::Database::Open(path);
+    ShowStatus(form, QStringLiteral("定義データテーブルを展開中です。"));
+    t.main = t.database->OpenRecordset(QStringLiteral("Main"));
+    t.openApp = t.database->OpenRecordset(QStringLiteral("OpenApp"));
+    ShowStatus(form, QStringLiteral("ファイルデータテーブルを展開中です。"));
+    t.refFile = t.database->OpenRecordset(QStringLiteral("RefFile"));
+    ShowStatus(form, QStringLiteral("文献データテーブルを展開中です。"));
+    t.refDoc = t.database->OpenRecordset(QStringLiteral("RefDoc"));
+    ShowStatus(form, QStringLiteral("リンク情報テーブルを展開中です。"));
+    t.link = t.database->OpenRecordset(QStringLiteral("Link"));
+
+    if (!TableExistCheck(*t.database, QStringLiteral("Category_ID"))) {
+        ui::MsgBox(QStringLiteral("カテゴリ情報テーブルが存在しませんでした。\r\n"
+                                  "カテゴリテーブルを作成します。"),
+                   ui::mb::OKOnly, title::Convert);
+        CreateCategoryTable(*t.database);
+    }
+
+    ShowStatus(form, QStringLiteral("カテゴリ情報テーブルを展開中です。"));
+    t.categoryId = t.database->OpenRecordset(QStringLiteral("Category_ID"));
+    ShowStatus(form, QStringLiteral("分類情報テーブルを展開中です。"));
+    t.category = t.database->OpenRecordset(QStringLiteral("Category"));
+    return t;
+}
+
+// The previous database goes when the last of its recordsets does.
+void MakeShared(OpenedTables&& t) {
+    gdbData = std::move(t.database);
+    grsMain = std::move(t.main);
+    grsOpenApp = std::move(t.openApp);
+    grsRefFile = std::move(t.refFile);
+    grsRefDoc = std::move(t.refDoc);
+    grsLink = std::move(t.link);
+    grsCategory_ID = std::move(t.categoryId);
+    grsCategory = std::move(t.category);
+}
+
+void EnableDatabaseMenus(frmMainMenu* form) {
+    for (QMenu* menu : {form->mnuData, form->mnuCategory, form->mnuFind, form->mnuInfo})
+        menu->menuAction()->setEnabled(true);
+    form->mnuInfoEntry->setEnabled(true);
+    form->mnuInfoLink->setEnabled(true);
+}
+
+}  // namespace
+
+void CreateDbFile(const QString& path) {
+    WithHandler(kLocation, [&] {
+        BuildNewFile(path);
+        OpenDbFile(path);
+        ui::MsgBox(QStringLiteral("LORIVEX 用のデータベースを作成しました。"), ui::mb::OKOnly);
+    });
+}
+
+bool CreateCategoryTable() {
+    if (!gdbData) throw platform::Failure(platform::errnum::ObjectNotSet);
+    return CreateCategoryTable(*gdbData);
+}
+
+bool CreateCategoryTable(db::Database& database) {
+    database.Execute(QString::fromUtf8(kCreateStatements[kCategoryIdStatement]));
+    database.Execute(QString::fromUtf8(kCreateStatements[kCategoryStatement]));
+    database.Execute(QString::fromUtf8(kCategoryIndexStatement));
+    return true;
+}
+
+bool OpenDbFile(const QString& path) {
+    bool opened = false;
+    WithHandler(kLocation, [&] {
+        auto* form = ui::Forms::Instance<frmMainMenu>();
+        const QString name = ExtractString(path, QStringLiteral("/"));
+        form->lsvData->Clear();
+        ShowStatus(form,
+                   QStringLiteral("データベース : ") + name + QStringLiteral(" を展開中です。"));
+        MakeShared(OpenTables(form, path));
+        gintDbState = 2;
+        EnableDatabaseMenus(form);
+        ShowStatus(form, QStringLiteral("データベース (") + name +
+                             QStringLiteral(")が展開されています｡ "));
+        opened = true;
+        CreateCategoryTree();
+    });
+    return opened;
+}
+
+bool TableExistCheck(const db::Database& database, const QString& name) {
+    const QStringList tables = database.TableDefs();
+    return std::find(tables.cbegin(), tables.cend(), name) != tables.cend();
+}

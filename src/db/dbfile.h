@@ -11,12 +11,19 @@
 extern const char* const kCreateStatements[7];
 // The locale the files are created with.
 extern const QString kDbLocale;
+// Look-up indexes (not constraints) of a new file: classifications by item
+// and links by their first Object_ID. The one on Category also comes with
+// the category tables that a conversion adds.
+extern const char* const kCategoryIndexStatement;
+extern const char* const kLinkIndexStatement;
 
 // Makes the file with its seven tables, opens it and tells the user.
 void CreateDbFile(const QString& path);
 // Adds Category_ID and Category to the open database (older files lack them).
 // No handler of its own.
 bool CreateCategoryTable();
+// The same on a database that is being opened and is not gdbData yet.
+bool CreateCategoryTable(platform::db::Database& db);
 // Opens the file and every table into the shared recordsets, converting an
 // older file, enables the database menus and builds the tree. False after a
 // failure; the previous knowledge base then stays open.

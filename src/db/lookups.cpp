@@ -1,1 +1,154 @@
-// placeholder
+#include "db/lookups.h"
+
+#include "app/handler.h"
+#include "app/titles.h"
+#include "db/required.h"
+#include "platform/clock.h"
+#include "platform/db/dberrors.h"
+#include "platform/db/recordset.h"
+#include "platform/failure.h"
+#include "platform/ui/dialogs.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+const QString kUnknown = QStringLiteral("不明");
+constexpr int kLastSequence = 999;
+
+QString ObjectIdCriteria(const QString& id) {
+    return QStringLiteral("Object_ID ='") + CriteriaValue(id) + u'\'';
+}
+
+// The table that holds the items of the Object_ID's kind; no table for any
+// other kind letter.
+RecordsetPtr TableOfKind(const QString& id) {
+    if (id.startsWith(u'M')) return grsMain;
+    if (id.startsWith(u'F')) return grsRefFile;
+    if (id.startsWith(u'R')) return grsRefDoc;
+    return nullptr;
+}
+
+// The shared recordset is moved to the found record. Without a current
+// record at all (an empty table, a deleted row) the Object_ID is free.
+bool IsFree(const QString& id) {
+    auto& rs = Required(TableOfKind(id));
+    rs.FindFirst(ObjectIdCriteria(id));
+    try {
+        return rs.Text(1) != id;
+    } catch (const platform::Failure& f) {
+        if (f.number() == platform::db::err::NoCurrentRecord) return true;
+        throw;
+    }
+}
+
+// ExistCheck, telling its caller the number of a failure it reported.
+bool ExistCheckReporting(const QString& id, long& failure) {
+    bool free = false;
+    failure = 0;
+    WithHandler(QStringLiteral("ExistCheck"), [&] {
+        try {
+            free = IsFree(id);
+        } catch (const std::exception& e) {
+            failure = platform::ErrorNumberOf(e);
+            throw;
+        }
+    });
+    return free;
+}
+
+}  // namespace
+
+QString CriteriaValue(const QString& value) {
+    QString doubled = value;
+    return doubled.replace(u'\'', QStringLiteral("''"));
+}
+
+QString CreateObject_ID(const QString& kind) {
+    // A kind without a table, or no open knowledge base, stops here instead
+    // of failing once for every sequence number.
+    Required(TableOfKind(kind));
+    const QString prefix = kind + u'-' + GetYYMMDD() + u'-';
+    for (int seq = 1; seq <= kLastSequence; ++seq) {
+        const QString id = prefix + QString::number(seq).rightJustified(3, u'0');
+        long failure = 0;
+        if (ExistCheckReporting(id, failure)) return id;
+        if (failure != 0) throw platform::Failure(failure, QStringLiteral("ExistCheck failed"));
+    }
+    // The Object_ID columns hold three digits of sequence.
+    throw platform::Failure(
+        platform::errnum::Overflow,
+        QStringLiteral("all %1 Object_IDs of the day are taken: ").arg(kLastSequence) + prefix);
+}
+
+QString GetYYMMDD() {
+    QString digits;
+    WithHandler(QStringLiteral("GetYYMMDD"),
+                [&] { digits = platform::Today().toString(QStringLiteral("yyMMdd")); });
+    return digits;
+}
+
+bool ExistCheck(const QString& id) {
+    long failure = 0;
+    return ExistCheckReporting(id, failure);
+}
+
+QString GetDivName(const QString& id, bool title) {
+    QString name;
+    WithHandler(QStringLiteral("GetDivName"), [&] {
+        if (id.startsWith(u'M'))
+            name = title ? title::MainData : title::ShortMain;
+        else if (id.startsWith(u'R'))
+            name = title ? title::RefDocData : title::ShortRefDoc;
+        else if (id.startsWith(u'F'))
+            name = title ? title::RefFileData : title::ShortRefFile;
+        else
+            name = kUnknown;
+    });
+    return name;
+}
+
+QString GetDataName(const QString& id) {
+    QString name;
+    WithHandler(QStringLiteral("GetDataName"), [&] {
+        // Any kind letter but F and R is looked for among the definitions.
+        RecordsetPtr table = grsMain;
+        if (id.startsWith(u'F')) table = grsRefFile;
+        if (id.startsWith(u'R')) table = grsRefDoc;
+        auto& rs = Required(table);
+        rs.FindFirst(ObjectIdCriteria(id));
+        name = rs.Text(1) == id ? rs.Text(0) : kUnknown;
+    });
+    return name;
+}
+
+QVariant GetCategoryName(const QString& id) {
+    auto& rs = Required(grsCategory_ID);
+    rs.FindFirst(QStringLiteral("Category_ID ='") + CriteriaValue(id) + u'\'');
+    if (rs.Text(0) == id) return rs.Value(1);
+    return kUnknown;
+}
+
+RecordsetPtr GetFilterResult(const RecordsetPtr& rs, const QString& criteria) {
+    RecordsetPtr result;
+    WithHandler(QStringLiteral("GetFilterResult"), [&] {
+        auto& source = Required(rs);
+        source.SetFilter(criteria);
+        result = source.OpenRecordset();
+    });
+    return result;
+}
+
+QString ExtractString(const QString& text, const QString& delimiter) {
+    QString tail;
+    WithHandler(QStringLiteral("ExtractString"), [&] {
+        const qsizetype last = delimiter.isEmpty() ? -1 : text.lastIndexOf(delimiter);
+        if (last < 0) {
+            ui::MsgBox(QStringLiteral("特定文字列の取得に必要な区切文字が見つかりませんでした。"),
+                       ui::mb::OKOnly, title::Extract);
+            return;
+        }
+        tail = text.mid(last + delimiter.size());
+    });
+    return tail;
+}

@@ -7,6 +7,10 @@
 
 #include "app/globals.h"
 
+// A value for a criteria text, each single quote doubled: "Object_ID ='" +
+// CriteriaValue(id) + "'" matches exactly id, whatever it holds.
+QString CriteriaValue(const QString& value);
+
 // A new Object_ID of kind "M", "R" or "F" for today that no item has yet. No
 // handler of its own; fails when all 999 numbers of the day are taken.
 QString CreateObject_ID(const QString& kind);

@@ -1,0 +1,299 @@
+#include <sys/resource.h>
+
+#include <QDir>
+#include <csignal>
+#include <functional>
+
+#include "app/globals.h"
+#include "db/dbfile.h"
+#include "db/lookups.h"
+#include "kbfiles.h"
+#include "platform/db/database.h"
+#include "platform/db/dberrors.h"
+#include "platform/db/recordset.h"
+#include "platform/failure.h"
+
+namespace ui = platform::ui;
+using namespace kbtest;
+
+namespace {
+
+const QString kCreated = QStringLiteral("LORIVEX 用のデータベースを作成しました。");
+const QString kConvert =
+    QStringLiteral("カテゴリ情報テーブルが存在しませんでした。\r\nカテゴリテーブルを作成します。");
+
+QString DoneText(const QString& name) {
+    return QStringLiteral("データベース (") + name + QStringLiteral(")が展開されています｡ ");
+}
+
+bool MenusEnabled(frmMainMenu* m) {
+    return m->mnuData->menuAction()->isEnabled() && m->mnuCategory->menuAction()->isEnabled() &&
+           m->mnuFind->menuAction()->isEnabled() && m->mnuInfo->menuAction()->isEnabled() &&
+           m->mnuInfoEntry->isEnabled() && m->mnuInfoLink->isEnabled();
+}
+
+using DbFileTest = KbTest;
+
+TEST_F(DbFileTest, NewFileHasExactlyTheSevenEmptyTablesAndIsOpen) {
+    const QString kb = path(QStringLiteral("kb.mdb"));
+    responder.answerMsgBox(ui::mb::OK);
+    CreateDbFile(kb);
+
+    const auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kCreated);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX"));
+    EXPECT_EQ(boxes[0].buttons, ui::mb::OKOnly);
+
+    const std::vector<std::pair<QString, QStringList>> schema = {
+        {"Main", {"Name", "Object_ID", "Explanation"}},
+        {"RefDoc", {"Name", "Object_ID", "Explanation"}},
+        {"RefFile", {"Name", "Object_ID", "Explanation"}},
+        {"OpenApp", {"AppName", "Path"}},
+        {"Link", {"Link_Object_ID", "Object_ID"}},
+        {"Category_ID", {"Category_ID", "Name"}},
+        {"Category", {"Category_ID", "Object_ID"}},
+    };
+    QStringList names;
+    for (const auto& [table, columns] : schema) {
+        names << table;
+        EXPECT_EQ(Columns(kb, table), columns) << table.toStdString();
+        EXPECT_EQ(Query(kb, QStringLiteral("SELECT count(*) FROM \"%1\"").arg(table)),
+                  QStringList{"0"});
+    }
+    EXPECT_EQ(Tables(kb), names);
+    EXPECT_EQ(Indexes(kb), (QStringList{"Category_Object_ID", "Link_Link_Object_ID"}));
+    EXPECT_EQ(FolderEntries(), QStringList{"kb.mdb"}) << "the temporary file stayed";
+
+    EXPECT_EQ(Status(), DoneText("kb.mdb"));
+    EXPECT_EQ(gintDbState, 2);
+    EXPECT_TRUE(MenusEnabled(main));
+    ASSERT_TRUE(gdbData);
+    EXPECT_EQ(gdbData->path(), kb);
+    EXPECT_EQ(main->tvwCategory->Count(), 9);
+    EXPECT_TRUE(TableExistCheck(*gdbData, QStringLiteral("Category_ID")));
+    EXPECT_FALSE(TableExistCheck(*gdbData, QStringLiteral("category_id")));
+    EXPECT_FALSE(TableExistCheck(*gdbData, QStringLiteral("Category_")));
+}
+
+TEST_F(DbFileTest, EngineRefusesASecondRowUnderAUniqueConstraint) {
+    OpenKb(path(QStringLiteral("kb.mdb")));
+    const std::vector<std::pair<RecordsetPtr, QStringList>> cases = {
+        {grsCategory, {"A", "M-000113-001"}},
+        {grsLink, {"M-000113-001", "R-000113-001"}},
+        {grsMain, {"term", "M-000113-001", "text"}},
+        {grsCategory_ID, {"A", "Alpha"}},
+    };
+    for (const auto& [rs, row] : cases) {
+        SCOPED_TRACE(rs->table().toStdString());
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            rs->AddNew();
+            for (qsizetype i = 0; i < row.size(); ++i) rs->SetValue(int(i), row[i]);
+            if (attempt == 0) {
+                rs->Update();
+                continue;
+            }
+            try {
+                rs->Update();
+                ADD_FAILURE() << "the duplicate was stored";
+            } catch (const platform::Failure& f) {
+                EXPECT_EQ(f.number(), platform::db::err::Duplicate);
+            }
+        }
+        EXPECT_EQ(rs->RecordCount(), 1);
+    }
+}
+
+// Creation fails: nothing new appears in the folder, an existing file is not
+// touched, and the knowledge base open before stays open.
+TEST_F(DbFileTest, FailedCreationReportsAndLeavesNoFile) {
+    const QString first = path(QStringLiteral("first.mdb"));
+    OpenKb(first);
+    testsupport::WriteAll(path(QStringLiteral("plain")), "a file, not a folder");
+    testsupport::WriteAll(path(QStringLiteral("taken.mdb")), "kept as it is");
+
+    struct Case {
+        const char* name;
+        QString target;
+        std::function<void()> during;
+    };
+    const std::vector<Case> cases = {
+        {"folder is a file", path(QStringLiteral("plain/kb.mdb")), [] {}},
+        {"file exists", path(QStringLiteral("taken.mdb")), [] {}},
+        // A full disk half-way: the file may grow to four pages only.
+        {"disk full", path(QStringLiteral("full.mdb")),
+         [] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit limit{16384, RLIM_INFINITY};
+             setrlimit(RLIMIT_FSIZE, &limit);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QStringList before = FolderEntries();
+        responder.clearRecords();
+        responder.answerMsgBox(ui::mb::OK);
+        c.during();
+        CreateDbFile(c.target);
+        rlimit unlimited{RLIM_INFINITY, RLIM_INFINITY};
+        setrlimit(RLIMIT_FSIZE, &unlimited);
+
+        const auto boxes = responder.msgBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        ExpectFailureReport(boxes[0], QStringLiteral("OpenDbFile"));
+        EXPECT_EQ(FolderEntries(), before);
+        EXPECT_EQ(gdbData->path(), first);
+    }
+    EXPECT_EQ(testsupport::ReadAll(path(QStringLiteral("taken.mdb"))), "kept as it is");
+}
+
+// A file that cannot be opened: the report, the status where the open
+// stopped, the file byte for byte as it was, and the previous knowledge base
+// still open with its tree and items.
+TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
+    const QString good = path(QStringLiteral("good.mdb"));
+    OpenKb(good, {{"Main", {{"term", "M-000113-001", "text"}}}, {"Category_ID", {{"A", "Alpha"}}}});
+
+    auto without = [](int missing) {
+        std::vector<int> tables;
+        for (int t : kAllTables)
+            if (t != missing) tables.push_back(t);
+        return tables;
+    };
+    const QString start = QStringLiteral("データベース : bad.mdb を展開中です。");
+    const QString mainStep = QStringLiteral("定義データテーブルを展開中です。");
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> make;
+        QString status;
+    };
+    const std::vector<Case> cases = {
+        {"text file", [](const QString& p) { testsupport::WriteAll(p, "not a database\r\n"); },
+         start},
+        {"empty file", [](const QString& p) { testsupport::WriteAll(p, ""); }, start},
+        {"other program's schema",
+         [](const QString& p) {
+             Exec(p,
+                  "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
+                  "INSERT INTO notes (body) VALUES ('hello');");
+         },
+         mainStep},
+        {"no Main", [&](const QString& p) { MakeKb(p, without(Main)); }, mainStep},
+        {"no OpenApp", [&](const QString& p) { MakeKb(p, without(OpenApp)); }, mainStep},
+        {"no RefFile", [&](const QString& p) { MakeKb(p, without(RefFile)); },
+         QStringLiteral("ファイルデータテーブルを展開中です。")},
+        {"no RefDoc", [&](const QString& p) { MakeKb(p, without(RefDoc)); },
+         QStringLiteral("文献データテーブルを展開中です。")},
+        {"no Link", [&](const QString& p) { MakeKb(p, without(Link)); },
+         QStringLiteral("リンク情報テーブルを展開中です。")},
+        {"Category_ID without Category", [&](const QString& p) { MakeKb(p, without(Category)); },
+         QStringLiteral("分類情報テーブルを展開中です。")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString bad = path(QStringLiteral("bad.mdb"));
+        QFile::remove(bad);
+        c.make(bad);
+        const QByteArray bytes = testsupport::ReadAll(bad);
+        responder.clearRecords();
+        responder.answerMsgBox(ui::mb::OK);
+
+        EXPECT_FALSE(OpenDbFile(bad));
+        const auto boxes = responder.msgBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        ExpectFailureReport(boxes[0], QStringLiteral("OpenDbFile"));
+        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(testsupport::ReadAll(bad), bytes);
+
+        EXPECT_EQ(gdbData->path(), good);
+        EXPECT_EQ(grsCategory_ID->RecordCount(), 1);
+        EXPECT_EQ(GetDataName(QStringLiteral("M-000113-001")), QStringLiteral("term"));
+        EXPECT_EQ(main->tvwCategory->Text(QStringLiteral("A")), QStringLiteral("Alpha"));
+        EXPECT_TRUE(MenusEnabled(main));
+    }
+}
+
+TEST_F(DbFileTest, OlderFileIsConvertedOnceAndKeepsItsData) {
+    const QString old = path(QStringLiteral("old.mdb"));
+    MakeKb(old, kOlderTables);
+    Insert(old, "Main", {{"term", "M-000113-001", "text"}});
+    Insert(old, "Link", {{"M-000113-001", "R-000113-001"}});
+
+    responder.answerMsgBox(ui::mb::OK);
+    ASSERT_TRUE(OpenDbFile(old));
+    auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kConvert);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("データベースコンバート処理"));
+    EXPECT_EQ(boxes[0].buttons, ui::mb::OKOnly);
+    EXPECT_EQ(Status(), DoneText("old.mdb"));
+    EXPECT_EQ(main->tvwCategory->Count(), 9);
+
+    EXPECT_EQ(Tables(old), (QStringList{"Main", "RefDoc", "RefFile", "OpenApp", "Link",
+                                        "Category_ID", "Category"}));
+    EXPECT_EQ(Columns(old, "Category"), (QStringList{"Category_ID", "Object_ID"}));
+    // The conversion adds the category tables and nothing else.
+    EXPECT_EQ(Indexes(old), QStringList{"Category_Object_ID"});
+    EXPECT_EQ(Query(old, "SELECT Object_ID FROM Main"), QStringList{"M-000113-001"});
+    EXPECT_EQ(Query(old, "SELECT Object_ID FROM Link"), QStringList{"R-000113-001"});
+
+    responder.clearRecords();
+    ASSERT_TRUE(OpenDbFile(old));
+    EXPECT_TRUE(responder.msgBoxes().empty());
+}
+
+// Category but no Category_ID: the conversion makes Category_ID and then
+// fails on Category; Category_ID stays, so the next open needs no conversion.
+TEST_F(DbFileTest, HalfConvertedFileFailsOnceThenOpens) {
+    const QString half = path(QStringLiteral("half.mdb"));
+    std::vector<int> tables = kOlderTables;
+    tables.push_back(Category);
+    MakeKb(half, tables);
+
+    responder.answerMsgBox(ui::mb::OK);
+    responder.answerMsgBox(ui::mb::OK);
+    EXPECT_FALSE(OpenDbFile(half));
+    auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].text, kConvert);
+    ExpectFailureReport(boxes[1], QStringLiteral("OpenDbFile"));
+    EXPECT_TRUE(Tables(half).contains("Category_ID"));
+    EXPECT_EQ(gintDbState, 0);
+    EXPECT_FALSE(gdbData);
+    EXPECT_FALSE(main->mnuData->menuAction()->isEnabled());
+
+    responder.clearRecords();
+    EXPECT_TRUE(OpenDbFile(half));
+    EXPECT_TRUE(responder.msgBoxes().empty());
+    EXPECT_EQ(Status(), DoneText("half.mdb"));
+}
+
+TEST_F(DbFileTest, SecondFileReplacesTheFirst) {
+    OpenKb(path(QStringLiteral("one.mdb")),
+           {{"Category_ID", {{"A", "Alpha"}}}, {"Main", {{"first", "M-000113-001", "x"}}}});
+    main->lsvData->AddRow(QStringLiteral("first"), {QStringLiteral("定義"), "M-000113-001"});
+    OpenKb(path(QStringLiteral("two.mdb")), {{"Category_ID", {{"B", "Beta"}}}});
+
+    EXPECT_EQ(main->lsvData->Count(), 0);
+    EXPECT_EQ(GetNodeIndex(QStringLiteral("A")), 0);
+    EXPECT_EQ(GetNodeIndex(QStringLiteral("B")), 10);
+    EXPECT_EQ(grsMain->RecordCount(), 0);
+    EXPECT_EQ(Status(), DoneText("two.mdb"));
+}
+
+// A path without "/" has no file name to show; the open goes on.
+TEST_F(DbFileTest, RelativePathOpensWithAnEmptyName) {
+    const QString previous = QDir::currentPath();
+    QDir::setCurrent(dir());
+    MakeKb(QStringLiteral("kb.mdb"));
+    responder.answerMsgBox(ui::mb::OK);
+    EXPECT_TRUE(OpenDbFile(QStringLiteral("kb.mdb")));
+    QDir::setCurrent(previous);
+
+    const auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("特定文字列抽出処理"));
+    EXPECT_EQ(Status(), DoneText(""));
+}
+
+}  // namespace
