@@ -1,1 +1,367 @@
-// placeholder
+#include "platform/db/criteria.h"
+
+#include <array>
+#include <cstring>
+
+#include "platform/db/dberrors.h"
+#include "platform/db/engine.h"
+#include "platform/failure.h"
+
+namespace platform::db {
+namespace {
+
+enum class Tok { End, Ident, Text, Equals, Open, Close };
+
+struct Token {
+    Tok kind = Tok::End;
+    QString text;  // identifier or the unquoted value
+};
+
+[[noreturn]] void Malformed(const QString& criteria, const QString& why) {
+    throw Failure(err::SyntaxError, why + QStringLiteral(" in criteria: ") + criteria);
+}
+
+std::vector<Token> Tokenize(const QString& s) {
+    std::vector<Token> out;
+    qsizetype i = 0;
+    const qsizetype n = s.size();
+    while (i < n) {
+        const QChar c = s[i];
+        if (c.isSpace()) {
+            ++i;
+        } else if (c == u'=') {
+            out.push_back({Tok::Equals, {}});
+            ++i;
+        } else if (c == u'(') {
+            out.push_back({Tok::Open, {}});
+            ++i;
+        } else if (c == u')') {
+            out.push_back({Tok::Close, {}});
+            ++i;
+        } else if (c == u'\'') {
+            QString value;
+            ++i;
+            for (;;) {
+                if (i >= n) Malformed(s, QStringLiteral("unbalanced quote"));
+                if (s[i] == u'\'') {
+                    if (i + 1 < n && s[i + 1] == u'\'') {
+                        value += u'\'';
+                        i += 2;
+                        continue;
+                    }
+                    ++i;
+                    break;
+                }
+                value += s[i++];
+            }
+            out.push_back({Tok::Text, value});
+        } else if (c == u'[') {
+            // A bracketed field name, as the engine also accepted.
+            const qsizetype close = s.indexOf(u']', i + 1);
+            if (close < 0) Malformed(s, QStringLiteral("unbalanced bracket"));
+            const QString name = s.mid(i + 1, close - i - 1).trimmed();
+            if (name.isEmpty()) Malformed(s, QStringLiteral("empty field name"));
+            out.push_back({Tok::Ident, name});
+            i = close + 1;
+        } else if (c.isLetter() || c == u'_') {
+            const qsizetype start = i;
+            while (i < n && (s[i].isLetterOrNumber() || s[i] == u'_')) ++i;
+            out.push_back({Tok::Ident, s.mid(start, i - start)});
+        } else {
+            Malformed(s, QStringLiteral("unexpected \"%1\"").arg(c));
+        }
+    }
+    out.push_back({Tok::End, {}});
+    return out;
+}
+
+bool IsKeyword(const Token& t, const char* word) {
+    return t.kind == Tok::Ident && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+}
+
+// Like ignores letter case and width on the text columns; on the ID columns
+// (Object_ID, Link_Object_ID, Category_ID) and every other column it is
+// exact, and then a GLOB whose fixed prefix an index on the column can serve.
+bool IsFoldedColumn(const QString& column) {
+    return column == QLatin1String("Name") || column == QLatin1String("Explanation");
+}
+
+// A Like pattern as a GLOB pattern in which only ASCII * and ? are wildcards.
+QString ExactGlob(const QString& pattern) {
+    QString out;
+    out.reserve(pattern.size() + 4);
+    for (const QChar c : pattern) {
+        if (c == u'[') out += QLatin1String("[[]");
+        else out += c;
+    }
+    return out;
+}
+
+void AppendLiteral(QString& out, const QString& folded) {
+    for (const QChar c : folded) {
+        if (c == u'[') out += QLatin1String("[[]");
+        else if (c == u'*') out += QLatin1String("[*]");
+        else if (c == u'?') out += QLatin1String("[?]");
+        else out += c;
+    }
+}
+
+// The same, with the literal runs folded; a character that folds into a
+// wildcard (a full-width asterisk) stays literal.
+QString FoldedGlob(const QString& pattern) {
+    QString out;
+    QString run;
+    for (const QChar c : pattern) {
+        if (c == u'*' || c == u'?') {
+            AppendLiteral(out, FoldForLike(run));
+            run.clear();
+            out += c;
+        } else {
+            run += c;
+        }
+    }
+    AppendLiteral(out, FoldForLike(run));
+    return out;
+}
+
+class Parser {
+public:
+    Parser(const QString& criteria, const QStringList& columns)
+        : m_criteria(criteria), m_columns(columns), m_tokens(Tokenize(criteria)) {}
+
+    CompiledCriteria Compile() {
+        if (peek().kind == Tok::End) Malformed(m_criteria, QStringLiteral("empty criteria"));
+        CompiledCriteria out;
+        out.where = Or();
+        if (peek().kind != Tok::End) Malformed(m_criteria, QStringLiteral("text after the end"));
+        // Only a well-formed text gets as far as the question of its fields.
+        if (!m_unknownField.isEmpty())
+            throw Failure(err::UnknownField,
+                          QStringLiteral("unknown field %1 in criteria: %2")
+                              .arg(m_unknownField, m_criteria));
+        out.params = std::move(m_params);
+        return out;
+    }
+
+private:
+    const Token& peek() const { return m_tokens[m_next]; }
+    Token take() { return m_tokens[m_next++]; }
+
+    QString Or() {
+        QStringList parts{And()};
+        while (IsKeyword(peek(), "OR")) {
+            take();
+            parts << And();
+        }
+        return parts.size() == 1 ? parts.front()
+                                 : QLatin1Char('(') + parts.join(QLatin1String(" OR ")) +
+                                       QLatin1Char(')');
+    }
+
+    QString And() {
+        QStringList parts{Factor()};
+        while (IsKeyword(peek(), "AND")) {
+            take();
+            parts << Factor();
+        }
+        return parts.size() == 1 ? parts.front()
+                                 : QLatin1Char('(') + parts.join(QLatin1String(" AND ")) +
+                                       QLatin1Char(')');
+    }
+
+    QString Factor() {
+        if (peek().kind == Tok::Open) {
+            take();
+            QString inner = Or();
+            if (take().kind != Tok::Close) Malformed(m_criteria, QStringLiteral("missing )"));
+            return inner;
+        }
+        const Token field = take();
+        if (field.kind != Tok::Ident || IsKeyword(field, "AND") || IsKeyword(field, "OR") ||
+            IsKeyword(field, "LIKE"))
+            Malformed(m_criteria, QStringLiteral("a field name expected"));
+        bool like = false;
+        if (peek().kind == Tok::Equals) {
+            take();
+        } else if (IsKeyword(peek(), "LIKE")) {
+            take();
+            like = true;
+        } else {
+            Malformed(m_criteria, QStringLiteral("= or Like expected"));
+        }
+        const Token value = take();
+        if (value.kind != Tok::Text) Malformed(m_criteria, QStringLiteral("a quoted value expected"));
+
+        const QString column = Column(field.text);
+        const QString param = QStringLiteral("?%1").arg(m_params.size() + 1);
+        const QString quoted = detail::QuoteName(column);
+        if (!like) {
+            m_params.push_back(value.text);
+            return quoted + QLatin1String(" = ") + param;
+        }
+        if (IsFoldedColumn(column)) {
+            m_params.push_back(FoldedGlob(value.text));
+            return QLatin1String("lx_fold(") + quoted + QLatin1String(") GLOB ") + param;
+        }
+        m_params.push_back(ExactGlob(value.text));
+        return quoted + QLatin1String(" GLOB ") + param;
+    }
+
+    // The table's own spelling of a field name.
+    QString Column(const QString& name) {
+        for (const QString& c : m_columns)
+            if (c.compare(name, Qt::CaseInsensitive) == 0) return c;
+        if (m_unknownField.isEmpty()) m_unknownField = name;
+        return name;
+    }
+
+    const QString& m_criteria;
+    const QStringList& m_columns;
+    std::vector<Token> m_tokens;
+    std::size_t m_next = 0;
+    std::vector<QString> m_params;
+    QString m_unknownField;
+};
+
+}  // namespace
+
+CompiledCriteria CompileCriteria(const QString& criteria, const QStringList& columns) {
+    return Parser(criteria, columns).Compile();
+}
+
+namespace {
+
+// Characters whose folding is known without normalizing, and that never
+// combine with the character before them: ASCII, the kana, the CJK
+// ideographs of U+3400..U+9FFF and Japanese punctuation stay as they are (ASCII letters fold to
+// small letters); the full-width forms of ASCII and the ideographic space
+// become ASCII, the half-width katakana (not their sound marks) full-width
+// ones. A run of other characters is normalized on its own together with the
+// character before it.
+bool FoldsAlone(char16_t c) {
+    return c < 0x80 || (c >= 0x3041 && c <= 0x3096) || (c >= 0x30A1 && c <= 0x30FC) ||
+           (c >= 0x3400 && c <= 0x9FFF) || (c >= 0x3000 && c <= 0x3002) ||
+           (c >= 0x3005 && c <= 0x3011) || (c >= 0xFF01 && c <= 0xFF5E) ||
+           (c >= 0xFF61 && c <= 0xFF9D);
+}
+
+// The full-width forms of U+FF61..U+FF9D, as NFKC gives them.
+char16_t HalfWidthKana(char16_t c) {
+    static const std::array<char16_t, 0xFF9D - 0xFF61 + 1> table = [] {
+        std::array<char16_t, 0xFF9D - 0xFF61 + 1> t{};
+        for (char16_t k = 0xFF61; k <= 0xFF9D; ++k)
+            t[k - 0xFF61] = QString(QChar(k)).normalized(QString::NormalizationForm_KC).at(0).unicode();
+        return t;
+    }();
+    return table[c - 0xFF61];
+}
+
+char16_t FoldAlone(char16_t c) {
+    if (c >= 0xFF61) return HalfWidthKana(c);
+    if (c >= 0xFF01) c = char16_t(c - 0xFEE0);
+    else if (c == 0x3000) c = u' ';
+    return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
+}
+
+}  // namespace
+
+QString FoldForLike(const QString& text) {
+    const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
+    const qsizetype n = text.size();
+    QString out;
+    out.reserve(n);
+    qsizetype i = 0;
+    while (i < n) {
+        const char16_t c = s[i];
+        if (FoldsAlone(c)) {
+            out += QChar(FoldAlone(c));
+            ++i;
+            continue;
+        }
+        qsizetype j = i + 1;
+        while (j < n && !FoldsAlone(s[j])) ++j;
+        // The character before the run may combine with it (か + ゙).
+        const qsizetype start = i > 0 ? i - 1 : i;
+        if (start < i) out.chop(1);
+        out += text.mid(start, j - start).normalized(QString::NormalizationForm_KC).toCaseFolded();
+        i = j;
+    }
+    return out;
+}
+
+namespace detail {
+
+void FoldUtf8ForLike(const char* text, qsizetype n, QByteArray& out) {
+    const auto* p = reinterpret_cast<const unsigned char*>(text);
+    // Written through a pointer: the shortcut characters never grow, and the
+    // buffer grows before a normalized run is copied in.
+    out.resize(n);
+    char* o = out.data();
+    qsizetype at = 0;
+    qsizetype prevIn = -1, prevOut = 0;  // the last character that took the shortcut
+    qsizetype i = 0;
+    // The length of the character at i; `code` its value when it takes the
+    // shortcut, else -1.
+    auto decode = [p, n](qsizetype i, int& code) -> qsizetype {
+        const unsigned char b = p[i];
+        if (b < 0x80) {
+            code = b;
+            return 1;
+        }
+        code = -1;
+        if ((b & 0xF0) == 0xE0 && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
+            const auto c = char16_t(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+            if (c >= 0x800 && FoldsAlone(c)) code = c;
+            return 3;
+        }
+        qsizetype len = 1;  // any other sequence, whole or broken
+        while (i + len < n && (p[i + len] & 0xC0) == 0x80) ++len;
+        return len;
+    };
+    while (i < n) {
+        int c;
+        const qsizetype len = decode(i, c);
+        if (c >= 0) {
+            prevIn = i;
+            prevOut = at;
+            const char16_t f = FoldAlone(char16_t(c));
+            if (f == c) {
+                for (qsizetype k = 0; k < len; ++k) o[at++] = text[i + k];
+            } else if (f < 0x80) {
+                o[at++] = char(f);  // full-width forms of ASCII, small letters
+            } else {  // half-width katakana: three bytes as before
+                o[at++] = char(0xE0 | (f >> 12));
+                o[at++] = char(0x80 | ((f >> 6) & 0x3F));
+                o[at++] = char(0x80 | (f & 0x3F));
+            }
+            i += len;
+            continue;
+        }
+        qsizetype j = i + len;
+        while (j < n) {
+            int d;
+            const qsizetype l = decode(j, d);
+            if (d >= 0) break;
+            j += l;
+        }
+        const qsizetype start = prevIn >= 0 ? prevIn : i;  // with the character before the run
+        if (start < i) at = prevOut;
+        const QByteArray run = QString::fromUtf8(text + start, j - start)
+                                   .normalized(QString::NormalizationForm_KC)
+                                   .toCaseFolded()
+                                   .toUtf8();
+        if (at + run.size() + (n - j) > out.size()) {
+            out.resize(at + run.size() + (n - j));
+            o = out.data();
+        }
+        std::memcpy(o + at, run.constData(), std::size_t(run.size()));
+        at += run.size();
+        prevIn = -1;
+        i = j;
+    }
+    out.resize(at);
+}
+
+}  // namespace detail
+
+}  // namespace platform::db

@@ -1,1 +1,268 @@
-// placeholder
+#include "platform/db/database.h"
+
+#include <fcntl.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QFile>
+#include <QRegularExpression>
+#include <cerrno>
+#include <cstring>
+#include <map>
+
+#include "platform/db/criteria.h"
+#include "platform/db/dberrors.h"
+#include "platform/db/dialect.h"
+#include "platform/db/engine.h"
+#include "platform/db/recordset.h"
+#include "platform/db/tablestate.h"
+#include "platform/failure.h"
+
+namespace platform::db {
+
+struct Database::Tables {
+    explicit Tables(sqlite3* db) : cache(db) {}
+    detail::StatementCache cache;
+    std::map<QString, std::unique_ptr<TableState>> states;
+};
+
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+// A Database belongs to the thread that made it: no locking per call.
+constexpr int kOpenFlags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX;
+
+// Closes a connection that has not become a Database yet.
+struct Handle {
+    sqlite3* db = nullptr;
+    ~Handle() {
+        if (db) sqlite3_close_v2(db);
+    }
+    sqlite3* release() { return std::exchange(db, nullptr); }
+};
+
+// lx_fold(text): the folding of Like on text columns, for the column side.
+void FoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    static thread_local QByteArray folded;  // reused from row to row
+    detail::FoldUtf8ForLike(text, sqlite3_value_bytes(argv[0]), folded);
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+
+// The result code of reading the schema (SQLITE_OK when it could be read).
+int ProbeSchema(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) rc = sqlite3_extended_errcode(db);
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+int ReadPragmaInt(sqlite3* db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    int value = 0;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        value = sqlite3_column_int(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+}  // namespace
+
+Database::Database(sqlite3* db, QString path)
+    : m_db(db), m_path(std::move(path)), m_tables(std::make_unique<Tables>(db)) {}
+
+Database::~Database() {
+    m_tables.reset();  // finalizes the cached statements first
+    sqlite3_close_v2(m_db);
+}
+
+void Database::Configure(sqlite3* db) {
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Per connection: changes nothing in the file.
+    detail::ExecuteOnce(db, QStringLiteral("PRAGMA synchronous=FULL"));
+    const int rc = sqlite3_create_function_v2(
+        db, "lx_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+        &FoldFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) detail::ThrowEngine(db, rc, QStringLiteral("register lx_fold"));
+}
+
+std::shared_ptr<Database> Database::Create(const QString& path, const QString& /*locale*/) {
+    // The locale text is accepted as the engine took it; collation is the
+    // UI's business, the file stores plain Unicode.
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (path.isEmpty()) throw Failure(err::CannotOpenFile, QStringLiteral("empty path"));
+    if (::lstat(native.constData(), &st) == 0)
+        throw Failure(err::DatabaseExists, QStringLiteral("already exists: ") + path);
+
+    // Made here with O_EXCL, so an existing file is never opened for writing.
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int e = errno;
+        if (e == EEXIST) throw Failure(err::DatabaseExists, QStringLiteral("already exists: ") + path);
+        throw Failure(err::CannotOpenFile,
+                      QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(e))));
+    }
+    ::close(fd);
+
+    Handle h;
+    try {
+        const int rc = sqlite3_open_v2(native.constData(), &h.db, kOpenFlags, nullptr);
+        if (rc != SQLITE_OK) detail::ThrowEngine(h.db, rc, QStringLiteral("create ") + path);
+        Configure(h.db);
+        detail::ExecuteOnce(h.db, QStringLiteral("PRAGMA journal_mode=DELETE"));
+        detail::ExecuteOnce(h.db, QStringLiteral("BEGIN IMMEDIATE; "
+                                                 "PRAGMA application_id=%1; "
+                                                 "PRAGMA user_version=%2; COMMIT")
+                                      .arg(kApplicationId)
+                                      .arg(kFormatVersion));
+    } catch (...) {
+        if (h.db) {
+            sqlite3_close_v2(h.release());
+        }
+        ::unlink(native.constData());
+        throw;
+    }
+    return std::shared_ptr<Database>(new Database(h.release(), path));
+}
+
+std::shared_ptr<Database> Database::Open(const QString& path) {
+    const QByteArray native = QFile::encodeName(path);
+    struct stat st;
+    if (path.isEmpty() || ::stat(native.constData(), &st) != 0) {
+        const int e = path.isEmpty() ? ENOENT : errno;
+        if (e == ENOENT || e == ENOTDIR)
+            throw Failure(err::CouldNotFindFile, QStringLiteral("no such file: ") + path);
+        throw Failure(err::CannotOpenFile, QStringLiteral("cannot reach %1: %2")
+                                               .arg(path, QString::fromLocal8Bit(std::strerror(e))));
+    }
+    if (!S_ISREG(st.st_mode))
+        throw Failure(err::CannotOpenFile, QStringLiteral("not a file: ") + path);
+
+    // The header is checked here, read-only: SQLite itself would take an
+    // empty file for an empty database and write into it.
+    const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        const int e = errno;
+        throw Failure(err::CannotOpenFile, QStringLiteral("cannot read %1: %2")
+                                               .arg(path, QString::fromLocal8Bit(std::strerror(e))));
+    }
+    static const char kHeader[16] = "SQLite format 3";  // with its terminating NUL
+    char header[16];
+    ssize_t got = 0;
+    int readErrno = 0;
+    while (got < 16) {
+        const ssize_t n = ::read(fd, header + got, 16 - got);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) readErrno = errno;
+        if (n <= 0) break;
+        got += n;
+    }
+    ::close(fd);
+    if (readErrno != 0) throw Failure(err::CannotOpenFile, QStringLiteral("cannot read ") + path);
+    if (got == 0) throw Failure(err::NotADatabase, QStringLiteral("empty file: ") + path);
+    if (got < 16 || std::memcmp(header, kHeader, 16) != 0)
+        throw Failure(err::NotADatabase, QStringLiteral("not a database: ") + path);
+
+    Handle h;
+    const int rc = sqlite3_open_v2(native.constData(), &h.db, kOpenFlags, nullptr);
+    if (rc != SQLITE_OK) detail::ThrowEngine(h.db, rc, QStringLiteral("open ") + path);
+    // Reading the schema is where a damaged file shows.
+    if (const int code = ProbeSchema(h.db); code != SQLITE_OK) {
+        if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT)
+            throw Failure(err::NotADatabase, QStringLiteral("not a database: %1: %2")
+                                                 .arg(path, QString::fromUtf8(sqlite3_errstr(code))));
+        detail::ThrowEngine(h.db, code, QStringLiteral("open ") + path);
+    }
+    Configure(h.db);
+    return std::shared_ptr<Database>(new Database(h.release(), path));
+}
+
+std::int32_t Database::ApplicationId() const {
+    return std::int32_t(ReadPragmaInt(m_db, "PRAGMA application_id"));
+}
+
+int Database::UserVersion() const { return ReadPragmaInt(m_db, "PRAGMA user_version"); }
+
+void Database::Execute(const QString& statement) {
+    static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createIndex(
+        QStringLiteral("^\\s*CREATE\\s+INDEX\\s"),
+        QRegularExpression::CaseInsensitiveOption);
+
+    if (createTable.match(statement).hasMatch()) {
+        const QString sql = TranslateCreateStatement(statement);
+        const QString name = CreatedTableName(statement);
+        for (const QString& existing : TableDefs())
+            if (existing.compare(name, Qt::CaseInsensitive) == 0)
+                throw Failure(err::TableExists, QStringLiteral("table exists: ") + name);
+        detail::ExecuteOnce(m_db, sql);
+        return;
+    }
+    if (createIndex.match(statement).hasMatch()) {
+        // As it stands, but one statement only. (A UNIQUE index would be a
+        // constraint, which the schema's own statements alone make.)
+        QString body = statement.trimmed();
+        while (body.endsWith(QLatin1Char(';'))) body.chop(1);
+        if (body.contains(QLatin1Char(';')))
+            throw Failure(err::CreateTableSyntax, QStringLiteral("more than one statement: ") + statement);
+        detail::ExecuteOnce(m_db, body);
+        return;
+    }
+    throw Failure(err::CreateTableSyntax, QStringLiteral("not a creation statement: ") + statement);
+}
+
+QStringList Database::TableDefs() const {
+    detail::Query q(m_tables->cache,
+                    QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                   "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\' ORDER BY rowid"));
+    QStringList names;
+    while (q.Step()) names << q.Text(0);
+    return names;
+}
+
+TableState& Database::tableState(const QString& table) {
+    auto& slot = m_tables->states[table];
+    if (!slot) {
+        if (!TableDefs().contains(table)) {
+            m_tables->states.erase(table);
+            throw Failure(err::TableNotFound, QStringLiteral("no table ") + table);
+        }
+        QStringList columns;
+        detail::Query q(m_tables->cache,
+                        QStringLiteral("SELECT name FROM pragma_table_info(?1) ORDER BY cid"));
+        q.BindText(1, table);
+        while (q.Step()) columns << q.Text(0);
+        slot = std::make_unique<TableState>(m_tables->cache, table, columns);
+    }
+    return *slot;
+}
+
+std::shared_ptr<Recordset> Database::OpenRecordset(const QString& table) {
+    // Case-sensitive: the table of that exact name.
+    if (!TableDefs().contains(table))
+        throw Failure(err::TableNotFound, QStringLiteral("no table ") + table);
+    TableState& state = tableState(table);
+    std::vector<std::int64_t> rowids;
+    {
+        detail::Query q(state.cache(), QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid")
+                                           .arg(detail::QuoteName(table)));
+        while (q.Step()) rowids.push_back(q.Int(0));
+    }
+    return Recordset::Make(shared_from_this(), table, std::move(rowids));
+}
+
+}  // namespace platform::db

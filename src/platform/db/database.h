@@ -1,10 +1,12 @@
 #pragma once
 // One knowledge-base file on SQLite, in the shape the program expects of its
 // engine: creation with a locale text, open, Execute of creation statements,
-// the list of tables, and dynaset recordsets over whole tables.
+// the list of tables, and dynaset recordsets over whole tables. A Database
+// and its recordsets are used from the thread that made them.
 
 #include <QString>
 #include <QStringList>
+#include <cstdint>
 #include <memory>
 
 struct sqlite3;
@@ -32,6 +34,14 @@ public:
 
     const QString& path() const { return m_path; }
 
+    // The mark that Create writes into every new file (PRAGMA application_id,
+    // "LRVX") and the format number it gives it (PRAGMA user_version).
+    static constexpr std::int32_t kApplicationId = 0x4C525658;
+    static constexpr int kFormatVersion = 1;
+    // The marks of the open file: 0 and 0 for a SQLite file of another program.
+    std::int32_t ApplicationId() const;
+    int UserVersion() const;
+
     // Runs one creation statement (translated to SQLite's dialect) or, for the
     // look-up indexes the program adds, a CREATE INDEX statement as it stands.
     void Execute(const QString& statement);
@@ -46,6 +56,8 @@ public:
 
     // For the layer's own use (recordsets, tests of durability).
     sqlite3* handle() const { return m_db; }
+    // The state shared by the open recordsets of a table (3078 when there is
+    // no such table).
     TableState& tableState(const QString& table);
 
 private:

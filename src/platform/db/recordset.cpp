@@ -1,1 +1,364 @@
-// placeholder
+#include "platform/db/recordset.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+
+#include "platform/db/criteria.h"
+#include "platform/db/database.h"
+#include "platform/db/dberrors.h"
+#include "platform/db/engine.h"
+#include "platform/db/tablestate.h"
+#include "platform/failure.h"
+
+namespace platform::db {
+namespace {
+
+// Rows per block of cached values.
+constexpr std::size_t kBlockRows = 256;
+
+[[noreturn]] void NoCurrentRecord(const QString& what) {
+    throw Failure(err::NoCurrentRecord, QStringLiteral("no current record: ") + what);
+}
+
+std::uint64_t Bit(int column) { return column < 64 ? (std::uint64_t(1) << column) : 0; }
+
+// "?1, ?2, ..., ?256": the IN-list of a block of scattered rows.
+const QString& BlockPlaceholders() {
+    static const QString text = [] {
+        QStringList marks;
+        for (std::size_t i = 1; i <= kBlockRows; ++i) marks << QStringLiteral("?%1").arg(i);
+        return marks.join(QLatin1String(", "));
+    }();
+    return text;
+}
+
+}  // namespace
+
+Recordset::Recordset(std::shared_ptr<Database> db, QString table, std::vector<std::int64_t> rowids)
+    : m_db(std::move(db)),
+      m_state(&m_db->tableState(table)),
+      m_table(std::move(table)),
+      m_rowids(std::move(rowids)) {
+    m_blocks.resize(std::size_t(m_state->columns().size()));
+    m_pos = m_rowids.empty() ? -1 : 0;
+    m_state->Attach(this);
+}
+
+Recordset::~Recordset() { m_state->Detach(this); }
+
+std::shared_ptr<Recordset> Recordset::Make(std::shared_ptr<Database> db, const QString& table,
+                                           std::vector<std::int64_t> rowids) {
+    return std::shared_ptr<Recordset>(new Recordset(std::move(db), table, std::move(rowids)));
+}
+
+const QStringList& Recordset::columns() const { return m_state->columns(); }
+
+// --- navigation ----------------------------------------------------------
+
+bool Recordset::HasCurrent() const {
+    return !m_onDeleted && m_pos >= 0 && m_pos < std::ptrdiff_t(m_rowids.size());
+}
+
+std::int64_t Recordset::CurrentRowid() const { return m_rowids[std::size_t(m_pos)]; }
+
+bool Recordset::Eof() const {
+    return !m_onDeleted && (m_rowids.empty() || m_pos >= std::ptrdiff_t(m_rowids.size()));
+}
+
+bool Recordset::Bof() const { return !m_onDeleted && (m_rowids.empty() || m_pos < 0); }
+
+long Recordset::RecordCount() const { return long(m_rowids.size()); }
+
+void Recordset::MoveFirst() {
+    EndEdit();
+    if (m_rowids.empty()) NoCurrentRecord(QStringLiteral("MoveFirst on an empty set of ") + m_table);
+    m_pos = 0;
+    m_onDeleted = false;
+}
+
+void Recordset::MoveLast() {
+    EndEdit();
+    if (m_rowids.empty()) NoCurrentRecord(QStringLiteral("MoveLast on an empty set of ") + m_table);
+    m_pos = std::ptrdiff_t(m_rowids.size()) - 1;
+    m_onDeleted = false;
+}
+
+void Recordset::MoveNext() {
+    EndEdit();
+    const auto size = std::ptrdiff_t(m_rowids.size());
+    if (m_onDeleted) {
+        // m_pos already names the row that followed the deleted one.
+        m_onDeleted = false;
+        m_pos = std::min(m_pos, size);
+        return;
+    }
+    if (size == 0 || m_pos >= size) NoCurrentRecord(QStringLiteral("MoveNext at the end of ") + m_table);
+    ++m_pos;
+}
+
+void Recordset::FindFirst(const QString& criteria) {
+    const CompiledCriteria compiled = CompileCriteria(criteria, columns());
+    EndEdit();
+    detail::Query q(m_state->cache(), detail::MatchingRowidsSql(m_table, compiled.where));
+    for (std::size_t i = 0; i < compiled.params.size(); ++i) q.BindText(int(i) + 1, compiled.params[i]);
+    while (q.Step()) {
+        const std::int64_t rowid = q.Int(0);
+        const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
+        if (it != m_rowids.end() && *it == rowid) {
+            m_pos = it - m_rowids.begin();
+            m_onDeleted = false;
+            m_noMatch = false;
+            return;
+        }
+    }
+    m_noMatch = true;
+}
+
+std::vector<std::int64_t> Recordset::MatchingRowids(const QString& criteria) const {
+    const CompiledCriteria compiled = CompileCriteria(criteria, columns());
+    detail::Query q(m_state->cache(), detail::MatchingRowidsSql(m_table, compiled.where));
+    for (std::size_t i = 0; i < compiled.params.size(); ++i) q.BindText(int(i) + 1, compiled.params[i]);
+    std::vector<std::int64_t> out;
+    // Both lists ascend: a merge keeps the rows of this recordset only.
+    auto mine = m_rowids.begin();
+    while (q.Step() && mine != m_rowids.end()) {
+        const std::int64_t rowid = q.Int(0);
+        mine = std::lower_bound(mine, m_rowids.end(), rowid);
+        if (mine != m_rowids.end() && *mine == rowid) out.push_back(rowid);
+    }
+    return out;
+}
+
+std::shared_ptr<Recordset> Recordset::OpenRecordset() {
+    std::vector<std::int64_t> rows = m_filter.isEmpty() ? m_rowids : MatchingRowids(m_filter);
+    return Make(m_db, m_table, std::move(rows));
+}
+
+// --- reading -------------------------------------------------------------
+
+int Recordset::FieldCount() const { return int(columns().size()); }
+
+void Recordset::CheckIndex(int index) const {
+    if (index < 0 || index >= FieldCount())
+        throw Failure(err::ItemNotFound,
+                      QStringLiteral("no field %1 in %2").arg(index).arg(m_table));
+}
+
+int Recordset::FieldIndex(const QString& name) const {
+    const QStringList& cols = columns();
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        if (cols[i].compare(name, Qt::CaseInsensitive) == 0) return int(i);
+    throw Failure(err::ItemNotFound, QStringLiteral("no field %1 in %2").arg(name, m_table));
+}
+
+QVariant Recordset::Value(int index) const {
+    CheckIndex(index);
+    const auto i = std::size_t(index);
+    if (m_editMode == EditMode::AddNew) return m_buffer[i];
+    if (m_editMode == EditMode::Edit && m_assigned[i]) return m_buffer[i];
+    if (!HasCurrent()) NoCurrentRecord(QStringLiteral("reading a field of ") + m_table);
+    return CachedValue(index);
+}
+
+QVariant Recordset::Value(const QString& name) const { return Value(FieldIndex(name)); }
+
+QString Recordset::Text(int index) const {
+    const QVariant v = Value(index);
+    return v.isNull() ? QString(QLatin1String("")) : v.toString();
+}
+
+const QVariant& Recordset::CachedValue(int index) const {
+    const auto pos = std::size_t(m_pos);
+    m_hotColumns |= Bit(index);
+    const Block& b = m_blocks[std::size_t(index)];
+    if (!b.valid || b.version != m_state->version() || pos < b.first ||
+        pos >= b.first + b.values.size())
+        LoadBlock(index, pos);
+    return b.values[pos - b.first];
+}
+
+void Recordset::LoadBlock(int column, std::size_t pos) const {
+    const QStringList& cols = columns();
+    // The column asked for, and those read since the last load: a walk that
+    // reads two fields of every row fetches both in one pass.
+    std::vector<int> load{column};
+    for (int c = 0; c < int(cols.size()) && c < 64; ++c)
+        if (c != column && (m_hotColumns & Bit(c))) load.push_back(c);
+    m_hotColumns = Bit(column);
+
+    const std::size_t n = std::min(kBlockRows, m_rowids.size() - pos);
+    const auto slice = m_rowids.begin() + std::ptrdiff_t(pos);
+    const std::int64_t first = slice[0];
+    const std::int64_t last = slice[std::ptrdiff_t(n) - 1];
+    // Nearly consecutive rows are read as one rowid range; scattered ones
+    // (a sparse filtered set) by their rowids.
+    const bool dense = std::uint64_t(last - first) < 2 * n;
+
+    QStringList names;
+    for (int c : load) names << detail::QuoteName(cols[c]);
+    const QString sql = QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid %3")
+                            .arg(names.join(QLatin1String(", ")), detail::QuoteName(m_table),
+                                 dense ? QStringLiteral("BETWEEN ?1 AND ?2")
+                                       : QStringLiteral("IN (%1)").arg(BlockPlaceholders()));
+
+    const std::uint64_t version = m_state->version();
+    for (int c : load) {
+        Block& b = m_blocks[std::size_t(c)];
+        b.first = pos;
+        b.version = version;
+        b.valid = false;
+        b.values.assign(n, QVariant());
+    }
+    detail::Query q(m_state->cache(), sql);
+    if (dense) {
+        q.BindInt(1, first);
+        q.BindInt(2, last);
+    } else {
+        for (std::size_t i = 0; i < n; ++i) q.BindInt(int(i) + 1, slice[std::ptrdiff_t(i)]);
+    }
+    const auto end = slice + std::ptrdiff_t(n);
+    auto at = slice;
+    while (q.Step()) {
+        const std::int64_t rowid = q.Int(0);
+        if (at == end || *at != rowid) at = std::lower_bound(slice, end, rowid);
+        if (at == end || *at != rowid) continue;  // a row of the table not in this set
+        const auto k = std::size_t(at - slice);
+        for (std::size_t j = 0; j < load.size(); ++j)
+            m_blocks[std::size_t(load[j])].values[k] = q.Value(int(j) + 1);
+        ++at;
+    }
+    for (int c : load) m_blocks[std::size_t(c)].valid = true;
+}
+
+// --- writing -------------------------------------------------------------
+
+void Recordset::EndEdit() {
+    m_editMode = EditMode::None;
+    m_buffer.clear();
+    m_assigned.clear();
+}
+
+void Recordset::AddNew() {
+    EndEdit();
+    m_editMode = EditMode::AddNew;
+    m_buffer.assign(std::size_t(FieldCount()), QVariant());
+    m_assigned.assign(std::size_t(FieldCount()), false);
+}
+
+void Recordset::Edit() {
+    EndEdit();
+    if (!HasCurrent()) NoCurrentRecord(QStringLiteral("Edit in ") + m_table);
+    m_editMode = EditMode::Edit;
+    m_buffer.assign(std::size_t(FieldCount()), QVariant());
+    m_assigned.assign(std::size_t(FieldCount()), false);
+}
+
+void Recordset::SetValue(int index, const QVariant& value) {
+    if (m_editMode == EditMode::None)
+        throw Failure(err::NotInEditMode, QStringLiteral("field write without AddNew or Edit in ") + m_table);
+    CheckIndex(index);
+    m_buffer[std::size_t(index)] = value;
+    m_assigned[std::size_t(index)] = true;
+}
+
+void Recordset::SetValue(const QString& name, const QVariant& value) {
+    if (m_editMode == EditMode::None)
+        throw Failure(err::NotInEditMode, QStringLiteral("field write without AddNew or Edit in ") + m_table);
+    SetValue(FieldIndex(name), value);
+}
+
+void Recordset::CancelUpdate() { EndEdit(); }
+
+void Recordset::Update() {
+    if (m_editMode == EditMode::None)
+        throw Failure(err::NotInEditMode, QStringLiteral("Update without AddNew or Edit in ") + m_table);
+    // The buffer is dropped whatever happens: a refused row is not kept.
+    const EditMode mode = m_editMode;
+    const std::vector<QVariant> buffer = std::move(m_buffer);
+    const std::vector<bool> assigned = std::move(m_assigned);
+    EndEdit();
+
+    const QStringList& cols = columns();
+    const QString table = detail::QuoteName(m_table);
+    if (mode == EditMode::AddNew) {
+        QStringList names, marks;
+        for (qsizetype i = 0; i < cols.size(); ++i) {
+            names << detail::QuoteName(cols[i]);
+            marks << QStringLiteral("?%1").arg(i + 1);
+        }
+        {
+            detail::Query q(m_state->cache(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                                  .arg(table, names.join(QLatin1String(", ")),
+                                                       marks.join(QLatin1String(", "))));
+            for (std::size_t i = 0; i < buffer.size(); ++i) q.Bind(int(i) + 1, buffer[i]);
+            q.Run();
+        }
+        const std::int64_t rowid = sqlite3_last_insert_rowid(m_db->handle());
+        // A new rowid is above every other, so the row joins at the end; the
+        // general case is kept for a table whose rowids ran out.
+        const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
+        const auto k = std::ptrdiff_t(it - m_rowids.begin());
+        const bool atEnd = it == m_rowids.end();
+        m_rowids.insert(it, rowid);
+        if (k < m_pos || (k == m_pos && !m_onDeleted)) ++m_pos;
+        if (!atEnd) Invalidate();
+        return;
+    }
+
+    if (!HasCurrent()) NoCurrentRecord(QStringLiteral("Update of a deleted row in ") + m_table);
+    QStringList sets;
+    std::vector<QVariant> values;
+    for (qsizetype i = 0; i < cols.size(); ++i) {
+        if (!assigned[std::size_t(i)]) continue;
+        values.push_back(buffer[std::size_t(i)]);
+        sets << QStringLiteral("%1 = ?%2").arg(detail::QuoteName(cols[i])).arg(values.size());
+    }
+    if (values.empty()) return;
+    {
+        detail::Query q(m_state->cache(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
+                                              .arg(table, sets.join(QLatin1String(", ")))
+                                              .arg(values.size() + 1));
+        for (std::size_t i = 0; i < values.size(); ++i) q.Bind(int(i) + 1, values[i]);
+        q.BindInt(int(values.size()) + 1, CurrentRowid());
+        q.Run();
+    }
+    m_state->ValuesChanged();
+}
+
+void Recordset::Delete() {
+    EndEdit();
+    if (!HasCurrent()) NoCurrentRecord(QStringLiteral("Delete in ") + m_table);
+    const std::int64_t rowid = CurrentRowid();
+    {
+        detail::Query q(m_state->cache(),
+                        QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(detail::QuoteName(m_table)));
+        q.BindInt(1, rowid);
+        q.Run();
+    }
+    m_state->RowDeleted(rowid);
+}
+
+// --- notifications from the table state ----------------------------------
+
+void Recordset::RowDeleted(std::int64_t rowid) {
+    const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
+    if (it == m_rowids.end() || *it != rowid) return;
+    const auto k = std::ptrdiff_t(it - m_rowids.begin());
+    m_rowids.erase(it);
+    if (k < m_pos) --m_pos;
+    else if (k == m_pos) m_onDeleted = true;  // m_pos now names the row that followed
+    // The other rows keep their values: the cached blocks close up.
+    for (Block& b : m_blocks) {
+        if (!b.valid) continue;
+        const auto uk = std::size_t(k);
+        if (uk < b.first) --b.first;
+        else if (uk < b.first + b.values.size()) b.values.erase(b.values.begin() + std::ptrdiff_t(uk - b.first));
+    }
+}
+
+void Recordset::Invalidate() {
+    for (Block& b : m_blocks) b.valid = false;
+}
+
+}  // namespace platform::db

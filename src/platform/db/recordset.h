@@ -57,11 +57,13 @@ public:
 
     // Fields of the current record, by 0-based position or by name (case-
     // insensitive). A NULL column is a null QVariant. 3021 without a current
-    // record, 3265 for a position or name the table lacks.
+    // record, 3265 for a position or name the table lacks. Between AddNew or
+    // Edit and Update, the fields read the edit buffer, as in DAO.
     QVariant Value(int index) const;
     QVariant Value(const QString& name) const;
     // The value as text, "" for NULL.
     QString Text(int index) const;
+    // The position of a field by name (case-insensitive); 3265 when none.
     int FieldIndex(const QString& name) const;
     int FieldCount() const;
 
@@ -69,7 +71,8 @@ public:
     // Edit a change of the current one; SetValue assigns in that buffer
     // (3020 outside it); Update writes it (3022 for a duplicate, 3163 for a
     // text longer than its column: nothing is stored then, and the buffer is
-    // dropped). Delete removes the current row (3021 without one).
+    // dropped). Delete removes the current row (3021 without one). Moving,
+    // FindFirst, Delete or a new AddNew/Edit drop a pending buffer, as in DAO.
     void AddNew();
     void Edit();
     void SetValue(int index, const QVariant& value);
@@ -118,6 +121,12 @@ private:
         std::vector<QVariant> values;
     };
     mutable std::vector<Block> m_blocks;  // one per column
+    // Columns read since the last block load: the next load fetches them
+    // together in one pass over the rows.
+    mutable std::uint64_t m_hotColumns = 0;
+
+    void EndEdit();
+    void CheckIndex(int index) const;
 };
 
 }  // namespace platform::db

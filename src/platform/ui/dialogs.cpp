@@ -37,12 +37,12 @@ QWidget* DialogParent() {
     return QApplication::activeWindow();
 }
 
-struct ButtonSpec {
+struct ButtonChoice {
     QMessageBox::StandardButton qt;
     int answer;
 };
 
-std::vector<ButtonSpec> Buttons(int style) {
+std::vector<ButtonChoice> Buttons(int style) {
     switch (style & mb::ButtonsMask) {
         case mb::OKCancel:
             return {{QMessageBox::Ok, mb::OK}, {QMessageBox::Cancel, mb::Cancel}};
@@ -77,15 +77,15 @@ constexpr int kDefaultButtonMask = 768;
 
 int ShowMessageBox(const QString& text, int style, const QString& title) {
     QMessageBox box(Icon(style), title, QtText(text), QMessageBox::NoButton, DialogParent());
-    const std::vector<ButtonSpec> specs = Buttons(style);
+    const std::vector<ButtonChoice> choices = Buttons(style);
     std::vector<QPushButton*> buttons;
-    for (const ButtonSpec& s : specs) buttons.push_back(box.addButton(s.qt));
+    for (const ButtonChoice& s : choices) buttons.push_back(box.addButton(s.qt));
     const size_t def = std::min<size_t>((style & kDefaultButtonMask) / 256, buttons.size() - 1);
     box.setDefaultButton(buttons[def]);
     // QMessageBox picks the escape button itself: OK alone, else Cancel, else No.
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)
-        if (box.clickedButton() == buttons[i]) return specs[i].answer;
+        if (box.clickedButton() == buttons[i]) return choices[i].answer;
     return mb::CancelAnswer(style);
 }
 

@@ -1,0 +1,194 @@
+#include "platform/db/engine.h"
+
+#include <sqlite3.h>
+
+#include <QByteArray>
+
+#include "platform/db/dberrors.h"
+#include "platform/failure.h"
+
+namespace platform::db::detail {
+
+long ErrorNumberOf(int code) {
+    switch (code) {
+        case SQLITE_CONSTRAINT_UNIQUE:
+        case SQLITE_CONSTRAINT_PRIMARYKEY:
+            return err::Duplicate;
+        case SQLITE_CONSTRAINT_CHECK:
+            return err::FieldTooSmall;
+        default:
+            break;
+    }
+    switch (code & 0xff) {
+        case SQLITE_FULL: return err::DiskFull;
+        case SQLITE_READONLY: return err::ReadOnly;
+        case SQLITE_NOTADB: return err::NotADatabase;
+        case SQLITE_CANTOPEN: return err::CannotOpenFile;
+        default: return err::EngineFailure;
+    }
+}
+
+void ThrowEngine(sqlite3* db, int code, const QString& what) {
+    const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+    throw Failure(ErrorNumberOf(code),
+                  what + QStringLiteral(": ") + QString::fromUtf8(message) +
+                      QStringLiteral(" (%1)").arg(code));
+}
+
+QString QuoteName(const QString& name) {
+    QString inner = name;
+    inner.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return QLatin1Char('"') + inner + QLatin1Char('"');
+}
+
+QString MatchingRowidsSql(const QString& table, const QString& where) {
+    return QStringLiteral("SELECT rowid FROM %1 WHERE %2 ORDER BY rowid")
+        .arg(QuoteName(table), where);
+}
+
+StatementCache::~StatementCache() {
+    for (sqlite3_stmt* stmt : std::as_const(m_statements)) sqlite3_finalize(stmt);
+}
+
+sqlite3_stmt* StatementCache::Get(const QString& sql) {
+    if (sqlite3_stmt* stmt = m_statements.value(sql)) return stmt;
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    const int rc = sqlite3_prepare_v3(m_db, utf8.constData(), int(utf8.size()),
+                                      SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        ThrowEngine(m_db, rc, QStringLiteral("prepare ") + sql);
+    }
+    m_statements.insert(sql, stmt);
+    return stmt;
+}
+
+Query::Query(StatementCache& cache, const QString& sql) : m_stmt(cache.Get(sql)), m_sql(sql) {
+    if (!sqlite3_stmt_busy(m_stmt)) return;
+    // The same query is running further up the stack: never disturb it.
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* own = nullptr;
+    const int rc = sqlite3_prepare_v2(cache.db(), utf8.constData(), int(utf8.size()), &own, nullptr);
+    if (rc != SQLITE_OK) {
+        sqlite3_finalize(own);
+        ThrowEngine(cache.db(), rc, QStringLiteral("prepare ") + sql);
+    }
+    m_stmt = own;
+    m_owned = true;
+}
+
+Query::~Query() {
+    if (m_owned) {
+        sqlite3_finalize(m_stmt);
+        return;
+    }
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+void Query::BindText(int position, const QString& text) {
+    // UTF-16 in native order straight from the QString; SQLite copies it.
+    // A null QString is still a text: bind "" rather than SQL NULL.
+    static const char16_t empty[] = u"";
+    const void* data = text.isNull() ? static_cast<const void*>(empty)
+                                     : static_cast<const void*>(text.utf16());
+    sqlite3_bind_text16(m_stmt, position, data, int(text.size() * sizeof(char16_t)),
+                        SQLITE_TRANSIENT);
+}
+
+void Query::BindInt(int position, std::int64_t value) { sqlite3_bind_int64(m_stmt, position, value); }
+
+void Query::BindNull(int position) { sqlite3_bind_null(m_stmt, position); }
+
+void Query::Bind(int position, const QVariant& value) {
+    if (value.isNull()) {
+        BindNull(position);
+        return;
+    }
+    switch (value.typeId()) {
+        case QMetaType::QByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            sqlite3_bind_blob(m_stmt, position, bytes.constData(), int(bytes.size()),
+                              SQLITE_TRANSIENT);
+            return;
+        }
+        case QMetaType::Bool:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::Long:
+        case QMetaType::LongLong:
+        case QMetaType::Short:
+            BindInt(position, value.toLongLong());
+            return;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            sqlite3_bind_double(m_stmt, position, value.toDouble());
+            return;
+        default:
+            BindText(position, value.toString());
+            return;
+    }
+}
+
+bool Query::Step() {
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    sqlite3* db = sqlite3_db_handle(m_stmt);
+    // The statement's own code: sqlite3_reset returns it again.
+    ThrowEngine(db, sqlite3_extended_errcode(db), m_sql);
+}
+
+void Query::Run() {
+    while (Step()) {
+    }
+}
+
+std::int64_t Query::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+
+QString Query::Text(int column) const {
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+}
+
+QVariant Query::Value(int column) const {
+    switch (sqlite3_column_type(m_stmt, column)) {
+        case SQLITE_NULL: return {};
+        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
+        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, column));
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
+            return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
+        }
+        default: return QVariant(Text(column));
+    }
+}
+
+void ExecuteOnce(sqlite3* db, const QString& sql) {
+    const QByteArray utf8 = sql.toUtf8();
+    const char* tail = utf8.constData();
+    const char* end = tail + utf8.size();
+    while (tail < end) {
+        sqlite3_stmt* stmt = nullptr;
+        const char* next = nullptr;
+        int rc = sqlite3_prepare_v2(db, tail, int(end - tail), &stmt, &next);
+        if (rc != SQLITE_OK) {
+            sqlite3_finalize(stmt);
+            ThrowEngine(db, sqlite3_extended_errcode(db), sql);
+        }
+        if (!stmt) break;  // only blanks and semicolons were left
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        }
+        if (rc != SQLITE_DONE) {
+            const int code = sqlite3_extended_errcode(db);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            sqlite3_finalize(stmt);
+            throw Failure(ErrorNumberOf(code), sql + QStringLiteral(": ") + message);
+        }
+        sqlite3_finalize(stmt);
+        tail = next;
+    }
+}
+
+}  // namespace platform::db::detail

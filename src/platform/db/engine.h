@@ -1,0 +1,81 @@
+#pragma once
+// Internal to platform/db: the statement cache, the scoped use of one cached
+// statement, and the one mapping of SQLite's result codes to error numbers.
+
+#include <QByteArray>
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace platform::db::detail {
+
+// The error number of a SQLite result code (extended codes understood).
+long ErrorNumberOf(int sqliteCode);
+
+// Throws the Failure for a SQLite result code, with the connection's message.
+[[noreturn]] void ThrowEngine(sqlite3* db, int sqliteCode, const QString& what);
+
+// "name" with embedded quotes doubled: an SQL identifier for any name.
+QString QuoteName(const QString& name);
+
+// FoldForLike on UTF-8 text, into `out`: what the SQL function lx_fold gives
+// for a column value, without a detour through UTF-16 for the characters
+// that need no normalization.
+void FoldUtf8ForLike(const char* text, qsizetype size, QByteArray& out);
+
+// The query that FindFirst and Filter run for a compiled criteria.
+QString MatchingRowidsSql(const QString& table, const QString& where);
+
+// Prepared statements kept for the life of the connection (prepared once with
+// SQLITE_PREPARE_PERSISTENT, reset after every use).
+class StatementCache {
+public:
+    explicit StatementCache(sqlite3* db) : m_db(db) {}
+    ~StatementCache();
+    StatementCache(const StatementCache&) = delete;
+    StatementCache& operator=(const StatementCache&) = delete;
+
+    sqlite3* db() const { return m_db; }
+    sqlite3_stmt* Get(const QString& sql);
+
+private:
+    sqlite3* m_db;
+    QHash<QString, sqlite3_stmt*> m_statements;
+};
+
+// One use of a cached statement: bind, step, read; reset and unbound when the
+// scope ends, so no statement is ever left in the middle of a step.
+class Query {
+public:
+    Query(StatementCache& cache, const QString& sql);
+    ~Query();
+    Query(const Query&) = delete;
+    Query& operator=(const Query&) = delete;
+
+    void Bind(int position, const QVariant& value);
+    void BindText(int position, const QString& text);
+    void BindInt(int position, std::int64_t value);
+    void BindNull(int position);
+    // True while a row is there; throws the mapped Failure on an error.
+    bool Step();
+    // Runs a statement that returns no rows.
+    void Run();
+
+    std::int64_t Int(int column) const;
+    QString Text(int column) const;
+    QVariant Value(int column) const;
+
+private:
+    sqlite3_stmt* m_stmt;
+    bool m_owned = false;  // a statement of its own: the cached one was in use
+    QString m_sql;
+};
+
+// Runs one statement that is not cached (creation statements, pragmas).
+void ExecuteOnce(sqlite3* db, const QString& sql);
+
+}  // namespace platform::db::detail

@@ -1,0 +1,243 @@
+// The criteria language: what each text compiles to, what it finds in a
+// table, and the texts it refuses.
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include "dbtest.h"
+#include "platform/db/criteria.h"
+#include "platform/db/dberrors.h"
+#include "platform/db/engine.h"
+#include "platform/db/tablestate.h"
+
+using platform::db::CompileCriteria;
+using platform::db::FoldForLike;
+using namespace dbtest;
+
+namespace {
+
+const QStringList kColumns{"Name", "Object_ID", "Explanation", "Link_Object_ID", "Category_ID",
+                           "AppName"};
+
+struct Compiled {
+    const char* criteria;
+    const char* where;
+    QStringList params;
+};
+
+class CriteriaCompiles : public ::testing::TestWithParam<Compiled> {};
+
+TEST_P(CriteriaCompiles, ToWhereAndParams) {
+    const Compiled& c = GetParam();
+    const auto out = CompileCriteria(QString::fromUtf8(c.criteria), kColumns);
+    EXPECT_EQ(out.where, QString::fromUtf8(c.where));
+    QStringList params(out.params.begin(), out.params.end());
+    EXPECT_EQ(params, c.params);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, CriteriaCompiles,
+    ::testing::Values(
+        // blanks around the operator are optional
+        Compiled{"Object_ID ='M-1'", R"("Object_ID" = ?1)", {"M-1"}},
+        Compiled{"Object_ID='M-1'", R"("Object_ID" = ?1)", {"M-1"}},
+        Compiled{"Object_ID = 'M-1'", R"("Object_ID" = ?1)", {"M-1"}},
+        Compiled{"  Object_ID\t=  'M-1'  ", R"("Object_ID" = ?1)", {"M-1"}},
+        // field names in any letter case take the table's spelling
+        Compiled{"object_id = 'M-1'", R"("Object_ID" = ?1)", {"M-1"}},
+        Compiled{"[Object_ID] = 'M-1'", R"("Object_ID" = ?1)", {"M-1"}},
+        // AND / OR in any case; AND binds tighter; parentheses
+        Compiled{"Object_ID = 'a' OR Link_Object_ID ='b'",
+                 R"(("Object_ID" = ?1 OR "Link_Object_ID" = ?2))", {"a", "b"}},
+        Compiled{"Name = 'a' or Name = 'b' And Object_ID = 'c'",
+                 R"(("Name" = ?1 OR ("Name" = ?2 AND "Object_ID" = ?3)))", {"a", "b", "c"}},
+        Compiled{"(Name = 'a' OR Name = 'b') and Object_ID = 'c'",
+                 R"((("Name" = ?1 OR "Name" = ?2) AND "Object_ID" = ?3))", {"a", "b", "c"}},
+        Compiled{"((Name='a'))", R"("Name" = ?1)", {"a"}},
+        // a quote inside a value is written twice
+        Compiled{"Name = 'O''Brien'", R"("Name" = ?1)", {"O'Brien"}},
+        Compiled{"Name = ''''", R"("Name" = ?1)", {"'"}},
+        Compiled{"Name = ''", R"("Name" = ?1)", {""}},
+        // a value that looks like SQL stays one value
+        Compiled{"Name = 'x'' OR ''a''=''a'", R"("Name" = ?1)", {"x' OR 'a'='a"}},
+        Compiled{"Name = '); DROP TABLE Main; --'", R"("Name" = ?1)", {"); DROP TABLE Main; --"}},
+        // = is exact: nothing is folded
+        Compiled{"Name = 'ＡＢＣ'", R"("Name" = ?1)", {"ＡＢＣ"}},
+        // Like on the ID columns: exact GLOB; only ASCII * and ? are wildcards
+        Compiled{"Category_ID Like 'A-*'", R"("Category_ID" GLOB ?1)", {"A-*"}},
+        Compiled{"Category_ID LIKE 'A?B'", R"("Category_ID" GLOB ?1)", {"A?B"}},
+        Compiled{"Object_ID like 'M-[1]*'", R"("Object_ID" GLOB ?1)", {"M-[[]1]*"}},
+        Compiled{"Link_Object_ID Like'ｍ＊'", R"("Link_Object_ID" GLOB ?1)", {"ｍ＊"}},
+        Compiled{"Category_ID Like 'A*' AND Object_ID = 'M1'",
+                 R"(("Category_ID" GLOB ?1 AND "Object_ID" = ?2))", {"A*", "M1"}},
+        // Like on Name and Explanation: folded column, folded literal runs
+        Compiled{"Name Like '*ABC*'", R"(lx_fold("Name") GLOB ?1)", {"*abc*"}},
+        Compiled{"Explanation Like 'ｶﾀﾛｸﾞ'", R"(lx_fold("Explanation") GLOB ?1)", {"カタログ"}},
+        Compiled{"Name Like '＊Ａ?'", R"(lx_fold("Name") GLOB ?1)", {"[*]a?"}},
+        Compiled{"Name Like '？[x]'", R"(lx_fold("Name") GLOB ?1)", {"[?][[]x]"}},
+        Compiled{"Name Like '*O''B*' OR Explanation Like '*O''B*'",
+                 R"((lx_fold("Name") GLOB ?1 OR lx_fold("Explanation") GLOB ?2))",
+                 {"*o'b*", "*o'b*"}},
+        // other columns: exact
+        Compiled{"AppName Like 'Abc*'", R"("AppName" GLOB ?1)", {"Abc*"}}));
+
+struct Refused {
+    const char* criteria;
+    long number;
+};
+
+class CriteriaRefused : public ::testing::TestWithParam<Refused> {};
+
+TEST_P(CriteriaRefused, WithItsNumber) {
+    const Refused& r = GetParam();
+    EXPECT_EQ(FailureOf([&] { CompileCriteria(QString::fromUtf8(r.criteria), kColumns); }), r.number)
+        << r.criteria;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Malformed, CriteriaRefused,
+    ::testing::Values(Refused{"", 3075}, Refused{"   ", 3075}, Refused{"Name = 'abc", 3075},
+                      Refused{"Name = 'it''s", 3075}, Refused{"Name <> 'a'", 3075},
+                      Refused{"Name > 'a'", 3075}, Refused{"Name =", 3075},
+                      Refused{"Name", 3075}, Refused{"= 'a'", 3075}, Refused{"Name = a", 3075},
+                      Refused{"Name = \"a\"", 3075}, Refused{"Name = 'a' junk", 3075},
+                      Refused{"Name = 'a' AND", 3075}, Refused{"Name = 'a' OR OR Name = 'b'", 3075},
+                      Refused{"(Name = 'a'", 3075}, Refused{"Name = 'a')", 3075},
+                      Refused{"()", 3075}, Refused{"Name Like", 3075},
+                      Refused{"Name = 'a' 'b'", 3075}, Refused{"NOT Name = 'a'", 3075},
+                      Refused{"Name = 'x' OR 'a'='a'", 3075},  // an undoubled quote
+                      Refused{"Nome = 'a'", 3070}, Refused{"Name = 'a' OR Path = 'b'", 3070},
+                      Refused{"Nome <> 'a'", 3075}));  // malformed before unknown
+
+TEST(FoldForLike, IgnoresCaseAndWidth) {
+    EXPECT_EQ(FoldForLike(QStringLiteral("ｶﾀﾛｸﾞ")), FoldForLike(QStringLiteral("カタログ")));
+    EXPECT_EQ(FoldForLike(QStringLiteral("ＡＢＣ")), QStringLiteral("abc"));
+    EXPECT_EQ(FoldForLike(QStringLiteral("AbC")), QStringLiteral("abc"));
+    EXPECT_EQ(FoldForLike(QStringLiteral("１２３")), QStringLiteral("123"));
+    EXPECT_EQ(FoldForLike(QString()), QString());
+    EXPECT_EQ(FoldForLike(QStringLiteral("か\u3099ｶﾞＡ　x")), QStringLiteral("がガa x"));
+}
+
+// The folding takes shortcuts for common characters: it must agree with
+// NFKC followed by case folding of the whole text, for every character alone
+// and next to the characters that take the shortcut.
+TEST(FoldForLike, AgreesWithNormalizingTheWholeText) {
+    auto full = [](const QString& s) {
+        return s.normalized(QString::NormalizationForm_KC).toCaseFolded();
+    };
+    int disagreements = 0;
+    for (char32_t c = 1; c < 0x30000; ++c) {
+        if (c >= 0xD800 && c < 0xE000) continue;
+        const QString ch = QString::fromUcs4(&c, 1);
+        for (const QString& s : {ch, "か" + ch, "A" + ch + "日", "Ｅ" + ch, ch + "カ", "ｶ" + ch + "ﾞ"}) {
+            const QString expected = full(s);
+            QByteArray utf8;
+            platform::db::detail::FoldUtf8ForLike(s.toUtf8().constData(), s.toUtf8().size(), utf8);
+            if ((FoldForLike(s) != expected || utf8 != expected.toUtf8()) && ++disagreements < 10)
+                ADD_FAILURE() << "U+" << std::hex << unsigned(c);
+        }
+    }
+    EXPECT_EQ(disagreements, 0);
+}
+
+// What the criteria find in a table.
+class CriteriaFinds : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        Fill(QStringLiteral("Main"), {
+                                         {"カタログ", "M-01", "xxabcxx"},
+                                         {"ＡＢＣ", "M-02", "O'Brien"},
+                                         {"*", "M-03", QVariant()},
+                                         {QVariant(), "M-[1]", "x' OR 'a'='a"},
+                                         {"ｶﾀﾛｸﾞ二", "m-05", ""},
+                                     });
+        m_rs = m_db->OpenRecordset(QStringLiteral("Main"));
+    }
+    // Object_IDs of the rows that match, in table order.
+    QStringList Matching(const QString& criteria) {
+        m_rs->SetFilter(criteria);
+        auto f = m_rs->OpenRecordset();
+        return Walk(*f);
+    }
+    std::shared_ptr<platform::db::Recordset> m_rs;
+};
+
+TEST_F(CriteriaFinds, TextColumnsIgnoreCaseAndWidth) {
+    EXPECT_EQ(Matching("Name Like 'ｶﾀﾛｸﾞ'"), QStringList({"M-01"}));
+    EXPECT_EQ(Matching("Name Like 'カタログ*'"), QStringList({"M-01", "m-05"}));
+    EXPECT_EQ(Matching("Name Like 'abc'"), QStringList({"M-02"}));
+    EXPECT_EQ(Matching("Explanation Like '*ABC*'"), QStringList({"M-01"}));
+    EXPECT_EQ(Matching("Explanation Like '*o''b*'"), QStringList({"M-02"}));
+    // a full-width asterisk is a literal character, not a wildcard
+    EXPECT_EQ(Matching("Name Like '＊'"), QStringList({"M-03"}));
+    // a NULL column never matches, not even "*"
+    EXPECT_EQ(Matching("Name Like '*'"), QStringList({"M-01", "M-02", "M-03", "m-05"}));
+    EXPECT_EQ(Matching("Explanation Like '*'"), QStringList({"M-01", "M-02", "M-[1]", "m-05"}));
+}
+
+TEST_F(CriteriaFinds, IdColumnsAndEqualsAreExact) {
+    EXPECT_EQ(Matching("Object_ID Like 'M-*'"), QStringList({"M-01", "M-02", "M-03", "M-[1]"}));
+    EXPECT_EQ(Matching("Object_ID Like 'm-*'"), QStringList({"m-05"}));
+    EXPECT_EQ(Matching("Object_ID Like 'M-[1]'"), QStringList({"M-[1]"}));
+    EXPECT_EQ(Matching("Object_ID Like 'M-0?'"), QStringList({"M-01", "M-02", "M-03"}));
+    EXPECT_EQ(Matching("Name = 'abc'"), QStringList());
+    EXPECT_EQ(Matching("Name = 'ＡＢＣ'"), QStringList({"M-02"}));
+    EXPECT_EQ(Matching("Object_ID = 'M-01' OR Object_ID = 'm-05'"), QStringList({"M-01", "m-05"}));
+    EXPECT_EQ(Matching("(Object_ID = 'M-01' OR Object_ID = 'M-02') AND Name Like 'abc'"),
+              QStringList({"M-02"}));
+}
+
+TEST_F(CriteriaFinds, InjectionStaysOneValue) {
+    EXPECT_EQ(Matching("Explanation = 'x'' OR ''a''=''a'"), QStringList({"M-[1]"}));
+    EXPECT_EQ(Matching("Name = 'x'' OR ''a''=''a'"), QStringList());
+    EXPECT_EQ(FailureOf([&] { m_rs->FindFirst("Name = 'x' OR 'a'='a'"); }), 3075);
+    EXPECT_EQ(m_db->TableDefs().size(), 7);
+}
+
+// The query of FindFirst and Filter is served by an index where one exists.
+class CriteriaPlan : public DbTest {
+protected:
+    QString Plan(const QString& table, const QString& criteria) {
+        auto& state = m_db->tableState(table);
+        const auto c = CompileCriteria(criteria, state.columns());
+        const QByteArray sql =
+            ("EXPLAIN QUERY PLAN " + platform::db::detail::MatchingRowidsSql(table, c.where)).toUtf8();
+        sqlite3_stmt* stmt = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(m_db->handle(), sql.constData(), -1, &stmt, nullptr), SQLITE_OK);
+        for (std::size_t i = 0; i < c.params.size(); ++i) {
+            const QByteArray p = c.params[i].toUtf8();
+            sqlite3_bind_text(stmt, int(i) + 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
+        }
+        QStringList details;
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            details << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+        sqlite3_finalize(stmt);
+        return details.join(" | ");
+    }
+};
+
+TEST_F(CriteriaPlan, UsesTheIndex) {
+    m_db->Execute("CREATE INDEX Category_Object ON Category (Object_ID)");
+    const struct {
+        const char* table;
+        const char* criteria;
+    } cases[] = {
+        {"Main", "Object_ID ='M-0000000001'"},
+        {"RefDoc", "Object_ID = 'R-1'"},
+        {"Category", "Category_ID Like 'A-*'"},
+        {"Category", "Category_ID = 'A-1'"},
+        {"Category", "Object_ID = 'M-1'"},
+        {"Category_ID", "Category_ID ='A'"},
+        {"Link", "Object_ID = 'M-1'"},
+    };
+    for (const auto& c : cases) {
+        const QString plan = Plan(c.table, c.criteria);
+        EXPECT_TRUE(plan.contains("USING INDEX") || plan.contains("USING COVERING INDEX"))
+            << c.table << ": " << c.criteria << " -> " << plan.toStdString();
+        EXPECT_FALSE(plan.startsWith("SCAN")) << plan.toStdString();
+    }
+}
+
+}  // namespace

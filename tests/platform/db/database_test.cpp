@@ -1,0 +1,286 @@
+// Creating and opening knowledge-base files: the marks of a new file, the
+// refusals with their numbers, a file that is never changed by opening it,
+// and every write on disk at once.
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+#include "dbtest.h"
+#include "platform/db/dberrors.h"
+#include "platform/db/engine.h"
+#include "platform/db/tablestate.h"
+
+using namespace dbtest;
+using platform::db::Database;
+using testsupport::ReadAll;
+using testsupport::WriteAll;
+
+namespace {
+
+// One value of a query on a second, independent connection to the file.
+QString Peek(const QString& file, const char* sql) {
+    sqlite3* other = nullptr;
+    EXPECT_EQ(sqlite3_open_v2(QFile::encodeName(file).constData(), &other, SQLITE_OPEN_READONLY, nullptr),
+              SQLITE_OK);
+    sqlite3_stmt* stmt = nullptr;
+    QString out = "<none>";
+    if (sqlite3_prepare_v2(other, sql, -1, &stmt, nullptr) == SQLITE_OK && sqlite3_step(stmt) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    sqlite3_close(other);
+    return out;
+}
+
+QString Pragma(Database& db, const char* sql) {
+    sqlite3_stmt* stmt = nullptr;
+    QString out;
+    if (sqlite3_prepare_v2(db.handle(), sql, -1, &stmt, nullptr) == SQLITE_OK &&
+        sqlite3_step(stmt) == SQLITE_ROW)
+        out = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+    return out;
+}
+
+using DatabaseFile = testsupport::TempDirTest;
+
+TEST_F(DatabaseFile, CreateMarksTheFile) {
+    const QString file = path("new.mdb");
+    {
+        auto db = Database::Create(file, kLocale);
+        EXPECT_EQ(db->path(), file);
+        EXPECT_EQ(db->ApplicationId(), 0x4C525658);
+        EXPECT_EQ(db->UserVersion(), 1);
+        EXPECT_EQ(Pragma(*db, "PRAGMA journal_mode"), "delete");
+        EXPECT_EQ(Pragma(*db, "PRAGMA synchronous"), "2");  // FULL
+        EXPECT_TRUE(db->TableDefs().isEmpty());
+    }
+    EXPECT_TRUE(ReadAll(file).startsWith(QByteArray("SQLite format 3\0", 16)));
+    EXPECT_EQ(Peek(file, "PRAGMA application_id"), QString::number(0x4C525658));
+    EXPECT_EQ(Peek(file, "PRAGMA user_version"), "1");
+    EXPECT_FALSE(QFile::exists(file + "-journal"));
+    EXPECT_FALSE(QFile::exists(file + "-wal"));
+    auto reopened = Database::Open(file);
+    EXPECT_EQ(reopened->ApplicationId(), Database::kApplicationId);
+    EXPECT_EQ(Pragma(*reopened, "PRAGMA synchronous"), "2");
+}
+
+TEST_F(DatabaseFile, CreateRefusals) {
+    const QString existing = path("existing.mdb");
+    const QByteArray bytes("not touched\n");
+    WriteAll(existing, bytes);
+    EXPECT_EQ(FailureOf([&] { Database::Create(existing, kLocale); }), 3204);
+    EXPECT_EQ(ReadAll(existing), bytes);
+    EXPECT_EQ(FailureOf([&] { Database::Create(dir(), kLocale); }), 3204);
+    ASSERT_TRUE(QFile::link(path("nowhere"), path("dangling.mdb")));
+    EXPECT_EQ(FailureOf([&] { Database::Create(path("dangling.mdb"), kLocale); }), 3204);
+    EXPECT_FALSE(QFile::exists(path("nowhere")));
+
+    EXPECT_EQ(FailureOf([&] { Database::Create(path("no/such/folder/x.mdb"), kLocale); }), 3051);
+    EXPECT_EQ(FailureOf([&] { Database::Create(existing + "/x.mdb", kLocale); }), 3051);
+    EXPECT_EQ(FailureOf([&] { Database::Create("", kLocale); }), 3051);
+    if (geteuid() != 0) {  // root writes into any folder
+        QDir().mkdir(path("locked"));
+        ::chmod(QFile::encodeName(path("locked")).constData(), 0555);
+        EXPECT_EQ(FailureOf([&] { Database::Create(path("locked/x.mdb"), kLocale); }), 3051);
+        ::chmod(QFile::encodeName(path("locked")).constData(), 0755);
+    }
+}
+
+// Each refused file, with its number; not a byte of it changes and nothing
+// is made beside it.
+TEST_F(DatabaseFile, OpenRefusalsLeaveTheFileAsItWas) {
+    QByteArray header("SQLite format 3\0", 16);
+    QByteArray garbage = header;
+    for (int i = 0; i < 4096; ++i) garbage += char(i * 7 + 3);
+    QByteArray badPageSize = header + QByteArray(4096 - 16, '\0');
+    badPageSize[16] = char(0x12);  // page size 0x1234 is no power of two
+    badPageSize[17] = char(0x34);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        long number;
+    } cases[] = {
+        {"empty.mdb", QByteArray(), 3343},
+        {"text.mdb", "Standard Jet DB\nhello\n", 3343},
+        {"short.mdb", QByteArray("SQLite f"), 3343},
+        {"header-only.mdb", header, 3343},
+        {"garbage.mdb", garbage, 3343},
+        {"bad-page-size.mdb", badPageSize, 3343},
+    };
+    for (const auto& c : cases) {
+        const QString file = path(c.name);
+        WriteAll(file, c.bytes);
+        EXPECT_EQ(FailureOf([&] { Database::Open(file); }), c.number) << c.name;
+        EXPECT_EQ(ReadAll(file), c.bytes) << c.name;
+        EXPECT_EQ(QFileInfo(file).size(), c.bytes.size()) << c.name;
+    }
+    EXPECT_EQ(FailureOf([&] { Database::Open(path("missing.mdb")); }), 3024);
+    EXPECT_FALSE(QFile::exists(path("missing.mdb")));
+    EXPECT_EQ(FailureOf([&] { Database::Open(path("no/folder/missing.mdb")); }), 3024);
+    EXPECT_EQ(FailureOf([&] { Database::Open(""); }), 3024);
+    QDir().mkdir(path("folder.mdb"));
+    EXPECT_EQ(FailureOf([&] { Database::Open(path("folder.mdb")); }), 3051);
+    EXPECT_TRUE(QDir(path("folder.mdb")).isEmpty());
+
+    QStringList names = QDir(dir()).entryList(QDir::Files);
+    names.sort();
+    EXPECT_EQ(names, QStringList({"bad-page-size.mdb", "empty.mdb", "garbage.mdb",
+                                  "header-only.mdb", "short.mdb", "text.mdb"}));
+}
+
+TEST_F(DatabaseFile, OpenRefusesAnUnreadableFile) {
+    const QString file = path("secret.mdb");
+    Database::Create(file, kLocale);
+    const QByteArray before = ReadAll(file);
+    ::chmod(QFile::encodeName(file).constData(), 0);
+    if (geteuid() == 0) {
+        // Root reads every file: try as an ordinary user in a child process.
+        ::chmod(QFile::encodeName(dir()).constData(), 0755);
+        EXPECT_EXIT(
+            {
+                if (::setgid(65534) != 0 || ::setuid(65534) != 0) _exit(2);
+                _exit(FailureOf([&] { Database::Open(file); }) == 3051 ? 0 : 1);
+            },
+            ::testing::ExitedWithCode(0), "");
+    } else {
+        EXPECT_EQ(FailureOf([&] { Database::Open(file); }), 3051);
+    }
+    ::chmod(QFile::encodeName(file).constData(), 0644);
+    EXPECT_EQ(ReadAll(file), before);
+}
+
+class OpenedFile : public DbTest {};
+
+TEST_F(OpenedFile, OpenReadFindAndCloseChangeNoByte) {
+    Fill("Main", {{"一", "M-1", "説明"}, {"二", "M-2", QVariant()}});
+    Fill("Category", {{"A", "M-1"}});
+    m_db.reset();
+    const QByteArray before = ReadAll(m_path);
+    ASSERT_FALSE(before.isEmpty());
+    {
+        auto db = Database::Open(m_path);
+        EXPECT_EQ(db->TableDefs().size(), 7);
+        EXPECT_EQ(db->UserVersion(), 1);
+        auto rs = db->OpenRecordset("Main");
+        EXPECT_EQ(Walk(*rs), QStringList({"M-1", "M-2"}));
+        rs->FindFirst("Object_ID = 'M-2'");
+        EXPECT_FALSE(rs->NoMatch());
+        rs->SetFilter("Name Like '*'");
+        EXPECT_EQ(rs->OpenRecordset()->RecordCount(), 2);
+        EXPECT_EQ(db->OpenRecordset("Category")->Text(0), "A");
+        EXPECT_EQ(FailureOf([&] { db->OpenRecordset("Nothing"); }), 3078);
+    }
+    EXPECT_EQ(ReadAll(m_path), before);
+    EXPECT_FALSE(QFile::exists(m_path + "-journal"));
+}
+
+TEST_F(OpenedFile, OpensAFileOfAnotherProgram) {
+    const QString file = path("plain.db");
+    sqlite3* raw = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(file).constData(), &raw), SQLITE_OK);
+    sqlite3_exec(raw, "CREATE TABLE T (a); INSERT INTO T VALUES ('x')", nullptr, nullptr, nullptr);
+    sqlite3_close(raw);
+    const QByteArray before = ReadAll(file);
+    {
+        auto db = Database::Open(file);
+        EXPECT_EQ(db->ApplicationId(), 0);
+        EXPECT_EQ(db->UserVersion(), 0);
+        EXPECT_EQ(db->TableDefs(), QStringList({"T"}));
+    }
+    EXPECT_EQ(ReadAll(file), before);
+}
+
+TEST_F(OpenedFile, TableNamesAreCaseSensitive) {
+    EXPECT_EQ(FailureOf([&] { m_db->OpenRecordset("main"); }), 3078);
+    EXPECT_EQ(FailureOf([&] { m_db->OpenRecordset("MAIN"); }), 3078);
+    EXPECT_EQ(FailureOf([&] { m_db->OpenRecordset("sqlite_master"); }), 3078);
+    EXPECT_EQ(FailureOf([&] { m_db->OpenRecordset("Main"); }), 0);
+}
+
+// What Update and Delete store is in the file when they return: a second
+// connection sees it.
+TEST_F(OpenedFile, EveryWriteIsOnDiskAtOnce) {
+    auto rs = m_db->OpenRecordset("Main");
+    Add(*rs, {"名前", "M-1", "説明"});
+    EXPECT_EQ(Peek(m_path, "SELECT Name FROM Main WHERE Object_ID = 'M-1'"), "名前");
+    rs->MoveFirst();
+    rs->Edit();
+    rs->SetValue(0, "改名");
+    rs->Update();
+    EXPECT_EQ(Peek(m_path, "SELECT Name FROM Main WHERE Object_ID = 'M-1'"), "改名");
+    Add(*rs, {"次", "M-2", ""});
+    EXPECT_EQ(Peek(m_path, "SELECT count(*) FROM Main"), "2");
+    rs->MoveFirst();
+    rs->Delete();
+    EXPECT_EQ(Peek(m_path, "SELECT group_concat(Object_ID) FROM Main"), "M-2");
+    EXPECT_FALSE(QFile::exists(m_path + "-journal"));
+    EXPECT_FALSE(QFile::exists(m_path + "-wal"));
+}
+
+TEST_F(OpenedFile, ReadOnlyRefusesWrites) {
+    Fill("Main", {{"a", "M-1", ""}});
+    auto rs = m_db->OpenRecordset("Main");
+    sqlite3_exec(m_db->handle(), "PRAGMA query_only = 1", nullptr, nullptr, nullptr);
+    EXPECT_EQ(FailureOf([&] { Add(*rs, {"b", "M-2", ""}); }), 3027);
+    EXPECT_EQ(FailureOf([&] { rs->Update(); }), 3020);  // the buffer was dropped
+    EXPECT_EQ(FailureOf([&] { rs->Delete(); }), 3027);
+    EXPECT_EQ(FailureOf([&] { m_db->Execute("CREATE TABLE X (A TEXT(1))"); }), 3027);
+    sqlite3_exec(m_db->handle(), "PRAGMA query_only = 0", nullptr, nullptr, nullptr);
+    EXPECT_EQ(Walk(*rs), QStringList({"M-1"}));
+    EXPECT_EQ(Peek(m_path, "SELECT count(*) FROM Main"), "1");
+}
+
+TEST_F(OpenedFile, WriteProtectedFile) {
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into a write-protected file";
+    Fill("Main", {{"a", "M-1", ""}});
+    m_db.reset();
+    ::chmod(QFile::encodeName(m_path).constData(), 0444);
+    const QByteArray before = ReadAll(m_path);
+    {
+        auto db = Database::Open(m_path);
+        auto rs = db->OpenRecordset("Main");
+        EXPECT_EQ(rs->Text(1), "M-1");
+        EXPECT_EQ(FailureOf([&] { Add(*rs, {"b", "M-2", ""}); }), 3027);
+        EXPECT_EQ(FailureOf([&] { rs->Delete(); }), 3027);
+    }
+    EXPECT_EQ(ReadAll(m_path), before);
+    ::chmod(QFile::encodeName(m_path).constData(), 0644);
+}
+
+TEST_F(OpenedFile, DiskFullStoresNothing) {
+    Fill("RefDoc", {{"a", "R-1", "short"}});
+    auto rs = m_db->OpenRecordset("RefDoc");
+    // The file may not grow: any row that needs a new page meets a full disk.
+    sqlite3_exec(m_db->handle(), "PRAGMA max_page_count = 1", nullptr, nullptr, nullptr);
+    const QString big(20000, QChar(u'長'));
+    EXPECT_EQ(FailureOf([&] { Add(*rs, {"b", "R-2", big}); }), 3026);
+    rs->Edit();
+    rs->SetValue(2, big);
+    EXPECT_EQ(FailureOf([&] { rs->Update(); }), 3026);
+    EXPECT_EQ(rs->RecordCount(), 1);
+    EXPECT_EQ(rs->Text(2), "short");
+    EXPECT_EQ(Peek(m_path, "SELECT group_concat(Explanation) FROM RefDoc"), "short");
+}
+
+// A cached query used again while it is still stepping gets a statement of
+// its own instead of being reset under its first user.
+TEST_F(OpenedFile, NestedUseOfOneQuery) {
+    Fill("Link", {{"a", "1"}, {"b", "2"}});
+    auto& cache = m_db->tableState("Link").cache();
+    const QString sql = "SELECT Link_Object_ID FROM Link ORDER BY rowid";
+    QStringList seen;
+    platform::db::detail::Query outer(cache, sql);
+    while (outer.Step()) {
+        platform::db::detail::Query inner(cache, sql);
+        ASSERT_TRUE(inner.Step());
+        seen << outer.Text(0) + inner.Text(0);
+    }
+    EXPECT_EQ(seen, QStringList({"aa", "ba"}));
+}
+
+}  // namespace
