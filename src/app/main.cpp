@@ -6,6 +6,7 @@
 #include "app/frmSplash.h"
 #include "app/globals.h"
 #include "app/handler.h"
+#include "app/reporterror.h"
 #include "app/titles.h"
 #include "app/version.h"
 #include "mainwin/frmMainMenu.h"
@@ -16,6 +17,11 @@ namespace ui = platform::ui;
 void Main() {
     WithHandler(QStringLiteral("Main"), [] {
         ui::SetApplicationTitle(title::Application);
+        // What a window's closing or key-preview handler lets through is
+        // reported the program's way, under the handler's name.
+        ui::Forms::SetUnhandledFailureHook([](const QString& handler, const std::exception& e) {
+            ReportError(platform::ErrorNumberOf(e), handler);
+        });
         // Absolute and without a trailing separator; later changes of the
         // current folder (file dialogs) do not move the program folder.
         gstrCurDir = QDir::currentPath();

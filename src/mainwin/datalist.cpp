@@ -1,1 +1,243 @@
-// placeholder
+// The data list of the main window: which rows each tree node shows, and
+// filling them from the tables.
+
+#include "mainwin/datalist.h"
+
+#include <QHash>
+#include <QSet>
+
+#include "app/handler.h"
+#include "db/lookups.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/failure.h"
+#include "platform/ui/keys.h"
+
+namespace ui = platform::ui;
+using platform::db::Recordset;
+
+namespace {
+
+const QString kCountText = QStringLiteral("表示データ数 ： ");
+const QString kFlagOwn = QStringLiteral("NO");
+const QString kFlagBelow = QStringLiteral("YES");
+
+// The progress value is set every this many rows and on the last one: the
+// bar looks the same and a long fill is not slowed by it.
+constexpr long kProgressStep = 256;
+
+// The recordset, or the failure of a missing object.
+Recordset& Required(const RecordsetPtr& rs) {
+    if (!rs) throw platform::Failure(platform::errnum::ObjectNotSet);
+    return *rs;
+}
+
+// A value for a criteria text: inside the quotes a quote is written twice.
+QString Quoted(const QString& value) {
+    QString text = value;
+    return text.replace(QLatin1Char('\''), QStringLiteral("''"));
+}
+
+// Rows added meanwhile are sorted once, when the batch ends.
+class ListBatch {
+public:
+    explicit ListBatch(ui::ListView* list) : m_list(list) { m_list->BeginBatch(); }
+    ~ListBatch() { m_list->EndBatch(); }
+    ListBatch(const ListBatch&) = delete;
+    ListBatch& operator=(const ListBatch&) = delete;
+
+private:
+    ui::ListView* m_list;
+};
+
+// A fill of the list from one recordset with the progress bar showing how far
+// it got. The bar goes away again also when the fill stops on a failure.
+class ProgressFill {
+public:
+    ProgressFill(frmMainMenu* form, long total)
+        : m_batch(form->lsvData), m_bar(form->pgbMain), m_total(total) {
+        m_bar->setVisible(true);
+        m_bar->SetMin(0);
+        m_bar->SetMax(static_cast<int>(total));
+    }
+    ~ProgressFill() { m_bar->setVisible(false); }
+    ProgressFill(const ProgressFill&) = delete;
+    ProgressFill& operator=(const ProgressFill&) = delete;
+
+    void Step() {
+        ++m_count;
+        if (m_count % kProgressStep == 0 || m_count == m_total)
+            m_bar->SetValue(static_cast<int>(m_count));
+    }
+
+private:
+    ListBatch m_batch;
+    ui::ProgressBar* m_bar;
+    long m_total;
+    long m_count = 0;
+};
+
+// The short kind name of an Object_ID; it depends on the kind letter alone,
+// so it is asked once per letter.
+class KindNames {
+public:
+    const QString& Short(const QString& id) {
+        const QChar letter = id.isEmpty() ? QChar() : id.front();
+        auto it = m_names.constFind(letter);
+        if (it == m_names.constEnd()) it = m_names.insert(letter, GetDivName(id, false));
+        return *it;
+    }
+
+private:
+    QHash<QChar, QString> m_names;
+};
+
+// Walks the recordset from its first record, after making its count exact.
+// Returns false when it holds no record.
+template <class RowFn>
+bool FillFromRecords(frmMainMenu* form, Recordset& rs, RowFn addRow) {
+    if (rs.RecordCount() == 0) return false;
+    rs.MoveLast();
+    rs.MoveFirst();
+    ProgressFill fill(form, rs.RecordCount());
+    while (!rs.Eof()) {
+        fill.Step();
+        addRow(rs);
+        rs.MoveNext();
+    }
+    return true;
+}
+
+// The Object_IDs that have at least one classification. The walk leaves the
+// classifications on their first row.
+QSet<QString> ClassifiedIds(Recordset& category) {
+    QSet<QString> ids;
+    if (category.RecordCount() == 0) return ids;
+    ids.reserve(static_cast<qsizetype>(category.RecordCount()));
+    for (category.MoveFirst(); !category.Eof(); category.MoveNext()) {
+        const QVariant id = category.Value(1);
+        if (!id.isNull()) ids.insert(id.toString());
+    }
+    category.MoveFirst();
+    return ids;
+}
+
+}  // namespace
+
+void CreateDataListMain(const RecordsetPtr& rs, bool append, const QString& flag) {
+    auto* form = ui::Forms::Instance<frmMainMenu>();
+    WithHandler(QStringLiteral("CreateDataListMain"), [&] {
+        if (!append) form->lsvData->Clear();
+        KindNames kinds;
+        FillFromRecords(form, Required(rs), [&](Recordset& r) {
+            const QString id = r.Text(1);
+            QStringList subItems{kinds.Short(id), id};
+            if (!flag.isEmpty()) subItems << flag;
+            form->lsvData->AddRow(r.Text(0), subItems);
+        });
+    });
+}
+
+void frmMainMenu::AddDataListByID(const RecordsetPtr& rs, const QString& flag) {
+    WithHandler(QStringLiteral("AddDataListByID"), [&] {
+        KindNames kinds;
+        FillFromRecords(this, Required(rs), [&](Recordset& r) {
+            const QString id = r.Text(1);
+            lsvData->AddRow(GetDataName(id), {kinds.Short(id), id, flag});
+        });
+    });
+}
+
+void frmMainMenu::CreateNoCategoryList(const RecordsetPtr& rs) {
+    WithHandler(QStringLiteral("CreateNoCategoryList"), [&] {
+        lsvData->Clear();
+        Recordset& items = Required(rs);
+        if (items.RecordCount() == 0) return;
+        items.MoveFirst();
+        const QString kind = GetDivName(items.Text(1), false);
+        // One walk of the classifications and a set look-up per item lists
+        // the same rows as a search of the classifications for every item.
+        const QSet<QString> classified = ClassifiedIds(Required(grsCategory));
+        ListBatch batch(lsvData);
+        for (items.MoveFirst(); !items.Eof(); items.MoveNext()) {
+            const QString id = items.Text(1);
+            if (!classified.contains(id)) lsvData->AddRow(items.Text(0), {kind, id});
+        }
+    });
+}
+
+void frmMainMenu::SetDataList() {
+    if (tvwCategory->Count() == 0) return;
+    WithHandler(QStringLiteral("SetDataList"), [&] {
+        const QString key = tvwCategory->SelectedKey();
+        {
+            ListBatch batch(lsvData);  // "DIV" fills three times and sorts once
+            if (key == QLatin1String("DIV")) {
+                CreateDataListMain(grsMain, false, QString());
+                CreateDataListMain(grsRefDoc, true, QString());
+                CreateDataListMain(grsRefFile, true, QString());
+            } else if (key == QLatin1String("M_DIV")) {
+                CreateDataListMain(grsMain, false, QString());
+            } else if (key == QLatin1String("R_DIV")) {
+                CreateDataListMain(grsRefDoc, false, QString());
+            } else if (key == QLatin1String("F_DIV")) {
+                CreateDataListMain(grsRefFile, false, QString());
+            } else if (key == QLatin1String("M_DIV_NOCATEGORY")) {
+                CreateNoCategoryList(grsMain);
+            } else if (key == QLatin1String("R_DIV_NOCATEGORY")) {
+                CreateNoCategoryList(grsRefDoc);
+            } else if (key == QLatin1String("F_DIV_NOCATEGORY")) {
+                CreateNoCategoryList(grsRefFile);
+            } else if (key == QLatin1String("M_DIV_NODIF")) {
+                const RecordsetPtr undefined =
+                    GetFilterResult(grsMain, QStringLiteral("Explanation = '未定義'"));
+                lsvData->Clear();
+                AddDataListByID(undefined, QString());
+            } else if (key == QLatin1String("CATEGORY")) {
+                lsvData->Clear();
+            } else {
+                const QString id = Quoted(key);
+                const RecordsetPtr own = GetFilterResult(
+                    grsCategory, QStringLiteral("Category_ID = '") + id + QLatin1Char('\''));
+                lsvData->Clear();
+                AddDataListByID(own, kFlagOwn);
+                const RecordsetPtr below = GetFilterResult(
+                    grsCategory, QStringLiteral("Category_ID Like '") + id + QStringLiteral("-*'"));
+                AddDataListByID(below, kFlagBelow);
+            }
+        }
+        WriteListCount();
+    });
+}
+
+void frmMainMenu::WriteListCount() {
+    sbStatus->SetText(2, kCountText + QString::number(lsvData->Count()));
+}
+
+void frmMainMenu::tvwCategory_KeyUp(int keyCode, int shift) {
+    if (tvwCategory->Count() == 0) return;
+    switch (keyCode) {
+        case ui::key::Left:
+        case ui::key::Up:
+        case ui::key::Right:
+        case ui::key::Down:
+        case ui::key::Space:
+        case ui::key::End:
+        case ui::key::Home:
+            SetDataList();
+            WriteListCount();
+            break;
+        default:
+            break;
+    }
+}
+
+void frmMainMenu::lsvData_ColumnClick(int column) {
+    lsvData->SetSortKey(column);
+}
+
+bool frmMainMenu::CheckMultiSelect() const {
+    int selected = 0;
+    for (int row = 0; row < lsvData->Count(); ++row)
+        if (lsvData->Selected(row) && ++selected == 2) return true;
+    return false;
+}

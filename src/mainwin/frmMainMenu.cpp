@@ -1,7 +1,369 @@
 #include "mainwin/frmMainMenu.h"
 
+#include <QEvent>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QPalette>
+#include <QVBoxLayout>
+
+#include "app/handler.h"
+#include "app/titles.h"
+#include "db/dbfile.h"
+#include "mainwin/datalist.h"
+#include "platform/ui/twips.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Outer size of the window when it first appears, and the least it may have.
+constexpr double kInitialWidth = 12000;
+constexpr double kInitialHeight = 9000;
+constexpr double kMinWidth = 8000;
+constexpr double kMinHeight = 6000;
+
+// The splitter: grip width, how near the edges the bar may go while dragging,
+// and how narrow either pane may become.
+constexpr double kGripWidth = 150;
+constexpr double kBarMargin = 500;
+constexpr double kPaneMin = 1500;
+constexpr double kProgressHeight = 255;
+
+const QString kDbFilter = QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ (*.mdb)|*.mdb");
+const QString kDbSuffix = QStringLiteral("mdb");
+const QString kStatusKey = QStringLiteral("Status");
+const QString kNoDatabase = QStringLiteral("展開されているデータベースはありません。");
+const QString kListHint = QStringLiteral("ドラック＆ドロップでデータをカテゴリに登録できます。");
+const QString kTreeHint = QStringLiteral("右クリックでカテゴリを追加できます。");
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled = true) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setEnabled(enabled);
+    return action;
+}
+
+QAction* AddLine(QMenu* menu, const char* name) {
+    QAction* line = menu->addSeparator();
+    line->setObjectName(QString::fromLatin1(name));
+    return line;
+}
+
+template <class Parent>
+QMenu* AddMenu(Parent* parent, const char* name, const QString& caption, bool enabled = true) {
+    QMenu* menu = parent->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    // The menu's Enabled is its action's: the menu itself stays usable as a
+    // context menu.
+    menu->menuAction()->setEnabled(enabled);
+    return menu;
+}
+
+void Describe(QWidget* w, const char* name, const QString& accessibleName) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->setAccessibleName(accessibleName);
+    w->setAccessibleDescription(QString::fromLatin1(name));
+}
+
+void MoveLeftTopTwips(QWidget* w, double left, double top) {
+    w->move(ui::TwipsToPixelsX(left), ui::TwipsToPixelsY(top));
+}
+
+}  // namespace
+
 frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
     SetCaption(QStringLiteral("LORIVEX メイン画面"));
     setAccessibleName(QStringLiteral("LORIVEX メイン画面"));
-    resize(800, 600);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    // The window's least size is Form_Resize's rule, not what the menu bar
+    // and the status texts would ask for.
+    layout->setSizeConstraint(QLayout::SetNoConstraint);
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    layout->setMenuBar(menuBar);
+    m_client = new QWidget(this);
+    m_client->setObjectName(QStringLiteral("client"));
+    layout->addWidget(m_client, 1);
+
+    // Created first so that it lies beneath the panes: only the gap between
+    // them takes the mouse.
+    imgSplitter = new QLabel(m_client);
+    Describe(imgSplitter, "imgSplitter", QStringLiteral("区切りの位置"));
+    imgSplitter->setCursor(Qt::SizeHorCursor);
+    imgSplitter->installEventFilter(this);
+
+    tvwCategory = new ui::TreeView(m_client);
+    Describe(tvwCategory, "tvwCategory", QStringLiteral("分類ツリー"));
+    tvwCategory->setMouseTracking(true);
+    tvwCategory->viewport()->setMouseTracking(true);
+
+    lsvData = new ui::ListView(m_client);
+    Describe(lsvData, "lsvData", QStringLiteral("データ一覧"));
+    lsvData->setMouseTracking(true);
+    lsvData->viewport()->setMouseTracking(true);
+    lsvData->AddColumn(QStringLiteral("名称"), 3600);
+    lsvData->AddColumn(QStringLiteral("種別"), 800);
+    lsvData->AddColumn(QStringLiteral("ＩＤ"), 1900);
+    lsvData->AddColumn(QStringLiteral("下位分類"), 1100);
+    lsvData->SetSortKey(0);
+    lsvData->SetSorted(true);
+
+    picSplitter = new QFrame(m_client);
+    Describe(picSplitter, "picSplitter", QStringLiteral("区切りの移動先"));
+    picSplitter->setFrameShape(QFrame::NoFrame);
+    picSplitter->setAutoFillBackground(true);
+    picSplitter->setBackgroundRole(QPalette::Dark);
+    picSplitter->setVisible(false);
+
+    pgbMain = new ui::ProgressBar(m_client);
+    Describe(pgbMain, "pgbMain", QStringLiteral("読み込みの進み具合"));
+    pgbMain->setTextVisible(false);
+    pgbMain->setVisible(false);
+
+    sbStatus = new ui::StatusBar(this);
+    Describe(sbStatus, "sbStatus", QStringLiteral("状態表示"));
+    layout->addWidget(sbStatus);
+
+    dlgDbOpen.Filter = kDbFilter;
+
+    CreateMenus();
+    CreateStatusBar();
+    ConnectHandlers();
+
+    // The grip keeps its size on resizing; it starts as tall as the panes.
+    ui::MoveTwips(imgSplitter, kInitialWidth / 3 - 120, 200, kGripWidth, kInitialHeight - 1000);
+    ui::MoveTwips(pgbMain, 50, kInitialHeight - 1000, kInitialWidth - 150, kProgressHeight);
+    ui::ResizeWindowTwips(this, kInitialWidth, kInitialHeight);
+}
+
+void frmMainMenu::CreateMenus() {
+    mnuFile = AddMenu(menuBar, "mnuFile", QStringLiteral("ファイル(&F)"));
+    mnuFileNew = AddItem(mnuFile, "mnuFileNew", QStringLiteral("新規データベース作成(&N)"));
+    mnuFileOpen = AddItem(mnuFile, "mnuFileOpen", QStringLiteral("既存データベース展開(&O)"));
+    mnuFileLine = AddLine(mnuFile, "mnuFileLine");
+    mnuEnd = AddItem(mnuFile, "mnuEnd", QStringLiteral("システム終了(&E)"));
+
+    mnuData = AddMenu(menuBar, "mnuData", QStringLiteral("データ(&D)"), false);
+    mnuEntry = AddMenu(mnuData, "mnuEntry", QStringLiteral("新規データ登録(&E)"));
+    mnuEntryMain = AddItem(mnuEntry, "mnuEntryMain", QStringLiteral("定義データ(&M)"));
+    mnuEntryRefDoc = AddItem(mnuEntry, "mnuEntryRefDoc", QStringLiteral("文献データ(&R)"));
+    mnuEntryRefFile = AddItem(mnuEntry, "mnuEntryRefFile", QStringLiteral("ファイルデータ(&Ｆ)"));
+    mnuDataView = AddItem(mnuData, "mnuDataView", QStringLiteral("データ表示(&V)"));
+    mnuDataCategoryDelete =
+        AddItem(mnuData, "mnuDataCategoryDelete", QStringLiteral("分類を解除(&C)"));
+    mnuDataCloseAll = AddItem(mnuData, "mnuDataCloseAll", QStringLiteral("全画面を閉じる(&A)"));
+    mnuDataLine = AddLine(mnuData, "mnuDataLine");
+    mnuDataDelete = AddItem(mnuData, "mnuDataDelete", QStringLiteral("データ削除(&D)"));
+
+    mnuCategory = AddMenu(menuBar, "mnuCategory", QStringLiteral("カテゴリ(&C)"), false);
+    mnuCategoryEntry =
+        AddItem(mnuCategory, "mnuCategoryEntry", QStringLiteral("新規カテゴリ登録(&E)"));
+    mnuCategoryDelete =
+        AddItem(mnuCategory, "mnuCategoryDelete", QStringLiteral("カテゴリ削除(&D)"));
+    mnuCategoryRename = AddItem(mnuCategory, "mnuCategoryRename", QStringLiteral("名称変更(&R)"));
+
+    mnuFind = AddMenu(menuBar, "mnuFind", QStringLiteral("検索(&F)"), false);
+    mnuFindName = AddItem(mnuFind, "mnuFindName", QStringLiteral("全文検索(&D)"));
+
+    mnuInfo = AddMenu(menuBar, "mnuInfo", QStringLiteral("情報(&I)"));
+    mnuInfoLink =
+        AddItem(mnuInfo, "mnuInfoLink", QStringLiteral("データリンク状況の表示(&L)"), false);
+    mnuInfoCategory =
+        AddItem(mnuInfo, "mnuInfoCategory", QStringLiteral("データ分類状況の表示(&C)"), false);
+    mnuInfoEntry =
+        AddItem(mnuInfo, "mnuInfoEntry", QStringLiteral("データ登録状況の表示(&E)"), false);
+    mnuInfoLine = AddLine(mnuInfo, "mnuInfoLine");
+    mnuInfoReadme = AddItem(mnuInfo, "mnuInfoReadme", QStringLiteral("Readme.txt (&R)"));
+    mnuInfoRef = AddItem(mnuInfo, "mnuInfoRef", QStringLiteral("機能仕様書.txt (&F)"));
+    mnuInfoSystem = AddItem(mnuInfo, "mnuInfoSystem", QStringLiteral("システム情報 (&S)"));
+}
+
+void frmMainMenu::CreateStatusBar() {
+    using Kind = ui::StatusBar::PanelKind;
+    sbStatus->AddPanel(kStatusKey, Kind::Text, 0, kNoDatabase,
+                       QStringLiteral("システムの状態を表示します。"));
+    sbStatus->AddPanel(QString(), Kind::Text, 2000, QStringLiteral("表示データ数 ： "),
+                       QStringLiteral("現在表示されているデータ数を表示します。"));
+    sbStatus->AddPanel(QStringLiteral("Date"), Kind::Date, 1200, QString(),
+                       QStringLiteral("全体の日付を表示します。"));
+    sbStatus->AddPanel(QStringLiteral("Time"), Kind::Time, 1200, QString(),
+                       QStringLiteral("現在の時刻を表示します。"));
+}
+
+void frmMainMenu::ConnectHandlers() {
+    auto onClick = [this](QAction* action, const char* name, void (frmMainMenu::*handler)()) {
+        connect(action, &QAction::triggered, this,
+                Guard(QString::fromLatin1(name), [this, handler](bool) { (this->*handler)(); }));
+    };
+    onClick(mnuFileNew, "mnuFileNew_Click", &frmMainMenu::mnuFileNew_Click);
+    onClick(mnuFileOpen, "mnuFileOpen_Click", &frmMainMenu::mnuFileOpen_Click);
+    onClick(mnuEnd, "mnuEnd_Click", &frmMainMenu::mnuEnd_Click);
+
+    connect(
+        tvwCategory, &ui::TreeView::NodeClick, this,
+        Guard(QStringLiteral("tvwCategory_NodeClick"), [this](const QString&) { SetDataList(); }));
+    connect(tvwCategory, &ui::TreeView::KeyUp, this,
+            Guard(QStringLiteral("tvwCategory_KeyUp"),
+                  [this](int keyCode, int shift) { tvwCategory_KeyUp(keyCode, shift); }));
+    connect(lsvData, &ui::ListView::ColumnClick, this,
+            Guard(QStringLiteral("lsvData_ColumnClick"),
+                  [this](int column) { lsvData_ColumnClick(column); }));
+    connect(lsvData, &ui::ListView::MouseMove, this,
+            Guard(QStringLiteral("lsvData_MouseMove"),
+                  [this](int, int, int, int) { sbStatus->SetText(kStatusKey, kListHint); }));
+    connect(tvwCategory, &ui::TreeView::MouseMove, this,
+            Guard(QStringLiteral("tvwCategory_MouseMove"),
+                  [this](int, int, int, int) { sbStatus->SetText(kStatusKey, kTreeHint); }));
+}
+
+// --- Layout ------------------------------------------------------------------
+
+void frmMainMenu::resizeEvent(QResizeEvent* event) {
+    Form::resizeEvent(event);
+    Form_Resize();
+}
+
+void frmMainMenu::changeEvent(QEvent* event) {
+    Form::changeEvent(event);
+    // Restoring from minimized changes no size, yet the panes are laid out anew.
+    if (event->type() == QEvent::WindowStateChange) Form_Resize();
+}
+
+void frmMainMenu::Form_Resize() {
+    if (isMinimized()) return;
+    double width = ui::WindowWidthTwips(this);
+    double height = ui::WindowHeightTwips(this);
+    // Compared in pixels: the minimum is seldom a whole number of pixels, and
+    // a window already at it must not count as too small.
+    const bool narrow = ui::TwipsToPixelsX(width) < ui::TwipsToPixelsX(kMinWidth);
+    const bool low = ui::TwipsToPixelsY(height) < ui::TwipsToPixelsY(kMinHeight);
+    if (narrow) width = kMinWidth;
+    if (low) height = kMinHeight;
+    if (narrow || low) ui::ResizeWindowTwips(this, width, height);
+
+    ui::MoveTwips(tvwCategory, 50, 50, width / 3 - 200, height - 1000);
+    ui::MoveTwips(lsvData, width / 3 - 80, 50, width / 1.5 - 100, height - 1000);
+    MoveLeftTopTwips(imgSplitter, width / 3 - 120, 200);
+    ui::MoveTwips(pgbMain, 50, height - 1000, width - 150, ui::GeometryTwips(pgbMain).height());
+}
+
+void frmMainMenu::SizeControls(double& x) {
+    // Moving widgets cannot fail, so the steps need no guard of their own.
+    const double width = ui::WindowWidthTwips(this);
+    if (x < kPaneMin) x = kPaneMin;
+    if (x > width - kPaneMin) x = width - kPaneMin;
+
+    const QRectF tree = ui::GeometryTwips(tvwCategory);
+    ui::MoveTwips(tvwCategory, tree.left(), tree.top(), x, tree.height());
+    ui::MoveTwips(lsvData, x + 100, ui::GeometryTwips(lsvData).top(), width - (x + 250),
+                  tree.height());
+    ui::MoveTwips(imgSplitter, x, tree.top(), ui::GeometryTwips(imgSplitter).width(),
+                  tree.height());
+}
+
+bool frmMainMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched != imgSplitter) return Form::eventFilter(watched, event);
+    switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            imgSplitter_MouseDown();
+            return true;
+        case QEvent::MouseMove: {
+            const auto* mouse = static_cast<QMouseEvent*>(event);
+            imgSplitter_MouseMove(ui::PixelsToTwipsX(qRound(mouse->position().x())));
+            return true;
+        }
+        case QEvent::MouseButtonRelease:
+            imgSplitter_MouseUp();
+            return true;
+        default:
+            return Form::eventFilter(watched, event);
+    }
+}
+
+void frmMainMenu::imgSplitter_MouseDown() {
+    const QRectF grip = ui::GeometryTwips(imgSplitter);
+    const int barWidth = static_cast<int>(qRound(grip.width())) / 2;
+    ui::MoveTwips(picSplitter, grip.left(), grip.top(), barWidth, grip.height() - 20);
+    picSplitter->setVisible(true);
+    picSplitter->raise();
+    m_moving = true;
+}
+
+void frmMainMenu::imgSplitter_MouseMove(double x) {
+    if (!m_moving) return;
+    const double width = ui::WindowWidthTwips(this);
+    const double pos = x + ui::GeometryTwips(imgSplitter).left();
+    double left = pos;
+    if (pos < kBarMargin)
+        left = kBarMargin;
+    else if (pos > width - kBarMargin)
+        left = width - kBarMargin;
+    MoveLeftTopTwips(picSplitter, left, ui::GeometryTwips(picSplitter).top());
+}
+
+void frmMainMenu::imgSplitter_MouseUp() {
+    double x = ui::GeometryTwips(picSplitter).left();
+    SizeControls(x);
+    picSplitter->setVisible(false);
+    m_moving = false;
+}
+
+// --- Leaving -----------------------------------------------------------------
+
+void frmMainMenu::Form_Unload(int& cancel) {
+    const int answer =
+        ui::MsgBox(QStringLiteral("LORIVEXを終了しますか。"), ui::mb::OKCancel, title::Operation);
+    if (answer == ui::mb::OK)
+        ui::Forms::EndProgram();
+    else
+        cancel = 1;
+}
+
+void frmMainMenu::mnuEnd_Click() {
+    Unload();
+}
+
+// --- File menu ---------------------------------------------------------------
+
+void frmMainMenu::mnuFileNew_Click() {
+    dlgDbOpen.Flags = ui::FileDialog::OverwritePrompt;
+    dlgDbOpen.InitDir = gstrCurDir;
+    dlgDbOpen.FileName.clear();
+    dlgDbOpen.ShowSave();
+    QString path = dlgDbOpen.FileName;
+    if (path.isEmpty()) return;
+    // A name typed without an extension gets the one the dialog offers; the
+    // existence check below then sees the name that would be created.
+    if (QFileInfo(path).suffix().isEmpty()) path += QLatin1Char('.') + kDbSuffix;
+
+    const QFileInfo file(path);
+    if (file.exists() || file.isSymLink()) {
+        ui::MsgBox(QStringLiteral("LORIVEX ではデータベースの上書き作成を承認できません。"),
+                   ui::mb::OKOnly, title::Audit);
+        return;
+    }
+    CreateDbFile(path);
+}
+
+void frmMainMenu::mnuFileOpen_Click() {
+    dlgDbOpen.InitDir = gstrCurDir;
+    dlgDbOpen.FileName.clear();
+    dlgDbOpen.ShowOpen();
+    const QString path = dlgDbOpen.FileName;
+    if (path.isEmpty()) return;
+    if (!QFileInfo(path).isFile()) {
+        ui::MsgBox(QStringLiteral("指定されたファイルが見つかりません。"), ui::mb::OKOnly,
+                   title::Investigation);
+        return;
+    }
+    if (!OpenDbFile(path)) return;
+    lsvData->BeginBatch();  // the three tables sorted once
+    CreateDataListMain(grsMain, false, QString());
+    CreateDataListMain(grsRefDoc, true, QString());
+    CreateDataListMain(grsRefFile, true, QString());
+    lsvData->EndBatch();
+    WriteListCount();
 }

@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMenu>
+#include <QMenuBar>
 
 #include "app/globals.h"
 #include "platform/ui/dialogs.h"
@@ -24,8 +25,8 @@ public:
     // Controls.
     platform::ui::TreeView* tvwCategory;
     platform::ui::ListView* lsvData;
-    QLabel* imgSplitter;   // the invisible grip the user drags
-    QFrame* picSplitter;   // the bar shown while dragging
+    QLabel* imgSplitter;  // the invisible grip the user drags
+    QFrame* picSplitter;  // the bar shown while dragging
     platform::ui::StatusBar* sbStatus;
     platform::ui::ProgressBar* pgbMain;
     platform::ui::FileDialog dlgDbOpen;
@@ -60,6 +61,7 @@ public:
     QAction* mnuInfoReadme;
     QAction* mnuInfoRef;
     QAction* mnuInfoSystem;
+    QMenuBar* menuBar;
 
     // Lays out the two panes at splitter position x (twips); the limited
     // value is written back.
@@ -77,12 +79,23 @@ public:
 protected:
     void Form_Unload(int& cancel) override;
     void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void CreateMenus();
+    void CreateStatusBar();
+    void ConnectHandlers();
     void Form_Resize();
+    void imgSplitter_MouseDown();
+    void imgSplitter_MouseMove(double x);
+    void imgSplitter_MouseUp();
+    void tvwCategory_KeyUp(int keyCode, int shift);
+    void lsvData_ColumnClick(int column);
     void AddDataListByID(const RecordsetPtr& rs, const QString& flag);
     void CreateNoCategoryList(const RecordsetPtr& rs);
     void WriteListCount();
+
+    QWidget* m_client;  // the area between menu bar and status bar; panes sit in it in twips
     bool m_moving = false;
 };

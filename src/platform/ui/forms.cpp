@@ -19,7 +19,7 @@ std::vector<Form*> s_forms;             // load order
 std::vector<QEventLoop*> s_modalLoops;  // innermost last
 bool s_ending = false;
 std::function<void()> s_endHook;
-std::function<void(const std::exception&)> s_unhandled;
+std::function<void(const QString&, const std::exception&)> s_unhandled;
 // The key press a previewing window is delivering itself; it passes the
 // filters untouched.
 QEvent* s_delivering = nullptr;
@@ -118,7 +118,7 @@ void Form::closeEvent(QCloseEvent* event) {
     try {
         unloaded = Unload();
     } catch (const std::exception& e) {
-        Forms::ReportUnhandled(e);
+        Forms::ReportUnhandled(QStringLiteral("Form_Unload"), e);
     }
     // Unload has closed the window already when it went.
     event->setAccepted(unloaded);
@@ -135,7 +135,7 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
     try {
         consumed = Form_KeyDown(KeyCode(key), ShiftState(key->modifiers()));
     } catch (const std::exception& e) {
-        Forms::ReportUnhandled(e);
+        Forms::ReportUnhandled(QStringLiteral("Form_KeyDown"), e);
         consumed = true;
     }
     if (!consumed) {
@@ -210,13 +210,14 @@ void Forms::DestroyAll() {
     s_ending = false;
 }
 
-void Forms::SetUnhandledFailureHook(std::function<void(const std::exception&)> hook) {
+void Forms::SetUnhandledFailureHook(
+    std::function<void(const QString& handler, const std::exception&)> hook) {
     s_unhandled = std::move(hook);
 }
 
-void Forms::ReportUnhandled(const std::exception& e) {
+void Forms::ReportUnhandled(const QString& handler, const std::exception& e) {
     if (s_unhandled)
-        s_unhandled(e);
+        s_unhandled(handler, e);
     else
         qCritical().noquote() << "unhandled failure in an event handler:" << e.what();
 }

@@ -106,8 +106,9 @@ public:
     // What a handler called from an event (Form_Unload from the close box,
     // Form_KeyDown from key preview) lets through goes here rather than into
     // Qt's event loop; without one it is logged.
-    static void SetUnhandledFailureHook(std::function<void(const std::exception&)> hook);
-    static void ReportUnhandled(const std::exception& e);
+    static void SetUnhandledFailureHook(
+        std::function<void(const QString& handler, const std::exception&)> hook);
+    static void ReportUnhandled(const QString& handler, const std::exception& e);
 
 private:
     friend class Form;
