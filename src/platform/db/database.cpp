@@ -1,5 +1,7 @@
 #include "platform/db/database.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -256,12 +258,27 @@ std::shared_ptr<Recordset> Database::OpenRecordset(const QString& table) {
     if (!TableDefs().contains(table))
         throw Failure(err::TableNotFound, QStringLiteral("no table ") + table);
     TableState& state = tableState(table);
+    // The rowids come from a full index when the table has one: its pages
+    // hold a few bytes a row, where the table's hold the long texts too.
+    QString index;
+    {
+        detail::Query q(state.cache(),
+                        QStringLiteral("SELECT name FROM pragma_index_list(?1) WHERE partial = 0 "
+                                       "ORDER BY name LIMIT 1"));
+        q.BindText(1, table);
+        if (q.Step()) index = q.Text(0);
+    }
     std::vector<std::int64_t> rowids;
     {
-        detail::Query q(state.cache(), QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid")
-                                           .arg(detail::QuoteName(table)));
+        const QString sql =
+            index.isEmpty()
+                ? QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(detail::QuoteName(table))
+                : QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2")
+                      .arg(detail::QuoteName(table), detail::QuoteName(index));
+        detail::Query q(state.cache(), sql);
         while (q.Step()) rowids.push_back(q.Int(0));
     }
+    if (!index.isEmpty()) std::sort(rowids.begin(), rowids.end());
     return Recordset::Make(shared_from_this(), table, std::move(rowids));
 }
 

@@ -135,6 +135,31 @@ std::shared_ptr<Recordset> Recordset::OpenRecordset() {
     return Make(m_db, m_table, std::move(rows));
 }
 
+std::shared_ptr<Recordset> Recordset::RowsWithoutMatch(int field, const Recordset& other,
+                                                       int otherField) const {
+    CheckIndex(field);
+    other.CheckIndex(otherField);
+    if (other.m_db != m_db)
+        throw Failure(err::EngineFailure, QStringLiteral("recordsets of two databases"));
+    // One anti-join over the engine's index instead of one search per row;
+    // names come from the schema, never from a criteria text.
+    const QString sql =
+        QStringLiteral("SELECT t.rowid FROM %1 AS t WHERE NOT EXISTS "
+                       "(SELECT 1 FROM %2 AS o WHERE o.%3 = t.%4) ORDER BY t.rowid")
+            .arg(detail::QuoteName(m_table), detail::QuoteName(other.m_table),
+                 detail::QuoteName(other.columns()[otherField]),
+                 detail::QuoteName(columns()[field]));
+    detail::Query q(m_state->cache(), sql);
+    std::vector<std::int64_t> out;
+    auto mine = m_rowids.begin();
+    while (q.Step() && mine != m_rowids.end()) {
+        const std::int64_t rowid = q.Int(0);
+        mine = std::lower_bound(mine, m_rowids.end(), rowid);
+        if (mine != m_rowids.end() && *mine == rowid) out.push_back(rowid);
+    }
+    return Make(m_db, m_table, std::move(out));
+}
+
 // --- reading -------------------------------------------------------------
 
 int Recordset::FieldCount() const { return int(columns().size()); }

@@ -55,6 +55,12 @@ public:
     const QString& Filter() const { return m_filter; }
     std::shared_ptr<Recordset> OpenRecordset();
 
+    // The rows of this recordset whose field has no equal value in the given
+    // field of any row of the other recordset's table (a NULL never
+    // matches): the unclassified items, in one query.
+    std::shared_ptr<Recordset> RowsWithoutMatch(int field, const Recordset& other,
+                                                int otherField) const;
+
     // Fields of the current record, by 0-based position or by name (case-
     // insensitive). A NULL column is a null QVariant. 3021 without a current
     // record, 3265 for a position or name the table lacks. Between AddNew or

@@ -356,3 +356,28 @@ TEST_F(RecordsetTest, ManyRows) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(RecordsetTest, TableOrderEvenWhenTheIndexOrderDiffers) {
+    Fill("RefDoc", {{"c", "R-3", "x"}, {"a", "R-1", "y"}, {"n", QVariant(), "z"}, {"b", "R-2", "w"}});
+    auto rs = m_db->OpenRecordset("RefDoc");
+    EXPECT_EQ(rs->RecordCount(), 4);
+    QStringList names;
+    for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) names << rs->Text(0);
+    EXPECT_EQ(names, QStringList({"c", "a", "n", "b"}));
+}
+
+TEST_F(RecordsetTest, RowsWithoutMatchInAnotherTable) {
+    Fill("Category", {{"A", "M-2"}, {"A-B", "M-2"}, {"B", "M-4"}, {"B", QVariant()}});
+    auto category = m_db->OpenRecordset("Category");
+    auto unclassified = m_rs->RowsWithoutMatch(1, *category, 1);
+    EXPECT_EQ(Walk(*unclassified), QStringList({"M-1", "M-3", "M-5"}));
+    // Only rows of this recordset, and the parent keeps its place.
+    auto some = Filtered(*m_rs, "Object_ID = 'M-3' OR Object_ID = 'M-4'");
+    EXPECT_EQ(Walk(*some->RowsWithoutMatch(1, *category, 1)), QStringList({"M-3"}));
+    EXPECT_EQ(m_rs->Text(1), "M-1");
+    EXPECT_EQ(FailureOf([&] { m_rs->RowsWithoutMatch(7, *category, 1); }), 3265);
+}
+
+}  // namespace
