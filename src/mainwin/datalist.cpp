@@ -91,11 +91,10 @@ private:
     QHash<QChar, QString> m_names;
 };
 
-// Walks the recordset from its first record, after making its count exact.
-// Returns false when it holds no record.
+// Adds a row for every record, from the first, after making the count exact.
 template <class RowFn>
-bool FillFromRecords(frmMainMenu* form, Recordset& rs, RowFn addRow) {
-    if (rs.RecordCount() == 0) return false;
+void FillFromRecords(frmMainMenu* form, Recordset& rs, RowFn addRow) {
+    if (rs.RecordCount() == 0) return;
     rs.MoveLast();
     rs.MoveFirst();
     ProgressFill fill(form, rs.RecordCount());
@@ -104,7 +103,6 @@ bool FillFromRecords(frmMainMenu* form, Recordset& rs, RowFn addRow) {
         addRow(rs);
         rs.MoveNext();
     }
-    return true;
 }
 
 // The Object_IDs that have at least one classification. The walk leaves the

@@ -61,7 +61,7 @@ public:
     QAction* mnuInfoReadme;
     QAction* mnuInfoRef;
     QAction* mnuInfoSystem;
-    QMenuBar* menuBar;
+    QMenuBar* menuBar;  // holds the menus above in this order
 
     // Lays out the two panes at splitter position x (twips); the limited
     // value is written back.

@@ -1,0 +1,527 @@
+// The main window: menus, status bar, layout, splitter, hints, leaving, and
+// the two file commands.
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMouseEvent>
+#include <QPointer>
+
+#include "app/globals.h"
+#include "app/reporterror.h"
+#include "app/titles.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/responder.h"
+#include "platform/ui/twips.h"
+#include "support/fixtures.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+const QString kFilter = QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ (*.mdb)|*.mdb");
+
+void SendMouse(QWidget* target, QEvent::Type type, QPoint pos,
+               Qt::MouseButton button = Qt::LeftButton) {
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease || button == Qt::NoButton
+                                      ? Qt::NoButton
+                                      : Qt::MouseButtons(Qt::LeftButton);
+    QMouseEvent event(type, QPointF(pos), QPointF(target->mapToGlobal(pos)), button, held,
+                      Qt::NoModifier);
+    QApplication::sendEvent(target, &event);
+}
+
+void Settle() {
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+}
+
+// Geometry in pixels against a value in twips, one pixel of rounding allowed.
+void ExpectX(int pixels, double twips, const char* what) {
+    EXPECT_NEAR(pixels, ui::TwipsToPixelsX(twips), 1) << what;
+}
+void ExpectY(int pixels, double twips, const char* what) {
+    EXPECT_NEAR(pixels, ui::TwipsToPixelsY(twips), 1) << what;
+}
+
+class MainWindowTest : public testsupport::TempDirTest {
+protected:
+    void SetUp() override {
+        ui::SetApplicationTitle(title::Application);
+        gstrCurDir = dir();
+        form = ui::Forms::Instance<frmMainMenu>();
+        form->Show();
+        Settle();
+    }
+    void TearDown() override {
+        ui::Forms::DestroyAll();
+        ui::Forms::SetEndHook(nullptr);
+        grsMain = grsRefDoc = grsRefFile = grsLink = grsOpenApp = grsCategory = grsCategory_ID =
+            nullptr;
+        gdbData = nullptr;
+    }
+
+    ui::Responder responder;
+    frmMainMenu* form = nullptr;
+};
+
+// --- Menus and status bar ------------------------------------------------------
+
+// One line per menu and item in menu-bar order: parent, name, caption ("—"
+// for a separator) and whether it is enabled.
+QStringList MenuLines(const QString& parent, const QList<QAction*>& actions) {
+    QStringList lines;
+    for (QAction* a : actions) {
+        const bool isMenu = a->menu() != nullptr;
+        const QString name = isMenu ? a->menu()->objectName() : a->objectName();
+        const QString caption = a->isSeparator() ? QStringLiteral("—") : a->text();
+        lines << parent + QLatin1Char('|') + name + QLatin1Char('|') + caption +
+                     (a->isEnabled() ? QStringLiteral("|on") : QStringLiteral("|off"));
+        if (isMenu) lines << MenuLines(name, a->menu()->actions());
+    }
+    return lines;
+}
+
+TEST_F(MainWindowTest, MenuBarHasEveryItemInOrderWithItsStartState) {
+    const QStringList expected{
+        QStringLiteral("|mnuFile|ファイル(&F)|on"),
+        QStringLiteral("mnuFile|mnuFileNew|新規データベース作成(&N)|on"),
+        QStringLiteral("mnuFile|mnuFileOpen|既存データベース展開(&O)|on"),
+        QStringLiteral("mnuFile|mnuFileLine|—|on"),
+        QStringLiteral("mnuFile|mnuEnd|システム終了(&E)|on"),
+        QStringLiteral("|mnuData|データ(&D)|off"),
+        QStringLiteral("mnuData|mnuEntry|新規データ登録(&E)|on"),
+        QStringLiteral("mnuEntry|mnuEntryMain|定義データ(&M)|on"),
+        QStringLiteral("mnuEntry|mnuEntryRefDoc|文献データ(&R)|on"),
+        QStringLiteral("mnuEntry|mnuEntryRefFile|ファイルデータ(&Ｆ)|on"),
+        QStringLiteral("mnuData|mnuDataView|データ表示(&V)|on"),
+        QStringLiteral("mnuData|mnuDataCategoryDelete|分類を解除(&C)|on"),
+        QStringLiteral("mnuData|mnuDataCloseAll|全画面を閉じる(&A)|on"),
+        QStringLiteral("mnuData|mnuDataLine|—|on"),
+        QStringLiteral("mnuData|mnuDataDelete|データ削除(&D)|on"),
+        QStringLiteral("|mnuCategory|カテゴリ(&C)|off"),
+        QStringLiteral("mnuCategory|mnuCategoryEntry|新規カテゴリ登録(&E)|on"),
+        QStringLiteral("mnuCategory|mnuCategoryDelete|カテゴリ削除(&D)|on"),
+        QStringLiteral("mnuCategory|mnuCategoryRename|名称変更(&R)|on"),
+        QStringLiteral("|mnuFind|検索(&F)|off"),
+        QStringLiteral("mnuFind|mnuFindName|全文検索(&D)|on"),
+        QStringLiteral("|mnuInfo|情報(&I)|on"),
+        QStringLiteral("mnuInfo|mnuInfoLink|データリンク状況の表示(&L)|off"),
+        QStringLiteral("mnuInfo|mnuInfoCategory|データ分類状況の表示(&C)|off"),
+        QStringLiteral("mnuInfo|mnuInfoEntry|データ登録状況の表示(&E)|off"),
+        QStringLiteral("mnuInfo|mnuInfoLine|—|on"),
+        QStringLiteral("mnuInfo|mnuInfoReadme|Readme.txt (&R)|on"),
+        QStringLiteral("mnuInfo|mnuInfoRef|機能仕様書.txt (&F)|on"),
+        QStringLiteral("mnuInfo|mnuInfoSystem|システム情報 (&S)|on"),
+    };
+    EXPECT_EQ(MenuLines(QString(), form->menuBar->actions()), expected);
+
+    // The members other parts of the program switch are the items of those names.
+    const std::vector<std::pair<QObject*, const char*>> members{
+        {form->mnuFile, "mnuFile"},
+        {form->mnuFileNew, "mnuFileNew"},
+        {form->mnuFileOpen, "mnuFileOpen"},
+        {form->mnuFileLine, "mnuFileLine"},
+        {form->mnuEnd, "mnuEnd"},
+        {form->mnuData, "mnuData"},
+        {form->mnuEntry, "mnuEntry"},
+        {form->mnuEntryMain, "mnuEntryMain"},
+        {form->mnuEntryRefDoc, "mnuEntryRefDoc"},
+        {form->mnuEntryRefFile, "mnuEntryRefFile"},
+        {form->mnuDataView, "mnuDataView"},
+        {form->mnuDataCategoryDelete, "mnuDataCategoryDelete"},
+        {form->mnuDataCloseAll, "mnuDataCloseAll"},
+        {form->mnuDataLine, "mnuDataLine"},
+        {form->mnuDataDelete, "mnuDataDelete"},
+        {form->mnuCategory, "mnuCategory"},
+        {form->mnuCategoryEntry, "mnuCategoryEntry"},
+        {form->mnuCategoryDelete, "mnuCategoryDelete"},
+        {form->mnuCategoryRename, "mnuCategoryRename"},
+        {form->mnuFind, "mnuFind"},
+        {form->mnuFindName, "mnuFindName"},
+        {form->mnuInfo, "mnuInfo"},
+        {form->mnuInfoLink, "mnuInfoLink"},
+        {form->mnuInfoCategory, "mnuInfoCategory"},
+        {form->mnuInfoEntry, "mnuInfoEntry"},
+        {form->mnuInfoLine, "mnuInfoLine"},
+        {form->mnuInfoReadme, "mnuInfoReadme"},
+        {form->mnuInfoRef, "mnuInfoRef"},
+        {form->mnuInfoSystem, "mnuInfoSystem"},
+    };
+    for (const auto& [member, name] : members) {
+        ASSERT_NE(member, nullptr) << name;
+        EXPECT_EQ(member->objectName(), QString::fromLatin1(name));
+    }
+}
+
+TEST_F(MainWindowTest, StatusBarHasFourKeyedPanels) {
+    ui::StatusBar* sb = form->sbStatus;
+    ASSERT_EQ(sb->PanelCount(), 4);
+    EXPECT_EQ(sb->Panel(QStringLiteral("Status")), sb->Panel(1));
+    EXPECT_EQ(sb->Panel(QStringLiteral("Date")), sb->Panel(3));
+    EXPECT_EQ(sb->Panel(QStringLiteral("Time")), sb->Panel(4));
+
+    const struct {
+        int index;
+        QString text;
+        QString toolTip;
+    } panels[] = {
+        {1, QStringLiteral("展開されているデータベースはありません。"),
+         QStringLiteral("システムの状態を表示します。")},
+        {2, QStringLiteral("表示データ数 ： "),
+         QStringLiteral("現在表示されているデータ数を表示します。")},
+        {3, ui::StatusBar::DateText(QDateTime::currentDateTime()),
+         QStringLiteral("全体の日付を表示します。")},
+        {4, QString(), QStringLiteral("現在の時刻を表示します。")},
+    };
+    for (const auto& p : panels) {
+        SCOPED_TRACE(p.index);
+        if (!p.text.isNull()) {
+            EXPECT_EQ(sb->Text(p.index), p.text);
+        }
+        EXPECT_EQ(sb->Panel(p.index)->toolTip(), p.toolTip);
+    }
+
+    // The clock panels show now (the second may turn while we look).
+    const QString before = ui::StatusBar::TimeText(QDateTime::currentDateTime());
+    sb->RefreshClock();
+    const QString after = ui::StatusBar::TimeText(QDateTime::currentDateTime());
+    EXPECT_TRUE(sb->Text(4) == before || sb->Text(4) == after) << sb->Text(4).toStdString();
+
+    EXPECT_NEAR(sb->Panel(2)->width(), ui::TwipsToPixelsX(2000), 1);
+    EXPECT_NEAR(sb->Panel(3)->width(), ui::TwipsToPixelsX(1200), 1);
+    EXPECT_NEAR(sb->Panel(4)->width(), ui::TwipsToPixelsX(1200), 1);
+    EXPECT_GT(sb->Panel(1)->width(), sb->Panel(2)->width());  // takes what the others leave
+}
+
+TEST_F(MainWindowTest, ControlsCarryTheirNamesAndTellWhatTheyAre) {
+    const struct {
+        QWidget* control;
+        const char* name;
+        QString accessibleName;
+    } controls[] = {
+        {form->tvwCategory, "tvwCategory", QStringLiteral("分類ツリー")},
+        {form->lsvData, "lsvData", QStringLiteral("データ一覧")},
+        {form->sbStatus, "sbStatus", QStringLiteral("状態表示")},
+        {form->pgbMain, "pgbMain", QStringLiteral("読み込みの進み具合")},
+    };
+    for (const auto& c : controls) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.control->objectName(), QString::fromLatin1(c.name));
+        EXPECT_EQ(c.control->accessibleName(), c.accessibleName);
+        EXPECT_EQ(c.control->accessibleDescription(), QString::fromLatin1(c.name));
+    }
+    EXPECT_EQ(form->imgSplitter->objectName(), QStringLiteral("imgSplitter"));
+    EXPECT_EQ(form->picSplitter->objectName(), QStringLiteral("picSplitter"));
+    EXPECT_FALSE(form->pgbMain->isVisible());
+    EXPECT_FALSE(form->picSplitter->isVisible());
+
+    QStringList headers;
+    for (int c = 0; c < form->lsvData->ColumnCount(); ++c)
+        headers << form->lsvData->model()->headerData(c, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("名称"), QStringLiteral("種別"),
+                                    QStringLiteral("ＩＤ"), QStringLiteral("下位分類")}));
+    for (int c = 1; c < 4; ++c) {
+        EXPECT_GT(form->lsvData->columnWidth(0), form->lsvData->columnWidth(c));
+        if (c > 1) {
+            EXPECT_LT(form->lsvData->columnWidth(1), form->lsvData->columnWidth(c));
+        }
+    }
+}
+
+// --- Layout --------------------------------------------------------------------
+
+TEST_F(MainWindowTest, PanesFollowTheWindowSize) {
+    const struct { double width, height; } sizes[] = {{12000, 9000}, {8000, 6000}, {15000, 11000}};
+    for (const auto& s : sizes) {
+        SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
+        ui::ResizeWindowTwips(form, s.width, s.height);
+        Settle();
+        const double w = ui::WindowWidthTwips(form);
+        const double h = ui::WindowHeightTwips(form);
+        EXPECT_NEAR(w, s.width, ui::PixelsToTwipsX(1));
+        EXPECT_NEAR(h, s.height, ui::PixelsToTwipsY(1));
+
+        const QRect tree = form->tvwCategory->geometry();
+        ExpectX(tree.x(), 50, "tree left");
+        ExpectY(tree.y(), 50, "tree top");
+        ExpectX(tree.width(), w / 3 - 200, "tree width");
+        ExpectY(tree.height(), h - 1000, "tree height");
+        const QRect list = form->lsvData->geometry();
+        ExpectX(list.x(), w / 3 - 80, "list left");
+        ExpectY(list.y(), 50, "list top");
+        ExpectX(list.width(), w / 1.5 - 100, "list width");
+        ExpectY(list.height(), h - 1000, "list height");
+        ExpectX(form->imgSplitter->x(), w / 3 - 120, "grip left");
+        ExpectY(form->imgSplitter->y(), 200, "grip top");
+        const QRect bar = form->pgbMain->geometry();
+        ExpectX(bar.x(), 50, "progress left");
+        ExpectY(bar.y(), h - 1000, "progress top");
+        ExpectX(bar.width(), w - 150, "progress width");
+    }
+}
+
+TEST_F(MainWindowTest, TooSmallWindowSnapsBackToTheMinimum) {
+    ui::ResizeWindowTwips(form, 5000, 3000);
+    Settle();
+    EXPECT_NEAR(ui::WindowWidthTwips(form), 8000, ui::PixelsToTwipsX(1));
+    EXPECT_NEAR(ui::WindowHeightTwips(form), 6000, ui::PixelsToTwipsY(1));
+
+    // Only the dimension that is too small changes.
+    ui::ResizeWindowTwips(form, 14000, 3000);
+    Settle();
+    EXPECT_NEAR(ui::WindowWidthTwips(form), 14000, ui::PixelsToTwipsX(1));
+    EXPECT_NEAR(ui::WindowHeightTwips(form), 6000, ui::PixelsToTwipsY(1));
+}
+
+TEST_F(MainWindowTest, NothingIsLaidOutWhileMinimizedAndRestoringLaysOutAgain) {
+    double x = 4000;
+    form->SizeControls(x);
+    form->setWindowState(Qt::WindowMinimized);
+    ui::ResizeWindowTwips(form, 5000, 3000);
+    Settle();
+    EXPECT_LT(ui::WindowWidthTwips(form), 7000);  // not snapped while minimized
+    ExpectX(form->tvwCategory->width(), 4000, "tree kept while minimized");
+
+    form->setWindowState(Qt::WindowNoState);
+    Settle();
+    const double w = ui::WindowWidthTwips(form);
+    EXPECT_NEAR(w, 8000, ui::PixelsToTwipsX(1));
+    ExpectX(form->tvwCategory->width(), w / 3 - 200, "tree back at one third");
+}
+
+TEST_F(MainWindowTest, SplitterDragStaysWithinItsLimits) {
+    const double w = ui::WindowWidthTwips(form);
+    const struct {
+        const char* name;
+        double pointer;  // where the pointer goes, from the window's left edge
+        double bar;      // where the bar is drawn meanwhile
+        double tree;     // tree width after the drop
+    } cases[] = {
+        {"far left", 100, 500, 1500},
+        {"near left", 1000, 1000, 1500},
+        {"middle", 5000, 5000, 5000},
+        {"near right", w - 1000, w - 1000, w - 1500},
+        {"far right", w - 100, w - 500, w - 1500},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QLabel* grip = form->imgSplitter;
+        SendMouse(grip, QEvent::MouseButtonPress, QPoint(1, 1));
+        EXPECT_TRUE(form->picSplitter->isVisible());
+        EXPECT_EQ(form->picSplitter->x(), grip->x());
+        ExpectX(form->picSplitter->width(), 75, "bar width");  // half the 150 of the grip
+        SendMouse(grip, QEvent::MouseMove, QPoint(ui::TwipsToPixelsX(c.pointer) - grip->x(), 5));
+        ExpectX(form->picSplitter->x(), c.bar, "bar during the drag");
+        SendMouse(grip, QEvent::MouseButtonRelease, QPoint(1, 1));
+        EXPECT_FALSE(form->picSplitter->isVisible());
+
+        ExpectX(form->tvwCategory->width(), c.tree, "tree width");
+        ExpectX(grip->x(), c.tree, "grip left");
+        ExpectX(form->lsvData->x(), c.tree + 100, "list left");
+        ExpectX(form->lsvData->width(), w - (c.tree + 250), "list width");
+        EXPECT_EQ(form->lsvData->height(), form->tvwCategory->height());
+        EXPECT_EQ(grip->y(), form->tvwCategory->y());
+        EXPECT_EQ(grip->height(), form->tvwCategory->height());
+    }
+
+    // A move without a press moves nothing.
+    const int barBefore = form->picSplitter->x();
+    SendMouse(form->imgSplitter, QEvent::MouseMove, QPoint(30, 5), Qt::NoButton);
+    EXPECT_EQ(form->picSplitter->x(), barBefore);
+}
+
+TEST_F(MainWindowTest, MouseOverTheListOrTheTreeShowsItsHint) {
+    const struct {
+        QAbstractScrollArea* pane;
+        QString hint;
+    } cases[] = {
+        {form->lsvData, QStringLiteral("ドラック＆ドロップでデータをカテゴリに登録できます。")},
+        {form->tvwCategory, QStringLiteral("右クリックでカテゴリを追加できます。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pane->objectName().toStdString());
+        form->sbStatus->SetText(QStringLiteral("Status"),
+                                QStringLiteral("データベース (kb.mdb)が展開されています｡ "));
+        EXPECT_TRUE(c.pane->viewport()->hasMouseTracking());  // no button needed
+        SendMouse(c.pane->viewport(), QEvent::MouseMove, QPoint(5, 5), Qt::NoButton);
+        EXPECT_EQ(form->sbStatus->Text(QStringLiteral("Status")), c.hint);
+    }
+}
+
+// --- Leaving -------------------------------------------------------------------
+
+// Another window with a closing question of its own.
+class frmProbe : public ui::Form {
+public:
+    frmProbe() : Form(QStringLiteral("frmProbe")) {}
+    bool unloadRan = false;
+
+protected:
+    void Form_Unload(int&) override { unloadRan = true; }
+};
+
+TEST_F(MainWindowTest, LeavingAsksOnceAndEndsEverythingOnlyOnOK) {
+    const struct {
+        const char* name;
+        bool viaMenu;
+        int answer;
+    } cases[] = {
+        {"menu, Cancel", true, ui::mb::Cancel},
+        {"close box, Cancel", false, ui::mb::Cancel},
+        {"menu, OK", true, ui::mb::OK},
+        {"close box, OK", false, ui::mb::OK},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool ended = false;
+        ui::Forms::SetEndHook([&] { ended = true; });
+        QPointer<frmMainMenu> main = ui::Forms::Instance<frmMainMenu>();
+        main->Show();
+        auto* probe = ui::Forms::Load<frmProbe>();
+        probe->Show();
+        responder.clearRecords();
+
+        responder.answerMsgBox(c.answer);
+        if (c.viaMenu)
+            main->mnuEnd->trigger();
+        else
+            main->close();
+
+        const auto boxes = responder.msgBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, QStringLiteral("LORIVEXを終了しますか。"));
+        EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX システム運用部"));
+        EXPECT_EQ(boxes[0].buttons, ui::mb::OKCancel);
+        EXPECT_FALSE(probe->unloadRan);
+        if (c.answer == ui::mb::OK) {
+            EXPECT_TRUE(ended);
+            EXPECT_EQ(ui::Forms::Count(), 0);
+        } else {
+            EXPECT_FALSE(ended);
+            ASSERT_TRUE(main);
+            EXPECT_TRUE(main->isLoaded());
+            EXPECT_TRUE(main->isVisible());
+            EXPECT_TRUE(probe->isLoaded());
+        }
+        ui::Forms::DestroyAll();
+        Settle();
+    }
+}
+
+// --- File menu -----------------------------------------------------------------
+
+TEST_F(MainWindowTest, NewDatabaseNeverTouchesAnExistingFile) {
+    const QByteArray kept("not a knowledge base\r\n");
+    const struct {
+        const char* name;
+        QString typed;     // "" cancels the dialog
+        QString existing;  // what is there before; a trailing "/" makes a folder
+        QString created;   // the new file, "" for none
+    } cases[] = {
+        {"cancelled", QString(), QString(), QString()},
+        {"existing file", QStringLiteral("old.mdb"), QStringLiteral("old.mdb"), QString()},
+        {"existing file, typed without extension", QStringLiteral("old"), QStringLiteral("old.mdb"),
+         QString()},
+        {"existing file of another kind", QStringLiteral("notes.txt"), QStringLiteral("notes.txt"),
+         QString()},
+        {"existing folder", QStringLiteral("dir.mdb"), QStringLiteral("dir.mdb/"), QString()},
+        {"new file", QStringLiteral("kb.mdb"), QString(), QStringLiteral("kb.mdb")},
+        {"new file, typed without extension", QStringLiteral("new"), QString(),
+         QStringLiteral("new.mdb")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = path(QString::number(++n));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        if (c.existing.endsWith(QLatin1Char('/')))
+            ASSERT_TRUE(QDir().mkpath(folder + QLatin1Char('/') + c.existing));
+        else if (!c.existing.isEmpty())
+            testsupport::WriteAll(folder + QLatin1Char('/') + c.existing, kept);
+        responder.clearRecords();
+        responder.answerFileDialog(c.typed.isEmpty() ? QString()
+                                                     : folder + QLatin1Char('/') + c.typed);
+        if (!c.typed.isEmpty()) responder.answerMsgBox(ui::mb::OK);
+
+        form->mnuFileNew->trigger();
+
+        ASSERT_FALSE(responder.records().empty());
+        const ui::BoxRecord& dialog = responder.records().front();
+        EXPECT_EQ(dialog.kind, ui::BoxRecord::Kind::SaveDialog);
+        EXPECT_EQ(dialog.text, kFilter);
+        EXPECT_EQ(dialog.flags, ui::FileDialog::OverwritePrompt);
+        EXPECT_EQ(dialog.defaultText, gstrCurDir);
+
+        const auto boxes = responder.msgBoxes();
+        QStringList entries = QDir(folder).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        if (c.typed.isEmpty()) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(entries.isEmpty());
+        } else if (!c.existing.isEmpty()) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text,
+                      QStringLiteral("LORIVEX ではデータベースの上書き作成を承認できません。"));
+            EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX システム監査部"));
+            EXPECT_EQ(boxes[0].buttons, ui::mb::OKOnly);
+            EXPECT_EQ(entries, QStringList{c.existing.chopped(c.existing.endsWith('/') ? 1 : 0)});
+            if (!c.existing.endsWith(QLatin1Char('/'))) {
+                EXPECT_EQ(testsupport::ReadAll(folder + QLatin1Char('/') + c.existing), kept);
+            }
+        } else {
+            EXPECT_EQ(entries, QStringList{c.created});
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, QStringLiteral("LORIVEX 用のデータベースを作成しました。"));
+            EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX"));
+            EXPECT_EQ(form->sbStatus->Text(QStringLiteral("Status")),
+                      QStringLiteral("データベース (") + c.created +
+                          QStringLiteral(")が展開されています｡ "));
+            EXPECT_TRUE(form->mnuData->menuAction()->isEnabled());
+        }
+        EXPECT_TRUE(responder.unusedAnswers().isEmpty());
+    }
+}
+
+TEST_F(MainWindowTest, OpenCancelledOrNotFoundChangesNothing) {
+    ASSERT_TRUE(QDir().mkpath(path(QStringLiteral("folder.mdb"))));
+    const struct {
+        const char* name;
+        QString chosen;
+        bool notFound;
+    } cases[] = {
+        {"cancelled", QString(), false},
+        {"missing file", path(QStringLiteral("missing.mdb")), true},
+        {"a folder", path(QStringLiteral("folder.mdb")), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        responder.clearRecords();
+        responder.answerFileDialog(c.chosen);
+        if (c.notFound) responder.answerMsgBox(ui::mb::OK);
+
+        form->mnuFileOpen->trigger();
+
+        ASSERT_FALSE(responder.records().empty());
+        const ui::BoxRecord& dialog = responder.records().front();
+        EXPECT_EQ(dialog.kind, ui::BoxRecord::Kind::OpenDialog);
+        EXPECT_EQ(dialog.text, kFilter);
+        EXPECT_EQ(dialog.defaultText, gstrCurDir);
+        const auto boxes = responder.msgBoxes();
+        if (c.notFound) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(boxes[0].text, QStringLiteral("指定されたファイルが見つかりません。"));
+            EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX データ調査分析部"));
+            EXPECT_EQ(boxes[0].buttons, ui::mb::OKOnly);
+        } else {
+            EXPECT_TRUE(boxes.empty());
+        }
+        EXPECT_EQ(form->sbStatus->Text(QStringLiteral("Status")),
+                  QStringLiteral("展開されているデータベースはありません。"));
+        EXPECT_FALSE(form->mnuData->menuAction()->isEnabled());
+        EXPECT_EQ(gdbData, nullptr);
+    }
+}
+
+}  // namespace
