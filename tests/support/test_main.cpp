@@ -15,6 +15,8 @@ int main(int argc, char** argv) {
     QTemporaryDir stateHome;
     qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
     QApplication app(argc, argv);
+    // As the program names itself: a box without a title of its own shows it.
+    QApplication::setApplicationName(QStringLiteral("LORIVEX"));
     platform::ui::Timer::SetManual(true);
     platform::ui::Responder::setFailureHook(
         [](const QString& problem) { ADD_FAILURE() << problem.toStdString(); });
