@@ -1,0 +1,16 @@
+#pragma once
+// Classifying items into categories: one row of table Category per item and
+// category. Classifying into a category removes the item's classifications
+// into every ancestor of it (the ancestors of A-B-C are A and A-B).
+
+#include <QString>
+
+class RecordWindow;
+
+// Fills the window's category list with the item's categories: name and
+// Category_ID, in the order of the Category table.
+void AddCategory(RecordWindow& window, const QString& objectID);
+// Classifies the item into the category (once) and out of its ancestors.
+void ClassifyCategory(const QString& categoryID, const QString& objectID);
+// Removes the item's classifications into the ancestors of the category.
+void DeleteParentCategory(const QString& categoryID, const QString& objectID);

@@ -1,0 +1,195 @@
+#include "records/frmMainData.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLayout>
+
+#include "app/handler.h"
+#include "app/titles.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/drag.h"
+#include "platform/ui/twips.h"
+#include "records/recordforms.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr double kClientWidth = 3900;
+constexpr double kClientHeight = 4770;
+constexpr int kDefinitionBytes = 255;
+constexpr qsizetype kObjectIdLength = 12;
+const QString kUndefined = QStringLiteral("未定義");
+
+// Drops on the link list, handled before the list (which only drags) sees them.
+class DropHook : public QObject {
+public:
+    DropHook(QWidget* target, frmMainData* form) : QObject(target), m_form(form) {
+        target->setAcceptDrops(true);
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::DragEnter:
+            case QEvent::DragMove: {
+                auto* drag = static_cast<QDragMoveEvent*>(event);
+                if (ui::HasText(drag->mimeData()))
+                    drag->acceptProposedAction();
+                else
+                    drag->ignore();
+                return true;
+            }
+            case QEvent::Drop: {
+                auto* drop = static_cast<QDropEvent*>(event);
+                const QString text = ui::DropText(drop->mimeData());
+                drop->acceptProposedAction();
+                WithHandler(QStringLiteral("lsvLink_OLEDragDrop"),
+                            [&] { m_form->lsvLink_OLEDragDrop(text); });
+                return true;
+            }
+            default:
+                return false;
+        }
+    }
+
+private:
+    frmMainData* m_form;
+};
+
+}  // namespace
+
+frmMainData::frmMainData() : RecordWindow(QStringLiteral("frmMainData")) {
+    SetCaption(QStringLiteral("定義データ画面"));
+    setWindowFlag(Qt::WindowMaximizeButtonHint, false);
+    CreateControls();
+    CreateMenus();
+    ConnectHandlers();
+    connect(mnuDataNoDef, &QAction::triggered, this,
+            Guard(QStringLiteral("mnuDataNoDef_Click"), [this](bool) { mnuDataNoDef_Click(); }));
+    new DropHook(lsvLink->viewport(), this);
+
+    client->setFixedSize(ui::TwipsToPixelsX(kClientWidth), ui::TwipsToPixelsY(kClientHeight));
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+QString frmMainData::KindName() const { return title::ShortMain; }
+
+const RecordWindow::Limits& frmMainData::limits() const {
+    static const Limits kLimits{127, QStringLiteral("定義"), 127, QStringLiteral("定義：残り全角"),
+                                254};
+    return kLimits;
+}
+
+void frmMainData::CreateControls() {
+    AddLabel(0, QStringLiteral("名称"), 0);
+    AddLabel(1, QStringLiteral("ID :"), 1);
+    AddLabel(5, QStringLiteral("定義"), 2);
+    ui::MoveTwips(lblLabels[0], 180, 120, 735, 255);
+    ui::MoveTwips(lblLabels[1], 2220, 60, 555, 255);
+    ui::MoveTwips(txtFields[1].widget(), 2580, 0, 1215, 285);
+    ui::MoveTwips(txtFields[0].widget(), 60, 360, 3735, 360);
+    ui::MoveTwips(lblLabels[5], 180, 780, 855, 255);
+    ui::MoveTwips(txtFields[2].widget(), 60, 960, 3735, 1245);
+    ui::MoveTwips(lsvLink, 60, 2280, 3735, 1155);
+    ui::MoveTwips(lsvCategory, 60, 3480, 3735, 975);
+
+    txtFields[1].SetText(QStringLiteral("T-123456-123"));
+    txtFields[1].widget()->setToolTip(
+        QStringLiteral("データのID｡データ登録時に自動的に生成されます｡"));
+    txtFields[0].widget()->setToolTip(QStringLiteral("データの名称(全角で25文字以内)"));
+    txtFields[2].widget()->setToolTip(QStringLiteral("データの定義(全角122文字以内)"));
+    txtFields[2].SetByteLimit(kDefinitionBytes);
+
+    lsvLink->AddColumn(QStringLiteral("リンク先データ"), 1900);
+    lsvLink->AddColumn(QStringLiteral("種別"), 700);
+    lsvLink->AddColumn(QStringLiteral("識別符号"), 1100);
+    lsvLink->setToolTip(QStringLiteral("データのリンク先。ダブルクリックで表示できます。"));
+    lsvCategory->AddColumn(QStringLiteral("分類先カテゴリ"), 1900);
+    lsvCategory->AddColumn(QStringLiteral("識別符号"), 1100);
+    lsvCategory->AddColumn(QStringLiteral("位置"), 700);
+    lsvCategory->setToolTip(QStringLiteral("データ分類先。複数の登録も可能です。"));
+
+    using Kind = ui::StatusBar::PanelKind;
+    sbStatus->setSizeGripEnabled(false);
+    sbStatus->AddPanel(QStringLiteral("Mode"), Kind::Text, 1300, kDisplayModeText,
+                       QStringLiteral("現在の定義データ画面のステータスを表示します。"));
+    sbStatus->AddPanel(QStringLiteral("Count"), Kind::Text, 0, QString(),
+                       QStringLiteral("選択されている項目の説明を表示します。"));
+}
+
+void frmMainData::CreateMenus() {
+    mnuData = AddMenu("mnuData", QStringLiteral("データ(&D)"));
+    mnuDataDelete = AddItem(mnuData, "mnuDataDelete", QStringLiteral("削除(&D)"));
+    mnuDataUpdate = AddItem(mnuData, "mnuDataUpdate", QStringLiteral("更新(&U)"));
+    mnuDataEntry = AddItem(mnuData, "mnuDataEntry", QStringLiteral("登録(&E)"), false);
+    mnuDataNoDef = AddItem(mnuData, "mnuDataNoDef", QStringLiteral("未定義登録(&N)"), false);
+    mnuDataLine = AddLine(mnuData, "mnuDataLine");
+    mnuDataChange = AddItem(mnuData, "mnuDataChange", QStringLiteral("画面の切り替え(&F2)"));
+    mnuDataCloseAll = AddItem(mnuData, "mnuDataCloseAll", QStringLiteral("全画面を閉じる(&A)"));
+    mnuDataLine2 = AddLine(mnuData, "mnuDataLine2");
+    mnuDataClose = AddItem(mnuData, "mnuDataClose", QStringLiteral("本画面を閉じる(&C)"));
+
+    mnuLink = AddMenu("mnuLink", QStringLiteral("リンク(&L)"));
+    mnuLinkMain = AddItem(mnuLink, "mnuLinkMain", QStringLiteral("定義データ(&M)"));
+    mnuLinkRefDoc = AddItem(mnuLink, "mnuLinkRefDoc", QStringLiteral("文献データ(&R)"));
+    mnuLinkRefFile = AddItem(mnuLink, "mnuLinkRefFile", QStringLiteral("ファイルデータ(&F)"));
+    // Kept from the original design; it has no action.
+    mnuLinkCategory = AddItem(mnuLink, "mnuLinkCategory", QStringLiteral("分類先を指定"));
+    mnuLinkLine = AddLine(mnuLink, "mnuLinkLine");
+    mnuLinkView = AddItem(mnuLink, "mnuLinkView", QStringLiteral("リンク先表示(&V)"));
+    mnuLinkDelete = AddItem(mnuLink, "mnuLinkDelete", QStringLiteral("リンク削除(&D)"));
+
+    mnuCategory = AddMenu("mnuCategory", QStringLiteral("分類(&C)"));
+    mnuCategoryEntry =
+        AddItem(mnuCategory, "mnuCategoryEntry", QStringLiteral("カテゴリに分類(&E)"));
+    mnuCategoryDelete =
+        AddItem(mnuCategory, "mnuCategoryDelete", QStringLiteral("分類を解除(&D)"));
+}
+
+// Digit and letter keys only; the result is not used, the message is.
+void frmMainData::KeyPressCheck(int index, int keyCode) {
+    if (keyCode >= 48 && keyCode <= 90)
+        MaxTextCheck(txtFields[index], limits().keyPressMax, limits().bodyLabel);
+}
+
+void frmMainData::RegisterData() {
+    if (!CheckInput()) {
+        blnCanClose = false;
+        return;
+    }
+    AddRecord();
+    ClassifyListedCategories();
+    SetFormMode(this, kDisplayMode);
+    // The undefined registration sets blnCanClose first and shows its own
+    // message instead.
+    if (!blnCanClose) ui::MsgBox(QStringLiteral("本データを登録しました。"), ui::mb::OKOnly);
+    blnCanClose = true;
+}
+
+void frmMainData::mnuDataUpdate_Click() {
+    if (!CheckInput()) {
+        blnCanClose = false;
+        return;
+    }
+    if (!StoreEdits()) return;
+    ClassifyListedCategories();
+    ui::MsgBox(QStringLiteral("本データを更新しました。"), ui::mb::OKOnly, title::ShortMain);
+    blnCanClose = true;
+}
+
+void frmMainData::mnuDataNoDef_Click() {
+    if (ui::MsgBox(QStringLiteral("未定義登録を行いますか。"), ui::mb::OKCancel, title::ShortMain) !=
+        ui::mb::OK)
+        return;
+    txtFields[2].SetText(kUndefined);
+    if (!CheckInput()) return;
+    blnCanClose = true;
+    RegisterData();
+    ui::MsgBox(QStringLiteral("未定義登録を行いました。"), ui::mb::OKOnly, title::ShortMain);
+}
+
+// Linking the dropped item is LinkData's (link operations), which does not
+// exist yet; only an Object_ID's worth of text will be linked.
+void frmMainData::lsvLink_OLEDragDrop(const QString& text) {
+    if (text.size() != kObjectIdLength) return;
+}

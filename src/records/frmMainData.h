@@ -1,0 +1,35 @@
+#pragma once
+// The record window of definition data (table Main, kind "M"): a fixed-size
+// window with a short definition, registration with its message, and the
+// registration of an item whose definition is still "未定義".
+
+#include <QString>
+
+#include "records/recordwindow.h"
+
+class frmMainData : public RecordWindow {
+    Q_OBJECT
+public:
+    frmMainData();
+
+    QAction* mnuDataNoDef;
+    QAction* mnuLinkCategory;
+
+    RecordsetPtr Table() const override { return grsMain; }
+    QString KindName() const override;
+    const Limits& limits() const override;
+
+    void mnuDataEntry_Click() override { RegisterData(); }
+    void mnuDataUpdate_Click() override;
+    void mnuDataNoDef_Click();
+    void RegisterData();
+    // A text dropped on the link list.
+    void lsvLink_OLEDragDrop(const QString& text);
+
+protected:
+    void KeyPressCheck(int index, int keyCode) override;
+
+private:
+    void CreateMenus();
+    void CreateControls();
+};

@@ -1,0 +1,236 @@
+#include "records/frmRefDoc.h"
+
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QLayout>
+
+#include "app/handler.h"
+#include "app/titles.h"
+#include "platform/cp932.h"
+#include "platform/failure.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/twips.h"
+#include "records/recordforms.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr double kDesignWidth = 7020;
+constexpr double kDesignHeight = 7650;
+constexpr double kMinSize = 7000;
+constexpr double kBodyPoints = 9.75;
+constexpr std::array<double, 3> kSizePoints = {12, 10, 9};
+const QString kTextFilter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt");
+
+void MoveLeftTop(QWidget* w, double left, double top) {
+    w->move(ui::TwipsToPixelsX(left), ui::TwipsToPixelsY(top));
+}
+
+}  // namespace
+
+frmRefDoc::frmRefDoc() : RecordWindow(QStringLiteral("frmRefDoc")) {
+    SetCaption(QStringLiteral("文献データ画面"));
+    CreateControls();
+    CreateMenus();
+    ConnectHandlers();
+    connect(mnuDataLoadText, &QAction::triggered, this,
+            Guard(QStringLiteral("mnuDataLoadText_Click"),
+                  [this](bool) { mnuDataLoadText_Click(); }));
+    for (int index = 0; index < 3; ++index)
+        connect(cmdSize[index], &QPushButton::clicked, this,
+                Guard(QStringLiteral("cmdSize_Click"), [this, index](bool) { cmdSize_Click(index); }));
+    dlgPath.Filter = kTextFilter;
+
+    resize(ui::TwipsToPixelsX(kDesignWidth),
+           menuBar->sizeHint().height() + ui::TwipsToPixelsY(kDesignHeight));
+}
+
+QString frmRefDoc::KindName() const { return title::ShortRefDoc; }
+
+// The document text is refused beyond 32000 full-width characters, while the
+// key-press test and the count work with 32768.
+const RecordWindow::Limits& frmRefDoc::limits() const {
+    static const Limits kLimits{32000, QStringLiteral("文献"), 32768,
+                                QStringLiteral("文献：残り全角"), 65536};
+    return kLimits;
+}
+
+void frmRefDoc::CreateControls() {
+    AddLabel(0, QStringLiteral("名称"), 0);
+    AddLabel(1, QStringLiteral("ID:"), 1);
+    AddLabel(2, QStringLiteral("文献"), 2);
+    // Design sizes; LayoutControls moves them and sizes only the body and
+    // the lists' widths.
+    ui::MoveTwips(lblLabels[0], 150, 50, 735, 255);
+    ui::MoveTwips(txtFields[0].widget(), 50, 300, 4800, 360);
+    ui::MoveTwips(lblLabels[1], 5220, 100, 400, 255);
+    ui::MoveTwips(txtFields[1].widget(), 5620, 100, 1215, 285);
+    ui::MoveTwips(lblLabels[2], 150, 750, 735, 255);
+    ui::MoveTwips(txtFields[2].widget(), 50, 1000, 6920, 5050);
+    ui::MoveTwips(lsvLink, 50, 5650, 3510, 1000);
+    ui::MoveTwips(lsvCategory, 3560, 5650, 3360, 1000);
+
+    txtFields[0].widget()->setToolTip(
+        QStringLiteral("文献の名称。最大入力数は全角で25文字です。"));
+    txtFields[1].SetText(QStringLiteral("T-123456-123"));
+    txtFields[1].widget()->setToolTip(
+        QStringLiteral("情報の認識符号｡情報登録時に自動的に生成されます｡"));
+    txtFields[2].widget()->setToolTip(
+        QStringLiteral("文献の内容。最大入力数は全角で32,768文字です。"));
+    QFont bodyFont = txtFields[2].widget()->font();
+    bodyFont.setPointSizeF(kBodyPoints);
+    txtFields[2].widget()->setFont(bodyFont);
+
+    const std::array<QString, 3> captions = {QStringLiteral("12(&L)"), QStringLiteral("10(&N)"),
+                                             QStringLiteral("9(&S)")};
+    for (int index = 0; index < 3; ++index) {
+        cmdSize[index] = new QPushButton(captions[index], client);
+        cmdSize[index]->setObjectName(QStringLiteral("cmdSize_%1").arg(index));
+        cmdSize[index]->setFocusPolicy(Qt::TabFocus);
+        ui::MoveTwips(cmdSize[index], 4420 + 800 * index, 650, 750, 300);
+    }
+
+    lsvLink->AddColumn(QStringLiteral("リンク先名称"), 1700);
+    lsvLink->AddColumn(QStringLiteral("形式"), 600);
+    lsvLink->AddColumn(QStringLiteral("ID"), 1100);
+    lsvLink->setToolTip(QStringLiteral("データのリンク先。ダブルクリックで表示できます。"));
+    lsvCategory->AddColumn(QStringLiteral("分類先カテゴリ名"), 1700);
+    lsvCategory->AddColumn(QStringLiteral("カテゴリID"), 1000);
+    lsvCategory->AddColumn(QStringLiteral("位置"), 600);
+    lsvCategory->setToolTip(QStringLiteral("データの分類先。複数の登録も可能です。"));
+
+    using Kind = ui::StatusBar::PanelKind;
+    sbStatus->AddPanel(QStringLiteral("Mode"), Kind::Text, 1300, QStringLiteral("ステータス"),
+                       QStringLiteral("現在の文献データ画面のステータスを表示します。"));
+    sbStatus->AddPanel(QStringLiteral("Count"), Kind::Text, 0, QString(),
+                       QStringLiteral("入力可能文字数を表示します。"));
+}
+
+void frmRefDoc::CreateMenus() {
+    mnuData = AddMenu("mnuOpe", QStringLiteral("データ(&D)"));
+    mnuDataEntry = AddItem(mnuData, "mnuDataEntry", QStringLiteral("登録(&E)"), false);
+    mnuDataUpdate = AddItem(mnuData, "mnuDataUpdate", QStringLiteral("更新(&U)"));
+    mnuDataDelete = AddItem(mnuData, "mnuDataDelete", QStringLiteral("削除(&D)"));
+    mnuDataLoadText =
+        AddItem(mnuData, "mnuDataLoadText", QStringLiteral("テキストファイルの読込(&T)"));
+    mnuDataLine = AddLine(mnuData, "mnuDataLine");
+    mnuDataChange = AddItem(mnuData, "mnuDataChange", QStringLiteral("画面の切り替え(&F2)"));
+    mnuDataCloseAll = AddItem(mnuData, "mnuDataCloseAll", QStringLiteral("全画面を閉じる(&A)"));
+    mnuDataLine2 = AddLine(mnuData, "mnuDataLine2");
+    mnuDataClose = AddItem(mnuData, "mnuDataClose", QStringLiteral("本画面を閉じる(&C)"));
+
+    mnuLink = AddMenu("mnuLink", QStringLiteral("リンク(&L)"));
+    mnuLinkMain = AddItem(mnuLink, "mnuLinkMain", QStringLiteral("定義データ(&M)"));
+    mnuLinkRefDoc = AddItem(mnuLink, "mnuLinkRefDoc", QStringLiteral("文献データ(&R)"));
+    mnuLinkRefFile = AddItem(mnuLink, "mnuLinkRefFile", QStringLiteral("ファイルデータ(&F)"));
+    mnuLinkLine = AddLine(mnuLink, "mnuLinkLine");
+    mnuLinkView = AddItem(mnuLink, "mnuLinkView", QStringLiteral("リンク先表示(&V)"));
+    mnuLinkDelete = AddItem(mnuLink, "mnuLinkDelete", QStringLiteral("リンク削除(&D)"));
+
+    mnuCategory = AddMenu("mnuCategory", QStringLiteral("分類(&C)"));
+    mnuCategoryEntry =
+        AddItem(mnuCategory, "mnuCategoryEntry", QStringLiteral("カテゴリに分類(&A)"));
+    mnuCategoryDelete =
+        AddItem(mnuCategory, "mnuCategoryDelete", QStringLiteral("分類を解除(&D)"));
+}
+
+// Every key that may add to the text; the result is not used, the message is.
+void frmRefDoc::KeyPressCheck(int index, int keyCode) {
+    if (keyCode == ui::key::Return || keyCode == ui::key::Delete || keyCode == ui::key::Back)
+        return;
+    MaxTextCheck(txtFields[index], limits().keyPressMax, limits().bodyLabel);
+}
+
+void frmRefDoc::mnuDataEntry_Click() {
+    if (!CheckInput()) {
+        blnCanClose = false;
+        return;
+    }
+    AddRecord();
+    blnCanClose = true;
+    SetFormMode(this, kDisplayMode);
+    ClassifyListedCategories();
+}
+
+void frmRefDoc::mnuDataUpdate_Click() {
+    if (!CheckInput()) {
+        blnCanClose = false;
+        return;
+    }
+    if (!StoreEdits()) return;
+    ui::MsgBox(QStringLiteral("本データを更新しました。"), ui::mb::OKOnly, title::RefDocData);
+    blnCanClose = true;
+}
+
+// The whole file replaces the body: UTF-8 when it is UTF-8, otherwise CP932.
+void frmRefDoc::mnuDataLoadText_Click() {
+    dlgPath.Flags = ui::FileDialog::FileMustExist;
+    dlgPath.ShowOpen();
+    const QString path = dlgPath.FileName;
+    if (path.isEmpty() || !QFileInfo(path).isFile()) return;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw platform::Failure(file.error() == QFileDevice::PermissionsError
+                                    ? platform::errnum::PermissionDenied
+                                    : platform::errnum::PathFileAccess,
+                                file.errorString());
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw platform::Failure(platform::errnum::PathFileAccess, file.errorString());
+    if (bytes.isEmpty()) return;
+    txtFields[2].SetText(platform::DecodeTextFile(bytes));
+}
+
+void frmRefDoc::cmdSize_Click(int index) {
+    QFont font = txtFields[2].widget()->font();
+    font.setPointSizeF(kSizePoints.at(static_cast<std::size_t>(index)));
+    txtFields[2].widget()->setFont(font);
+}
+
+void frmRefDoc::resizeEvent(QResizeEvent* event) {
+    RecordWindow::resizeEvent(event);
+    LayoutControls();
+}
+
+void frmRefDoc::changeEvent(QEvent* event) {
+    RecordWindow::changeEvent(event);
+    // Restoring from minimized lays the controls out anew.
+    if (event->type() == QEvent::WindowStateChange) LayoutControls();
+}
+
+void frmRefDoc::LayoutControls() {
+    if (isMinimized()) return;
+    // A failure ends the layout; what was moved stays moved.
+    IgnoringFailures([this] {
+        double width = ui::WindowWidthTwips(this);
+        double height = ui::WindowHeightTwips(this);
+        // Compared in pixels: a window already at the minimum is not too small.
+        const bool narrow = ui::TwipsToPixelsX(width) < ui::TwipsToPixelsX(kMinSize);
+        const bool low = ui::TwipsToPixelsY(height) < ui::TwipsToPixelsY(kMinSize);
+        if (narrow) width = kMinSize;
+        if (low) height = kMinSize;
+        if (narrow || low) {
+            ui::ResizeWindowTwips(this, width, height);
+            layout()->activate();  // the client area follows at once
+        }
+        const double innerWidth = ui::PixelsToTwipsX(client->width());
+        const double innerHeight = ui::PixelsToTwipsY(client->height());
+
+        MoveLeftTop(lblLabels[0], 150, 50);
+        MoveLeftTop(txtFields[0].widget(), 50, 300);
+        MoveLeftTop(lblLabels[1], innerWidth - 1800, 100);
+        MoveLeftTop(txtFields[1].widget(), innerWidth - 1400, 100);
+        MoveLeftTop(lblLabels[2], 150, 750);
+        ui::MoveTwips(txtFields[2].widget(), 50, 1000, innerWidth - 100, innerHeight - 2600);
+        MoveLeftTop(cmdSize[0], width - 2600, 650);
+        MoveLeftTop(cmdSize[1], width - 1800, 650);
+        MoveLeftTop(cmdSize[2], width - 1000, 650);
+        const double bodyWidth = ui::GeometryTwips(txtFields[2].widget()).width();
+        const double listHeight = ui::GeometryTwips(lsvLink).height();
+        ui::MoveTwips(lsvLink, 50, height - 2000, bodyWidth / 2 + 50, listHeight);
+        ui::MoveTwips(lsvCategory, width / 2 + 50, height - 2000, bodyWidth / 2 - 100,
+                      ui::GeometryTwips(lsvCategory).height());
+    });
+}

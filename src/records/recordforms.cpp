@@ -1,0 +1,181 @@
+#include "records/recordforms.h"
+
+#include <QPointer>
+
+#include "app/handler.h"
+#include "app/titles.h"
+#include "categories/classify.h"
+#include "db/lookups.h"
+#include "db/required.h"
+#include "links/links.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/cp932.h"
+#include "platform/ui/dialogs.h"
+#include "records/frmMainData.h"
+#include "records/frmRefDoc.h"
+#include "records/reffile.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Positions 1 to 9 of the main window's tree are its fixed nodes.
+constexpr int kLastFixedNode = 9;
+
+// One registration window per kind. A closed one is made anew on its next
+// use; the state it carried is cleared on every use anyway.
+QPointer<frmMainData> s_mainDataEntry;
+QPointer<frmRefDoc> s_refDocEntry;
+
+template <class Window>
+Window* SharedWindow(QPointer<Window>& window) {
+    if (!window || !window->isLoaded()) window = ui::Forms::Load<Window>();
+    return window;
+}
+
+template <class Window>
+Window* WindowShowing(const QString& id) {
+    for (ui::Form* form : ui::Forms::All())
+        if (auto* window = qobject_cast<Window*>(form); window && window->ObjectID() == id)
+            return window;
+    return nullptr;
+}
+
+// The item's window: the open one brought forward, or a new one filled from
+// the record; the not-found message when the item is not stored.
+template <class Window>
+void ShowRecord(const QString& id, const RecordsetPtr& table, const QString& kindName,
+                const QString& captionJoin) {
+    if (Window* open = WindowShowing<Window>(id)) {
+        open->Show();
+        return;
+    }
+    auto& rs = Required(table);
+    rs.FindFirst(QStringLiteral("Object_ID ='") + CriteriaValue(id) + u'\'');
+    if (rs.NoMatch() || rs.Text(1) != id) {
+        ui::MsgBox(QStringLiteral("指定されたデータが見つかりませんでした。"),
+                   ui::mb::OKOnly | ui::mb::Information, kindName);
+        return;
+    }
+    auto* window = ui::Forms::Load<Window>();
+    window->Show();
+    window->SetCaption(kindName + captionJoin + rs.Text(0));
+    window->sbStatus->SetText(1, RecordWindow::kDisplayModeText);
+    for (int i = 0; i < 3; ++i) window->txtFields[i].SetText(rs.Text(i));
+    SetLinkList(*window, id);
+    AddCategory(*window, id);
+}
+
+}  // namespace
+
+void ShowData(const QString& id) {
+    WithHandler(QStringLiteral("ShowData"), [&] {
+        if (id.startsWith(u'M'))
+            ShowRecord<frmMainData>(id, grsMain, title::ShortMain, QStringLiteral("画面 - "));
+        else if (id.startsWith(u'R'))
+            ShowRecord<frmRefDoc>(id, grsRefDoc, title::ShortRefDoc, QStringLiteral("画面-"));
+        else if (id.startsWith(u'F'))
+            ShowRefFile(id);
+    });
+}
+
+void CreateRegisterForm(const QString& kind) {
+    WithHandler(QStringLiteral("CreateRegisterForm"), [&] {
+        RecordWindow* window = nullptr;
+        if (kind == QLatin1String("M"))
+            window = SharedWindow(s_mainDataEntry);
+        else if (kind == QLatin1String("R"))
+            window = SharedWindow(s_refDocEntry);
+        else
+            return;  // "F" opens the file registration window, which does not exist yet
+        // Left over from the window's last use, a deletion would let typed
+        // text go unasked and an earlier registration would hide the message
+        // of the next one.
+        window->blnDeleted = false;
+        window->blnCanClose = false;
+        window->Show();
+        window->txtFields[1].SetText(CreateObject_ID(kind));
+        SetFormMode(window, kRegisterMode);
+
+        ui::TreeView* tree = ui::Forms::Instance<frmMainMenu>()->tvwCategory;
+        const QString key = tree->SelectedKey();
+        if (!key.isEmpty() && tree->IndexOf(key) > kLastFixedNode)
+            window->lsvCategory->AddRow(tree->Text(key), {key});
+    });
+}
+
+frmMainData* SharedMainDataForm() {
+    return s_mainDataEntry && s_mainDataEntry->isLoaded() ? s_mainDataEntry.data() : nullptr;
+}
+
+frmRefDoc* SharedRefDocForm() {
+    return s_refDocEntry && s_refDocEntry->isLoaded() ? s_refDocEntry.data() : nullptr;
+}
+
+void SetFormMode(ui::Form* window, int mode) {
+    auto* record = qobject_cast<RecordWindow*>(window);
+    if (!record) return;  // the file registration window has no modes
+    auto* mainData = qobject_cast<frmMainData*>(window);
+    if (mode == kRegisterMode) {
+        for (QMenu* menu : {record->mnuLink, record->mnuCategory})
+            menu->menuAction()->setEnabled(false);
+        record->mnuDataUpdate->setEnabled(false);
+        record->mnuDataDelete->setEnabled(false);
+        record->mnuDataEntry->setEnabled(true);
+        record->sbStatus->SetText(1, RecordWindow::kRegisterModeText);
+        if (mainData)
+            mainData->mnuDataNoDef->setEnabled(true);
+        else if (auto* refDoc = qobject_cast<frmRefDoc*>(window))
+            refDoc->mnuDataLoadText->setEnabled(true);
+    } else if (mode == kDisplayMode) {
+        for (QMenu* menu : {record->mnuLink, record->mnuCategory})
+            menu->menuAction()->setEnabled(true);
+        record->mnuDataDelete->setEnabled(true);
+        record->mnuDataUpdate->setEnabled(true);
+        record->mnuDataEntry->setEnabled(false);
+        if (mainData) mainData->mnuDataNoDef->setEnabled(false);
+        record->sbStatus->SetText(1, RecordWindow::kDisplayModeText);
+    }
+}
+
+bool NullCheck(const TextField& box) {
+    bool given = false;
+    WithHandler(QStringLiteral("NullCheck"), [&] {
+        if (box.Text().isEmpty()) {
+            ui::MsgBox(QStringLiteral("必須項目が入力されていません。"), ui::mb::OKOnly,
+                       title::Audit);
+            return;
+        }
+        given = true;
+    });
+    return given;
+}
+
+bool MaxTextCheck(const TextField& box, double limit, const QString& label) {
+    bool within = false;
+    WithHandler(QStringLiteral("MaxTextCheck"), [&] {
+        if (platform::Cp932ByteLength(box.Text()) > 2 * limit) {
+            ui::MsgBox(label + QStringLiteral("が最大入力値を超えています。最大入力値は全角") +
+                           NumberText(limit) + QStringLiteral("文字です。"),
+                       ui::mb::OKOnly, title::Audit);
+            return;
+        }
+        within = true;
+    });
+    return within;
+}
+
+// The window in the second place goes each time; one whose closing is
+// cancelled stays there and is asked again.
+void CloseAllForm() {
+    WithHandler(QStringLiteral("CloseAllForm"), [] {
+        const int count = ui::Forms::Count();
+        for (int i = 0; i < count - 1; ++i) {
+            const std::vector<ui::Form*> forms = ui::Forms::All();
+            if (forms.size() < 2) break;
+            forms[1]->Unload();
+        }
+    });
+}
+
+QString NumberText(double value) { return QString::number(value, 'g', 15); }

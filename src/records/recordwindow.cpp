@@ -1,0 +1,426 @@
+#include "records/recordwindow.h"
+
+#include <QCursor>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QKeyEvent>
+#include <QVBoxLayout>
+#include <functional>
+
+#include "app/handler.h"
+#include "app/titles.h"
+#include "categories/classify.h"
+#include "db/lookups.h"
+#include "db/required.h"
+#include "links/links.h"
+#include "platform/cp932.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/keys.h"
+#include "records/recordforms.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+const QString kNotSelected = QStringLiteral("データが選択されていません。");
+const QString kNotFound = QStringLiteral("指定されたデータが見つかりませんでした。");
+
+// Routes the events of one object to a function of the window; the window's
+// own eventFilter serves key preview.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* target, std::function<bool(QEvent*)> handler)
+        : QObject(target), m_handler(std::move(handler)) {
+        target->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override { return m_handler(event); }
+
+private:
+    std::function<bool(QEvent*)> m_handler;
+};
+
+void Describe(QWidget* w, const QString& name, const QString& accessibleName) {
+    w->setObjectName(name);
+    w->setAccessibleName(accessibleName);
+    w->setAccessibleDescription(name);
+}
+
+ui::ListView* MakeList(QWidget* parent, const QString& name, const QString& accessibleName) {
+    auto* list = new ui::ListView(parent);
+    Describe(list, name, accessibleName);
+    // Rows stay in the order of the table they come from; these lists are
+    // no drag source.
+    list->SetSorted(false);
+    list->setDragEnabled(false);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    return list;
+}
+
+// The row a list command acts on: the selected row, else the current one;
+// -1 when there is neither.
+int TargetRow(const ui::ListView* list) {
+    const int current = list->CurrentRow();
+    if (current >= 0 && list->Selected(current)) return current;
+    for (int row = 0; row < list->Count(); ++row)
+        if (list->Selected(row)) return row;
+    return current;
+}
+
+QString ObjectIdCriteria(const QString& id) {
+    return QStringLiteral("Object_ID ='") + CriteriaValue(id) + u'\'';
+}
+
+}  // namespace
+
+RecordWindow::RecordWindow(const QString& className) : Form(className) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    layout->setMenuBar(menuBar);
+    client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    layout->addWidget(client, 1);
+
+    auto* name = new QLineEdit(client);
+    name->setObjectName(QStringLiteral("txtFields_0"));
+    QFont nameFont = name->font();
+    nameFont.setBold(true);
+    nameFont.setPointSizeF(11.25);
+    name->setFont(nameFont);
+    txtFields[0] = TextField(name);
+    txtFields[0].SetByteLimit(50);
+
+    auto* id = new QLineEdit(client);
+    id->setObjectName(QStringLiteral("txtFields_1"));
+    id->setReadOnly(true);
+    id->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    id->setMaxLength(14);
+    QPalette shaded = id->palette();
+    shaded.setColor(QPalette::Base, shaded.color(QPalette::Window));
+    id->setPalette(shaded);
+    txtFields[1] = TextField(id);
+
+    auto* body = new QPlainTextEdit(client);
+    body->setObjectName(QStringLiteral("txtFields_2"));
+    body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    body->setTabChangesFocus(true);
+    txtFields[2] = TextField(body);
+
+    lsvLink = MakeList(client, QStringLiteral("lsvLink"), QStringLiteral("リンク先一覧"));
+    lsvCategory = MakeList(client, QStringLiteral("lsvCategory"), QStringLiteral("分類先一覧"));
+
+    sbStatus = new ui::StatusBar(client);
+    Describe(sbStatus, QStringLiteral("sbStatus"), QStringLiteral("状態表示"));
+    new EventHook(client, [this](QEvent* e) {
+        if (e->type() == QEvent::Resize) PlaceStatusBar();
+        return false;
+    });
+
+    setTabOrder(name, body);
+    setTabOrder(body, lsvLink);
+    setTabOrder(lsvLink, lsvCategory);
+
+    for (int index = 0; index < 3; ++index) {
+        new EventHook(txtFields[index].widget(), [this, index](QEvent* e) {
+            if (e->type() == QEvent::FocusIn) {
+                WithHandler(QStringLiteral("txtFields_GotFocus"),
+                            [&] { txtFields_GotFocus(index); });
+            } else if (e->type() == QEvent::KeyPress) {
+                const auto* key = static_cast<QKeyEvent*>(e);
+                WithHandler(QStringLiteral("txtFields_KeyDown"), [&] {
+                    txtFields_KeyDown(index, ui::KeyCode(key), ui::ShiftState(key->modifiers()));
+                });
+            }
+            return false;
+        });
+    }
+    SetKeyPreview(true);
+}
+
+void RecordWindow::PlaceStatusBar() {
+    const int height = sbStatus->sizeHint().height();
+    sbStatus->setGeometry(0, client->height() - height, client->width(), height);
+    sbStatus->raise();
+}
+
+QMenu* RecordWindow::AddMenu(const char* name, const QString& caption) {
+    QMenu* menu = menuBar->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
+QAction* RecordWindow::AddItem(QMenu* menu, const char* name, const QString& caption,
+                               bool enabled) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setEnabled(enabled);
+    return action;
+}
+
+QAction* RecordWindow::AddLine(QMenu* menu, const char* name) {
+    QAction* line = menu->addSeparator();
+    line->setObjectName(QString::fromLatin1(name));
+    return line;
+}
+
+QLabel* RecordWindow::AddLabel(int index, const QString& caption, int fieldIndex) {
+    auto* label = new QLabel(caption, client);
+    label->setObjectName(QStringLiteral("lblLabels_%1").arg(index));
+    QFont bold = label->font();
+    bold.setBold(true);
+    label->setFont(bold);
+    label->setBuddy(txtFields[fieldIndex].widget());
+    lblLabels[index] = label;
+    return label;
+}
+
+void RecordWindow::ConnectHandlers() {
+    auto onClick = [this](QAction* action, const char* name, auto handler) {
+        connect(action, &QAction::triggered, this,
+                Guard(QString::fromLatin1(name), [this, handler](bool) { (this->*handler)(); }));
+    };
+    onClick(mnuDataEntry, "mnuDataEntry_Click", &RecordWindow::mnuDataEntry_Click);
+    onClick(mnuDataUpdate, "mnuDataUpdate_Click", &RecordWindow::mnuDataUpdate_Click);
+    onClick(mnuDataDelete, "mnuDataDelete_Click", &RecordWindow::mnuDataDelete_Click);
+    onClick(mnuDataChange, "mnuDataChange_Click", &RecordWindow::mnuDataChange_Click);
+    onClick(mnuDataCloseAll, "mnuDataCloseAll_Click", &RecordWindow::mnuDataCloseAll_Click);
+    onClick(mnuDataClose, "mnuDataClose_Click", &RecordWindow::mnuDataClose_Click);
+    onClick(mnuLinkMain, "mnuLinkMain_Click", &RecordWindow::mnuLinkMain_Click);
+    onClick(mnuLinkRefDoc, "mnuLinkRefDoc_Click", &RecordWindow::mnuLinkRefDoc_Click);
+    onClick(mnuLinkRefFile, "mnuLinkRefFile_Click", &RecordWindow::mnuLinkRefFile_Click);
+    onClick(mnuLinkView, "mnuLinkView_Click", &RecordWindow::mnuLinkView_Click);
+    onClick(mnuLinkDelete, "mnuLinkDelete_Click", &RecordWindow::mnuLinkDelete_Click);
+    onClick(mnuCategoryEntry, "mnuCategoryEntry_Click", &RecordWindow::mnuCategoryEntry_Click);
+    onClick(mnuCategoryDelete, "mnuCategoryDelete_Click",
+            &RecordWindow::mnuCategoryDelete_Click);
+
+    connect(lsvLink, &ui::ListView::DblClick, this,
+            Guard(QStringLiteral("lsvLink_DblClick"), [this] { mnuLinkView_Click(); }));
+    connect(lsvLink, &ui::ListView::MouseDown, this,
+            Guard(QStringLiteral("lsvLink_MouseDown"),
+                  [this](int button, int, int, int) { lsvLink_MouseDown(button); }));
+    connect(lsvCategory, &ui::ListView::MouseDown, this,
+            Guard(QStringLiteral("lsvCategory_MouseDown"),
+                  [this](int button, int, int, int) { lsvCategory_MouseDown(button); }));
+}
+
+bool RecordWindow::InDisplayMode() const { return sbStatus->Text(1) == kDisplayModeText; }
+
+// --- Input checks and the remaining-characters count -------------------------
+
+bool RecordWindow::CheckInput() {
+    // Both checks run, as the program always did; an empty name never
+    // exceeds its limit, so at most one message shows.
+    const bool nameShort = MaxTextCheck(txtFields[0], 25, QStringLiteral("名称"));
+    const bool nameGiven = NullCheck(txtFields[0]);
+    if (!(nameShort && nameGiven)) return false;
+    const bool bodyShort = MaxTextCheck(txtFields[2], limits().bodyMax, limits().bodyLabel);
+    const bool bodyGiven = NullCheck(txtFields[2]);
+    return bodyShort && bodyGiven;
+}
+
+void RecordWindow::ShowInputCount(int index) {
+    auto remaining = [this](int field, int base) {
+        const int bytes = platform::Cp932ByteLength(txtFields[field].Text());
+        return NumberText((base - bytes) / 2.0) + QStringLiteral("文字");
+    };
+    if (index == 0)
+        sbStatus->SetText(2, QStringLiteral("名称：残り全角") + remaining(0, 50));
+    else if (index == 2)
+        sbStatus->SetText(2, limits().countPrefix + remaining(2, limits().countBase));
+}
+
+void RecordWindow::txtFields_GotFocus(int index) { ShowInputCount(index); }
+
+// Runs before the box takes the key, so the count shows the text as it was.
+void RecordWindow::txtFields_KeyDown(int index, int keyCode, int shift) {
+    if (keyCode == ui::key::Escape)
+        mnuDataClose_Click();
+    else
+        KeyPressCheck(index, keyCode);
+    if (isLoaded()) ShowInputCount(index);
+}
+
+// --- Switching, closing ------------------------------------------------------
+
+bool RecordWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Key preview hands this window every key of the application; the key
+    // releases of its own widgets are its Form_KeyUp.
+    if (event->type() == QEvent::KeyRelease) {
+        auto* target = qobject_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (target && target->window() == this && !key->isAutoRepeat() &&
+            ui::KeyCode(key) == ui::key::F2) {
+            WithHandler(QStringLiteral("Form_KeyUp"),
+                        [&] { Form_KeyUp(ui::KeyCode(key), ui::ShiftState(key->modifiers())); });
+            key->accept();
+            return true;  // once, not again for every parent it would pass to
+        }
+    }
+    return Form::eventFilter(watched, event);
+}
+
+void RecordWindow::Form_KeyUp(int keyCode, int shift) {
+    if (keyCode == ui::key::F2) ChangeForm(ObjectID());
+}
+
+void RecordWindow::mnuDataChange_Click() { ChangeForm(ObjectID()); }
+
+// The next record window in load order after the one showing id (after the
+// last one, the first), over every open definition and document window.
+void RecordWindow::ChangeForm(const QString& id) {
+    std::vector<RecordWindow*> windows;
+    std::size_t current = 0;
+    for (ui::Form* form : ui::Forms::All()) {
+        auto* record = qobject_cast<RecordWindow*>(form);
+        if (!record) continue;
+        if (record->ObjectID() == id) current = windows.size();
+        windows.push_back(record);
+    }
+    if (windows.size() < 2) return;
+    windows[current + 1 < windows.size() ? current + 1 : 0]->Show();
+}
+
+void RecordWindow::mnuDataClose_Click() { Unload(); }
+
+void RecordWindow::mnuDataCloseAll_Click() { CloseAllForm(); }
+
+void RecordWindow::Form_Unload(int& cancel) {
+    if (!CheckUnsaved()) cancel = 1;
+}
+
+bool RecordWindow::CheckUnsaved() {
+    if (blnDeleted) return true;
+    auto decide = [this](const QString& question, void (RecordWindow::*command)()) {
+        switch (ui::MsgBox(question, ui::mb::YesNoCancel)) {
+            case ui::mb::Yes:
+                (this->*command)();
+                return blnCanClose;
+            case ui::mb::No:
+                blnCanClose = true;
+                return true;
+            default:
+                blnCanClose = false;
+                return false;
+        }
+    };
+    if (InDisplayMode()) {
+        // An item deleted from another window has nothing left to update.
+        bool changed = false;
+        if (FindStoredRecord()) {
+            const auto& rs = Required(Table());
+            for (int i = 0; i < 3; ++i)
+                if (txtFields[i].Text() != TextField::AsShown(rs.Text(i), i == 2)) changed = true;
+        }
+        if (!changed) {
+            blnCanClose = true;
+            return true;
+        }
+        return decide(QStringLiteral("現在のデータを更新しますか。"),
+                      &RecordWindow::mnuDataUpdate_Click);
+    }
+    if (txtFields[0].Text().isEmpty() && txtFields[2].Text().isEmpty()) {
+        blnCanClose = true;
+        return true;
+    }
+    return decide(QStringLiteral("現在のデータを登録しますか。"), &RecordWindow::mnuDataEntry_Click);
+}
+
+// --- Records -----------------------------------------------------------------
+
+bool RecordWindow::FindStoredRecord() {
+    const QString id = ObjectID();
+    auto& rs = Required(Table());
+    rs.FindFirst(ObjectIdCriteria(id));
+    return !rs.NoMatch() && rs.Text(1) == id;
+}
+
+void RecordWindow::AddRecord() {
+    auto& rs = Required(Table());
+    rs.AddNew();
+    for (int i = 0; i < 3; ++i) rs.SetValue(i, txtFields[i].Text());
+    rs.Update();
+}
+
+bool RecordWindow::StoreEdits() {
+    if (!FindStoredRecord()) {
+        ui::MsgBox(kNotFound, ui::mb::OKOnly | ui::mb::Information, KindName());
+        blnCanClose = false;
+        return false;
+    }
+    auto& rs = Required(Table());
+    rs.Edit();
+    for (int i = 0; i < 3; ++i) rs.SetValue(i, txtFields[i].Text());
+    rs.Update();
+    return true;
+}
+
+void RecordWindow::ClassifyListedCategories() {
+    const QString id = ObjectID();
+    for (int row = 0; row < lsvCategory->Count(); ++row)
+        ClassifyCategory(lsvCategory->SubItem(row, 1), id);
+}
+
+// --- Links and classification ------------------------------------------------
+
+void RecordWindow::StartLinkMode() {
+    gblnLinkMode = true;
+    gstrLinkID = txtFields[1].Text();
+    gstrLinkName = txtFields[0].Text();
+}
+
+void RecordWindow::mnuLinkView_Click() {
+    WithShortHandler(title::Operation, [this] {
+        const int row = lsvLink->Count() == 0 ? -1 : TargetRow(lsvLink);
+        if (row < 0) {
+            ui::MsgBox(kNotSelected, ui::mb::OKOnly, title::Operation);
+            return;
+        }
+        ShowData(lsvLink->SubItem(row, 2));
+    });
+}
+
+// Removing a link and classifying belong to the link and classification
+// procedures (DeleteLink, SelectCategory, DeleteClassify); until those exist
+// the commands check their list and change nothing.
+void RecordWindow::mnuLinkDelete_Click() {
+    if (lsvLink->Count() == 0) {
+        ui::MsgBox(QStringLiteral("リンクは存在しません。"), ui::mb::OKOnly, title::Operation);
+        return;
+    }
+    if (TargetRow(lsvLink) < 0) {
+        ui::MsgBox(kNotSelected, ui::mb::OKOnly, title::Operation);
+        return;
+    }
+}
+
+void RecordWindow::mnuCategoryEntry_Click() {}
+
+void RecordWindow::mnuCategoryDelete_Click() {
+    if (lsvCategory->Count() == 0) {
+        ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
+        return;
+    }
+    if (TargetRow(lsvCategory) < 0) {
+        ui::MsgBox(kNotSelected, ui::mb::OKOnly, title::Operation);
+        return;
+    }
+}
+
+// Linking goes through the data selection window and the file registration
+// (CreateDataList, LinkNewRefFile), deleting through DeleteData; the
+// commands wait for them.
+void RecordWindow::mnuLinkMain_Click() {}
+void RecordWindow::mnuLinkRefDoc_Click() {}
+void RecordWindow::mnuLinkRefFile_Click() {}
+void RecordWindow::mnuDataDelete_Click() {}
+
+void RecordWindow::lsvLink_MouseDown(int button) {
+    if (button == 2 && InDisplayMode()) mnuLink->popup(QCursor::pos());
+}
+
+void RecordWindow::lsvCategory_MouseDown(int button) {
+    if (button == 2 && InDisplayMode()) mnuCategory->popup(QCursor::pos());
+}

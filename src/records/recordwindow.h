@@ -1,0 +1,141 @@
+#pragma once
+// What the definition window (frmMainData) and the document window
+// (frmRefDoc) share: the three fields, the two lists, the status bar with the
+// mode, the menus both have, the closing questions, window switching and the
+// key handling. Each window adds its layout, its own menus and commands, and
+// its limits.
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <array>
+
+#include "app/globals.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/listview.h"
+#include "platform/ui/statusbar.h"
+#include "records/textfield.h"
+
+class RecordWindow : public platform::ui::Form {
+    Q_OBJECT
+public:
+    // The body's limits of one kind of window.
+    struct Limits {
+        double bodyMax;       // full-width characters on registration and update
+        QString bodyLabel;    // names the body in the length message
+        double keyPressMax;   // full-width characters tested on a key press
+        QString countPrefix;  // of the remaining-characters text
+        int countBase;        // bytes the remaining-characters count starts from
+    };
+
+    // Controls. txtFields(i) holds field i of the item's record: the name,
+    // the Object_ID, the body.
+    std::array<TextField, 3> txtFields;
+    std::array<QLabel*, 6> lblLabels{};
+    platform::ui::ListView* lsvLink;
+    platform::ui::ListView* lsvCategory;
+    platform::ui::StatusBar* sbStatus;
+    QMenuBar* menuBar;
+
+    // Menus both windows have; each window creates them in its own order.
+    QMenu* mnuData = nullptr;  // "データ(&D)"
+    QAction* mnuDataEntry = nullptr;
+    QAction* mnuDataUpdate = nullptr;
+    QAction* mnuDataDelete = nullptr;
+    QAction* mnuDataLine = nullptr;
+    QAction* mnuDataChange = nullptr;
+    QAction* mnuDataCloseAll = nullptr;
+    QAction* mnuDataLine2 = nullptr;
+    QAction* mnuDataClose = nullptr;
+    QMenu* mnuLink = nullptr;
+    QAction* mnuLinkMain = nullptr;
+    QAction* mnuLinkRefDoc = nullptr;
+    QAction* mnuLinkRefFile = nullptr;
+    QAction* mnuLinkLine = nullptr;
+    QAction* mnuLinkView = nullptr;
+    QAction* mnuLinkDelete = nullptr;
+    QMenu* mnuCategory = nullptr;
+    QAction* mnuCategoryEntry = nullptr;
+    QAction* mnuCategoryDelete = nullptr;
+
+    // Outcome of the last registration, update or closing question.
+    bool blnCanClose = false;
+    // Set by the delete command just before the window closes itself.
+    bool blnDeleted = false;
+
+    static inline const QString kRegisterModeText = QStringLiteral("登録モード");
+    static inline const QString kDisplayModeText = QStringLiteral("表示モード");
+
+    QString ObjectID() const { return txtFields[1].Text(); }
+    // Panel 1 reading exactly "表示モード"; any other text is registration.
+    bool InDisplayMode() const;
+    // The kind's shared recordset (grsMain, grsRefDoc).
+    virtual RecordsetPtr Table() const = 0;
+    // The kind's short name, the title of its not-found message.
+    virtual QString KindName() const = 0;
+    virtual const Limits& limits() const = 0;
+
+    void ShowInputCount(int index);
+    void ChangeForm(const QString& id);
+    bool CheckInput();
+    bool CheckUnsaved();
+    // Makes this window the source of the next link.
+    void StartLinkMode();
+
+    // Commands, reachable as the menus run them.
+    virtual void mnuDataEntry_Click() = 0;
+    virtual void mnuDataUpdate_Click() = 0;
+    void mnuDataClose_Click();
+    void mnuDataCloseAll_Click();
+    void mnuDataChange_Click();
+    void mnuLinkView_Click();
+    void mnuLinkDelete_Click();
+    void mnuCategoryEntry_Click();
+    void mnuCategoryDelete_Click();
+
+protected:
+    explicit RecordWindow(const QString& className);
+
+    // The area below the menu bar; controls are placed in it in twips and
+    // the status bar lies along its bottom.
+    QWidget* client;
+
+    QMenu* AddMenu(const char* name, const QString& caption);
+    QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled = true);
+    QAction* AddLine(QMenu* menu, const char* name);
+    // A bold label that names field fieldIndex (its buddy).
+    QLabel* AddLabel(int index, const QString& caption, int fieldIndex);
+    // Called by each window once its menus exist.
+    void ConnectHandlers();
+
+    // Moves the kind's recordset onto this window's record; false when the
+    // item is no longer stored.
+    bool FindStoredRecord();
+    // Appends the texts as a new record of the kind's table.
+    void AddRecord();
+    // Writes the texts back; when the item is gone it says so and writes
+    // nothing (false).
+    bool StoreEdits();
+    // ClassifyCategory for every row of the category list.
+    void ClassifyListedCategories();
+
+    // Each window's test on a key press in a field.
+    virtual void KeyPressCheck(int index, int keyCode) = 0;
+
+    void Form_Unload(int& cancel) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    void mnuDataDelete_Click();
+    void mnuLinkMain_Click();
+    void mnuLinkRefDoc_Click();
+    void mnuLinkRefFile_Click();
+
+private:
+    void Form_KeyUp(int keyCode, int shift);
+    void txtFields_GotFocus(int index);
+    void txtFields_KeyDown(int index, int keyCode, int shift);
+    void lsvLink_MouseDown(int button);
+    void lsvCategory_MouseDown(int button);
+    void PlaceStatusBar();
+};

@@ -1,0 +1,134 @@
+#include "records/textfield.h"
+
+#include <QTextCursor>
+
+#include "platform/cp932.h"
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+// Bytes of a text as the edit holds it ('\n' between lines).
+int Bytes(QStringView text, bool multiLine) {
+    int bytes = platform::Cp932ByteLength(text.toString());
+    if (multiLine) bytes += static_cast<int>(text.count(u'\n'));
+    return bytes;
+}
+
+}  // namespace
+
+// --- TextField ---------------------------------------------------------------
+
+QWidget* TextField::widget() const {
+    if (m_line) return m_line;
+    return m_plain;
+}
+
+QString TextField::Text() const {
+    if (m_line) return m_line->text();
+    if (!m_plain) return {};
+    QString text = m_plain->toPlainText();
+    return text.replace(u'\n', kCrLf);
+}
+
+void TextField::SetText(const QString& text) {
+    if (m_limit) {
+        m_limit->SetText(text);
+    } else if (m_line) {
+        m_line->setText(text);
+    } else if (m_plain) {
+        m_plain->setPlainText(text);
+    }
+}
+
+void TextField::SetByteLimit(int bytes) {
+    if (m_line)
+        m_limit = new Cp932InputLimit(m_line, bytes);
+    else if (m_plain)
+        m_limit = new Cp932InputLimit(m_plain, bytes);
+}
+
+QString TextField::AsShown(const QString& text, bool multiLine) {
+    if (!multiLine) return text;
+    QString shown = text;
+    shown.replace(kCrLf, QStringLiteral("\n")).replace(u'\r', u'\n');
+    return shown.replace(u'\n', kCrLf);
+}
+
+// --- Cp932InputLimit ---------------------------------------------------------
+
+Cp932InputLimit::Cp932InputLimit(QLineEdit* line, int bytes)
+    : QObject(line), m_line(line), m_bytes(bytes), m_last(line->text()) {
+    connect(line, &QLineEdit::textChanged, this, &Cp932InputLimit::Changed);
+}
+
+Cp932InputLimit::Cp932InputLimit(QPlainTextEdit* plain, int bytes)
+    : QObject(plain), m_plain(plain), m_bytes(bytes), m_last(plain->toPlainText()) {
+    connect(plain, &QPlainTextEdit::textChanged, this, &Cp932InputLimit::Changed);
+}
+
+void Cp932InputLimit::SetText(const QString& text) {
+    m_busy = true;
+    if (m_line)
+        m_line->setText(text);
+    else
+        m_plain->setPlainText(text);
+    m_busy = false;
+    m_last = Raw();
+}
+
+QString Cp932InputLimit::Raw() const { return m_line ? m_line->text() : m_plain->toPlainText(); }
+
+void Cp932InputLimit::Changed() {
+    if (m_busy) return;
+    const bool multiLine = m_plain != nullptr;
+    const QString now = Raw();
+    const int nowBytes = Bytes(now, multiLine);
+    // A change that does not grow the text is always taken, also in a text
+    // the program set beyond the limit.
+    if (nowBytes <= m_bytes || nowBytes <= Bytes(m_last, multiLine)) {
+        m_last = now;
+        return;
+    }
+    // The inserted part lies between what the old and the new text share at
+    // their start and at their end.
+    const qsizetype shared = std::min(now.size(), m_last.size());
+    qsizetype start = 0;
+    while (start < shared && now[start] == m_last[start]) ++start;
+    if (start > 0 && start < now.size() && now[start].isLowSurrogate()) --start;
+    qsizetype tail = 0;
+    while (tail < shared - start &&
+           now[now.size() - 1 - tail] == m_last[m_last.size() - 1 - tail])
+        ++tail;
+    qsizetype end = now.size() - tail;
+    if (end < now.size() && end > start && now[end].isLowSurrogate()) ++end;
+
+    const QStringView view(now);
+    int room = m_bytes - Bytes(view.first(start), multiLine) - Bytes(view.sliced(end), multiLine);
+    qsizetype keep = start;
+    while (keep < end) {
+        const qsizetype step =
+            (now[keep].isHighSurrogate() && keep + 1 < end && now[keep + 1].isLowSurrogate()) ? 2
+                                                                                              : 1;
+        const int bytes = Bytes(view.sliced(keep, step), multiLine);
+        if (bytes > room) break;
+        room -= bytes;
+        keep += step;
+    }
+    if (keep < end) Remove(keep, end);
+    m_last = Raw();
+}
+
+void Cp932InputLimit::Remove(qsizetype from, qsizetype to) {
+    m_busy = true;
+    if (m_line) {
+        m_line->setSelection(static_cast<int>(from), static_cast<int>(to - from));
+        m_line->del();
+    } else {
+        QTextCursor cursor(m_plain->document());
+        cursor.setPosition(static_cast<int>(from));
+        cursor.setPosition(static_cast<int>(to), QTextCursor::KeepAnchor);
+        cursor.removeSelectedText();
+    }
+    m_busy = false;
+}

@@ -1,0 +1,174 @@
+// The definition window: its controls, registration, undefined registration
+// and update.
+
+#include <gtest/gtest.h>
+
+#include <QAccessible>
+
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/twips.h"
+#include "recordkb.h"
+#include "records/frmMainData.h"
+#include "records/frmRefDoc.h"
+#include "records/recordforms.h"
+
+namespace ui = platform::ui;
+using namespace recordtest;
+
+namespace {
+
+const QString kNewId = QStringLiteral("M-240506-001");
+const QString kRegistered = QStringLiteral("LORIVEX|本データを登録しました。");
+
+class MainDataTest : public RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        Kb kb;
+        kb.main = {{QStringLiteral("既存"), QStringLiteral("M-240101-001"), QStringLiteral("x")}};
+        kb.categoryId = {{QStringLiteral("A"), QStringLiteral("分類A")},
+                         {QStringLiteral("A-B"), QStringLiteral("分類AB")},
+                         {QStringLiteral("A-B-C"), QStringLiteral("分類ABC")}};
+        // Left from earlier: the new item is already in an ancestor of A-B-C.
+        kb.category = {{QStringLiteral("A"), kNewId}};
+        OpenKb(kb);
+    }
+    frmMainData* NewEntry(const QString& categoryKey = QStringLiteral("DIV")) {
+        SelectNode(categoryKey);
+        CreateRegisterForm(QStringLiteral("M"));
+        return SharedMainDataForm();
+    }
+};
+
+TEST_F(MainDataTest, ControlsSitWhereTheDesignPutsThem) {
+    auto* w = ui::Forms::Load<frmMainData>();
+    w->Show();
+    EXPECT_EQ(w->Caption(), QStringLiteral("定義データ画面"));
+    EXPECT_TRUE(w->KeyPreview());
+    EXPECT_EQ(w->sbStatus->Text(1), QStringLiteral("表示モード"));
+    EXPECT_EQ(w->sbStatus->PanelCount(), 2);
+    // Fixed size.
+    EXPECT_EQ(w->minimumSize(), w->maximumSize());
+    QWidget* client = w->findChild<QWidget*>(QStringLiteral("client"));
+    ASSERT_NE(client, nullptr);
+    EXPECT_EQ(client->size(), QSize(ui::TwipsToPixelsX(3900), ui::TwipsToPixelsY(4770)));
+    const QRectF name = ui::GeometryTwips(w->txtFields[0].widget());
+    EXPECT_NEAR(name.left(), 60, 15);
+    EXPECT_NEAR(name.top(), 360, 15);
+    EXPECT_NEAR(name.width(), 3735, 15);
+    EXPECT_NEAR(ui::GeometryTwips(w->lsvCategory).top(), 3480, 15);
+
+    for (const char* objectName :
+         {"txtFields_0", "txtFields_1", "txtFields_2", "lblLabels_0", "lblLabels_1", "lblLabels_5",
+          "lsvLink", "lsvCategory", "sbStatus", "mnuData", "mnuDataNoDef", "mnuLinkCategory"})
+        EXPECT_NE(w->findChild<QObject*>(QString::fromLatin1(objectName)), nullptr) << objectName;
+    EXPECT_EQ(w->lblLabels[5]->buddy(), w->txtFields[2].widget());
+    EXPECT_EQ(w->lblLabels[0]->buddy(), w->txtFields[0].widget());
+    EXPECT_TRUE(w->lblLabels[5]->font().bold());
+    EXPECT_TRUE(w->txtFields[0].widget()->font().bold());
+    EXPECT_DOUBLE_EQ(w->txtFields[0].widget()->font().pointSizeF(), 11.25);
+    EXPECT_TRUE(w->txtFields[1].line()->isReadOnly());
+    EXPECT_FALSE(w->txtFields[1].widget()->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(w->txtFields[1].Text(), QStringLiteral("T-123456-123"));
+    EXPECT_EQ(w->txtFields[2].widget()->toolTip(), QStringLiteral("データの定義(全角122文字以内)"));
+    EXPECT_EQ(w->lsvLink->accessibleName(), QStringLiteral("リンク先一覧"));
+    EXPECT_EQ(w->lsvCategory->accessibleDescription(), QStringLiteral("lsvCategory"));
+    EXPECT_EQ(w->lsvLink->listModel()->headers(),
+              (QStringList{QStringLiteral("リンク先データ"), QStringLiteral("種別"),
+                           QStringLiteral("識別符号")}));
+    // The link list takes dropped text here, not in the document window.
+    EXPECT_TRUE(w->lsvLink->viewport()->acceptDrops());
+    EXPECT_FALSE(ui::Forms::Load<frmRefDoc>()->lsvLink->viewport()->acceptDrops());
+    // The screen reader names the name box by its label.
+    QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w->txtFields[0].widget());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("名称"));
+}
+
+TEST_F(MainDataTest, RegistrationStoresClassifiesAndSwitchesToDisplayMode) {
+    frmMainData* w = NewEntry(QStringLiteral("A-B-C"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->mnuDataNoDef->isEnabled());
+    w->txtFields[0].SetText(QStringLiteral("新しい'用語\""));
+    w->txtFields[2].SetText(QStringLiteral("ｶﾀｶﾅと全角の定義"));
+    AnswerOk();
+    w->mnuDataEntry->trigger();
+
+    EXPECT_EQ(Boxes(), QStringList{kRegistered});
+    EXPECT_EQ(Stored(QStringLiteral("Main")).back(),
+              (QStringList{QStringLiteral("新しい'用語\""), kNewId,
+                           QStringLiteral("ｶﾀｶﾅと全角の定義")}));
+    // Classified into A-B-C and so out of A.
+    EXPECT_EQ(Stored(QStringLiteral("Category")),
+              std::vector<QStringList>{(QStringList{QStringLiteral("A-B-C"), kNewId})});
+    EXPECT_EQ(w->sbStatus->Text(1), QStringLiteral("表示モード"));
+    EXPECT_TRUE(w->mnuDataUpdate->isEnabled());
+    EXPECT_TRUE(w->mnuDataDelete->isEnabled());
+    EXPECT_TRUE(w->mnuLink->menuAction()->isEnabled());
+    EXPECT_TRUE(w->mnuCategory->menuAction()->isEnabled());
+    EXPECT_FALSE(w->mnuDataEntry->isEnabled());
+    EXPECT_FALSE(w->mnuDataNoDef->isEnabled());
+    // ShowData now finds it; closing unchanged asks nothing.
+    ShowData(kNewId);
+    EXPECT_EQ(ui::Forms::Count(), 2);
+    w->mnuDataClose->trigger();
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_EQ(Boxes().size(), 1);
+}
+
+TEST_F(MainDataTest, AFailedCheckStoresNothing) {
+    frmMainData* w = NewEntry();
+    w->txtFields[0].SetText(QStringLiteral("名"));
+    AnswerOk();
+    w->mnuDataEntry->trigger();
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("LORIVEX システム監査部|必須項目が入力されていません。")});
+    EXPECT_EQ(Stored(QStringLiteral("Main")).size(), 1u);
+    EXPECT_FALSE(w->blnCanClose);
+    EXPECT_EQ(w->sbStatus->Text(1), QStringLiteral("登録モード"));
+}
+
+TEST_F(MainDataTest, UndefinedRegistrationShowsOnlyItsOwnMessage) {
+    frmMainData* w = NewEntry();
+    w->txtFields[0].SetText(QStringLiteral("未定の語"));
+    w->txtFields[2].SetText(QStringLiteral("書きかけ"));
+    AnswerOk(2);
+    w->mnuDataNoDef->trigger();
+    EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("定義|未定義登録を行いますか。"),
+                                    QStringLiteral("定義|未定義登録を行いました。")}));
+    EXPECT_EQ(responder.msgBoxes()[0].buttons, ui::mb::OKCancel);
+    EXPECT_EQ(Stored(QStringLiteral("Main")).back(),
+              (QStringList{QStringLiteral("未定の語"), kNewId, QStringLiteral("未定義")}));
+    EXPECT_EQ(w->sbStatus->Text(1), QStringLiteral("表示モード"));
+}
+
+TEST_F(MainDataTest, UndefinedRegistrationStopsOnCancelOrAnEmptyName) {
+    frmMainData* w = NewEntry();
+    w->txtFields[2].SetText(QStringLiteral("書きかけ"));
+    responder.answerMsgBox(ui::mb::Cancel);
+    w->mnuDataNoDef->trigger();
+    EXPECT_EQ(w->txtFields[2].Text(), QStringLiteral("書きかけ"));
+
+    AnswerOk(2);
+    w->mnuDataNoDef->trigger();
+    EXPECT_EQ(Boxes().last(), QStringLiteral("LORIVEX システム監査部|必須項目が入力されていません。"));
+    EXPECT_EQ(w->txtFields[2].Text(), QStringLiteral("未定義"));
+    EXPECT_EQ(Stored(QStringLiteral("Main")).size(), 1u);
+}
+
+TEST_F(MainDataTest, UpdateWritesBackAndClassifiesTheListedCategoriesAgain) {
+    ShowData(QStringLiteral("M-240101-001"));
+    auto* w = qobject_cast<frmMainData*>(ui::Forms::All().back());
+    ASSERT_NE(w, nullptr);
+    w->txtFields[0].SetText(QStringLiteral("改名"));
+    w->lsvCategory->AddRow(QStringLiteral("分類AB"), {QStringLiteral("A-B")});
+    AnswerOk();
+    w->mnuDataUpdate->trigger();
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("定義|本データを更新しました。")});
+    EXPECT_EQ(Stored(QStringLiteral("Main")).front()[0], QStringLiteral("改名"));
+    EXPECT_EQ(Stored(QStringLiteral("Category")).back(),
+              (QStringList{QStringLiteral("A-B"), QStringLiteral("M-240101-001")}));
+    EXPECT_TRUE(w->blnCanClose);
+}
+
+}  // namespace

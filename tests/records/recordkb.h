@@ -1,0 +1,47 @@
+#pragma once
+// A small knowledge base opened as the program opens one, and the fixture
+// the tests of the record windows, links and classification run in.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "mainwin/frmMainMenu.h"
+#include "platform/ui/responder.h"
+#include "support/fixtures.h"
+
+namespace recordtest {
+
+// Rows per table, field values in column order.
+struct Kb {
+    std::vector<QStringList> main, refDoc, refFile, link, categoryId, category;
+};
+
+// The day the clock is pinned to: new Object_IDs read "M-240506-001".
+inline const QString kToday = QStringLiteral("240506");
+
+class RecordTest : public testsupport::TempDirTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the file with these rows and opens it with OpenDbFile.
+    void OpenKb(const Kb& kb);
+    // The rows of a table as they are stored now, in table order.
+    std::vector<QStringList> Stored(const QString& table) const;
+    // Selects a node of the main window's tree.
+    void SelectNode(const QString& key);
+
+    // Message boxes shown so far as "title|text".
+    QStringList Boxes() const;
+    // Scripts n answers of OK for OK-only boxes.
+    void AnswerOk(int n = 1);
+
+    platform::ui::Responder responder;
+    frmMainMenu* main = nullptr;
+};
+
+QString FullWidth(int n);  // n times "あ"
+QString HalfWidth(int n);  // n times "a"
+
+}  // namespace recordtest
