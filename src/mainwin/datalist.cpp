@@ -4,7 +4,6 @@
 #include "mainwin/datalist.h"
 
 #include <QHash>
-#include <QSet>
 
 #include "app/handler.h"
 #include "db/lookups.h"
@@ -107,18 +106,6 @@ void FillFromRecords(frmMainMenu* form, Recordset& rs, RowFn addRow) {
 
 // The Object_IDs that have at least one classification. The walk leaves the
 // classifications on their first row.
-QSet<QString> ClassifiedIds(Recordset& category) {
-    QSet<QString> ids;
-    if (category.RecordCount() == 0) return ids;
-    ids.reserve(static_cast<qsizetype>(category.RecordCount()));
-    for (category.MoveFirst(); !category.Eof(); category.MoveNext()) {
-        const QVariant id = category.Value(1);
-        if (!id.isNull()) ids.insert(id.toString());
-    }
-    category.MoveFirst();
-    return ids;
-}
-
 }  // namespace
 
 void CreateDataListMain(const RecordsetPtr& rs, bool append, const QString& flag) {
@@ -152,14 +139,15 @@ void frmMainMenu::CreateNoCategoryList(const RecordsetPtr& rs) {
         if (items.RecordCount() == 0) return;
         items.MoveFirst();
         const QString kind = GetDivName(items.Text(1), false);
-        // One walk of the classifications and a set look-up per item lists
-        // the same rows as a search of the classifications for every item.
-        const QSet<QString> classified = ClassifiedIds(Required(grsCategory));
+        // One anti-join of the engine lists the same rows as a search of the
+        // classifications for every item, at the cost of one query.
+        Recordset& category = Required(grsCategory);
+        const RecordsetPtr unclassified = items.RowsWithoutMatch(1, category, 1);
+        if (category.RecordCount() > 0) category.MoveFirst();
         ListBatch batch(lsvData);
-        for (items.MoveFirst(); !items.Eof(); items.MoveNext()) {
-            const QString id = items.Text(1);
-            if (!classified.contains(id)) lsvData->AddRow(items.Text(0), {kind, id});
-        }
+        if (unclassified->RecordCount() == 0) return;
+        for (unclassified->MoveFirst(); !unclassified->Eof(); unclassified->MoveNext())
+            lsvData->AddRow(unclassified->Text(0), {kind, unclassified->Text(1)});
     });
 }
 

@@ -80,10 +80,20 @@ void ListModel::setHeaders(const QStringList& headers) {
 }
 
 void ListModel::clear() {
-    beginResetModel();
+    if (!m_bulk) beginResetModel();
     m_rows.clear();
     m_sortedCount = 0;
     m_disordered = false;
+    if (!m_bulk) endResetModel();
+}
+
+void ListModel::beginBulk() {
+    if (m_bulk++ == 0) beginResetModel();
+}
+
+void ListModel::endBulk() {
+    if (m_bulk == 0 || --m_bulk > 0) return;
+    settle();
     endResetModel();
 }
 
@@ -91,17 +101,17 @@ void ListModel::appendRow(QStringList cells) {
     const int row = static_cast<int>(m_rows.size());
     Row r{std::move(cells), nullptr};
     computeKey(r);
-    beginInsertRows({}, row, row);
+    if (!m_bulk) beginInsertRows({}, row, row);
     m_rows.push_back(std::move(r));
     if (m_sortColumn < 0) m_sortedCount = m_rows.size();
-    endInsertRows();
+    if (!m_bulk) endInsertRows();
 }
 
 void ListModel::removeRow(int row) {
-    beginRemoveRows({}, row, row);
+    if (!m_bulk) beginRemoveRows({}, row, row);
     m_rows.erase(m_rows.begin() + row);
     if (static_cast<size_t>(row) < m_sortedCount) --m_sortedCount;
-    endRemoveRows();
+    if (!m_bulk) endRemoveRows();
 }
 
 const QString& ListModel::cell(int row, int column) const {
@@ -120,7 +130,7 @@ void ListModel::setCell(int row, int column, const QString& text) {
         // a caller holding its position keeps writing to the same row.
         m_disordered = true;
     }
-    Q_EMIT dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
+    if (!m_bulk) Q_EMIT dataChanged(index(row, column), index(row, column), {Qt::DisplayRole});
 }
 
 void ListModel::sortRows(int column) {
@@ -194,6 +204,13 @@ void ListModel::reorder(const std::vector<int>& order) {
     bool identity = true;
     for (size_t i = 0; i < order.size() && identity; ++i) identity = order[i] == int(i);
     if (identity) return;
+    if (m_bulk) {
+        std::vector<Row> rows;
+        rows.reserve(m_rows.size());
+        for (int old : order) rows.push_back(std::move(m_rows[old]));
+        m_rows.swap(rows);
+        return;
+    }
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newPosition(order.size());
@@ -369,10 +386,13 @@ void ListView::SetSorted(bool sorted) {
 
 void ListView::BeginBatch() {
     ++m_batch;
+    m_model->beginBulk();
 }
 
 void ListView::EndBatch() {
-    if (m_batch > 0 && --m_batch == 0) m_model->settle();
+    if (m_batch == 0) return;
+    --m_batch;
+    m_model->endBulk();
 }
 
 void ListView::settle() const {

@@ -52,6 +52,11 @@ public:
     int settledPosition(int row) const;
     void settle();
 
+    // A bulk change: the views are told once, at the end, that the whole
+    // list changed, instead of once per row; the rows are sorted then.
+    void beginBulk();
+    void endBulk();
+
 private:
     struct Row {
         QStringList cells;
@@ -70,6 +75,7 @@ private:
     int m_sortColumn = -1;
     size_t m_sortedCount = 0;  // rows [0, m_sortedCount) are in order
     bool m_disordered = false;
+    int m_bulk = 0;
 };
 
 class ListView : public QTreeView {
@@ -104,7 +110,8 @@ public:
     int SortKey() const { return m_sortKey; }
     void SetSorted(bool sorted);
 
-    // Adding many rows: sorting waits until the batch ends.
+    // Adding many rows: the views hear of the change, and the rows are
+    // sorted, once when the batch ends; selection and current row start anew.
     void BeginBatch();
     void EndBatch();
 
