@@ -104,8 +104,6 @@ void FillFromRecords(frmMainMenu* form, Recordset& rs, RowFn addRow) {
     }
 }
 
-// The Object_IDs that have at least one classification. The walk leaves the
-// classifications on their first row.
 }  // namespace
 
 void CreateDataListMain(const RecordsetPtr& rs, bool append, const QString& flag) {
