@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <QApplication>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
@@ -46,7 +47,8 @@ QString Id(char kind, int n) {
 QString CategoryKey(int n) {
     // Three levels: A..Z, A-A..., A-A-A...
     const QChar a(u'A' + n % 26), b(u'A' + (n / 26) % 26);
-    return n < 26 ? QString(a) : QString(a) + u'-' + b + (n >= 300 ? QStringLiteral("-C") : QString());
+    return n < 26 ? QString(a)
+                  : QString(a) + u'-' + b + (n >= 300 ? QStringLiteral("-C") : QString());
 }
 
 struct Raw {
@@ -84,15 +86,18 @@ QString MakeKb(const QString& folder) {
     }
     Raw raw(path);
     raw.Exec("BEGIN");
-    const QString docBody = QString(700, QChar(u'文')) + QStringLiteral("\r\n") + QString(600, u'x');
+    const QString docBody =
+        QString(700, QChar(u'文')) + QStringLiteral("\r\n") + QString(600, u'x');
     raw.Insert("INSERT INTO Main VALUES (?,?,?)", kDefinitions, [](int i) {
-        return QStringList{QStringLiteral("用語%1").arg(i), Id('M', i), QStringLiteral("定義の文%1").arg(i)};
+        return QStringList{QStringLiteral("用語%1").arg(i), Id('M', i),
+                           QStringLiteral("定義の文%1").arg(i)};
     });
     raw.Insert("INSERT INTO RefDoc VALUES (?,?,?)", kDocuments, [&](int i) {
         return QStringList{QStringLiteral("文献%1").arg(i), Id('R', i), docBody};
     });
     raw.Insert("INSERT INTO RefFile VALUES (?,?,?)", kFiles, [](int i) {
-        return QStringList{QStringLiteral("file%1.pdf").arg(i), Id('F', i), QStringLiteral("file%1.pdf").arg(i)};
+        return QStringList{QStringLiteral("file%1.pdf").arg(i), Id('F', i),
+                           QStringLiteral("file%1.pdf").arg(i)};
     });
     raw.Insert("INSERT OR IGNORE INTO Category_ID VALUES (?,?)", kCategories, [](int i) {
         return QStringList{CategoryKey(i), QStringLiteral("分類%1").arg(i)};
@@ -120,15 +125,15 @@ void Settle() {
     QCoreApplication::processEvents();
 }
 
-// A body of 32,000 full-width characters, in lines of `state.range(0)`
-// characters (0: one paragraph). The cursor stays at the end, where typing
-// goes on.
+// A body of 32,000 characters, full-width ones in lines of `lineLength`
+// characters and a line break (0: one paragraph): 64,000 bytes, within the
+// key-press limit, so no message shows.
 QString Body(int lineLength) {
     if (lineLength == 0) return QString(32000, QChar(u'文'));
     QString body;
-    for (int n = 0; n < 32000; n += lineLength) {
-        if (!body.isEmpty()) body += QStringLiteral("\r\n");
-        body += QString(std::min(lineLength, 32000 - n), QChar(u'文'));
+    while (body.size() < 32000) {
+        if (!body.isEmpty()) body += u'\n';
+        body += QString(std::min<qsizetype>(lineLength, 32000 - body.size()), QChar(u'文'));
     }
     return body;
 }
@@ -156,6 +161,22 @@ void BM_DocumentKeyPress(benchmark::State& state) {
     Settle();
 }
 BENCHMARK(BM_DocumentKeyPress)->Arg(40)->Arg(0)->Unit(benchmark::kMicrosecond);
+
+// The same key press in a bare box of the toolkit: what Qt itself spends.
+void BM_BareBoxKeyPress(benchmark::State& state) {
+    QPlainTextEdit box;
+    box.setPlainText(Body(int(state.range(0))));
+    box.show();
+    box.moveCursor(QTextCursor::End);
+    box.setFocus();
+    for (auto _ : state) {
+        QTest::keyClick(&box, Qt::Key_A);
+        state.PauseTiming();
+        QTest::keyClick(&box, Qt::Key_Backspace);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BareBoxKeyPress)->Arg(40)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The program's own share of a key press: the key-press check and the count.
 void BM_DocumentKeyPressChecks(benchmark::State& state) {

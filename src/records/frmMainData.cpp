@@ -72,7 +72,9 @@ frmMainData::frmMainData() : RecordWindow(QStringLiteral("frmMainData")) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-QString frmMainData::KindName() const { return title::ShortMain; }
+QString frmMainData::KindName() const {
+    return title::ShortMain;
+}
 
 const RecordWindow::Limits& frmMainData::limits() const {
     static const Limits kLimits{127, QStringLiteral("定義"), 127, QStringLiteral("定義：残り全角"),
@@ -142,8 +144,7 @@ void frmMainData::CreateMenus() {
     mnuCategory = AddMenu("mnuCategory", QStringLiteral("分類(&C)"));
     mnuCategoryEntry =
         AddItem(mnuCategory, "mnuCategoryEntry", QStringLiteral("カテゴリに分類(&E)"));
-    mnuCategoryDelete =
-        AddItem(mnuCategory, "mnuCategoryDelete", QStringLiteral("分類を解除(&D)"));
+    mnuCategoryDelete = AddItem(mnuCategory, "mnuCategoryDelete", QStringLiteral("分類を解除(&D)"));
 }
 
 // Digit and letter keys only; the result is not used, the message is.
@@ -178,8 +179,8 @@ void frmMainData::mnuDataUpdate_Click() {
 }
 
 void frmMainData::mnuDataNoDef_Click() {
-    if (ui::MsgBox(QStringLiteral("未定義登録を行いますか。"), ui::mb::OKCancel, title::ShortMain) !=
-        ui::mb::OK)
+    if (ui::MsgBox(QStringLiteral("未定義登録を行いますか。"), ui::mb::OKCancel,
+                   title::ShortMain) != ui::mb::OK)
         return;
     txtFields[2].SetText(kUndefined);
     if (!CheckInput()) return;

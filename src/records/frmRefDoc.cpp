@@ -35,19 +35,22 @@ frmRefDoc::frmRefDoc() : RecordWindow(QStringLiteral("frmRefDoc")) {
     CreateControls();
     CreateMenus();
     ConnectHandlers();
-    connect(mnuDataLoadText, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuDataLoadText_Click"),
-                  [this](bool) { mnuDataLoadText_Click(); }));
+    connect(
+        mnuDataLoadText, &QAction::triggered, this,
+        Guard(QStringLiteral("mnuDataLoadText_Click"), [this](bool) { mnuDataLoadText_Click(); }));
     for (int index = 0; index < 3; ++index)
-        connect(cmdSize[index], &QPushButton::clicked, this,
-                Guard(QStringLiteral("cmdSize_Click"), [this, index](bool) { cmdSize_Click(index); }));
+        connect(
+            cmdSize[index], &QPushButton::clicked, this,
+            Guard(QStringLiteral("cmdSize_Click"), [this, index](bool) { cmdSize_Click(index); }));
     dlgPath.Filter = kTextFilter;
 
     resize(ui::TwipsToPixelsX(kDesignWidth),
            menuBar->sizeHint().height() + ui::TwipsToPixelsY(kDesignHeight));
 }
 
-QString frmRefDoc::KindName() const { return title::ShortRefDoc; }
+QString frmRefDoc::KindName() const {
+    return title::ShortRefDoc;
+}
 
 // The document text is refused beyond 32000 full-width characters, while the
 // key-press test and the count work with 32768.
@@ -72,8 +75,7 @@ void frmRefDoc::CreateControls() {
     ui::MoveTwips(lsvLink, 50, 5650, 3510, 1000);
     ui::MoveTwips(lsvCategory, 3560, 5650, 3360, 1000);
 
-    txtFields[0].widget()->setToolTip(
-        QStringLiteral("文献の名称。最大入力数は全角で25文字です。"));
+    txtFields[0].widget()->setToolTip(QStringLiteral("文献の名称。最大入力数は全角で25文字です。"));
     txtFields[1].SetText(QStringLiteral("T-123456-123"));
     txtFields[1].widget()->setToolTip(
         QStringLiteral("情報の認識符号｡情報登録時に自動的に生成されます｡"));
@@ -132,8 +134,7 @@ void frmRefDoc::CreateMenus() {
     mnuCategory = AddMenu("mnuCategory", QStringLiteral("分類(&C)"));
     mnuCategoryEntry =
         AddItem(mnuCategory, "mnuCategoryEntry", QStringLiteral("カテゴリに分類(&A)"));
-    mnuCategoryDelete =
-        AddItem(mnuCategory, "mnuCategoryDelete", QStringLiteral("分類を解除(&D)"));
+    mnuCategoryDelete = AddItem(mnuCategory, "mnuCategoryDelete", QStringLiteral("分類を解除(&D)"));
 }
 
 // Every key that may add to the text; the result is not used, the message is.

@@ -154,7 +154,7 @@ bool NullCheck(const TextField& box) {
 bool MaxTextCheck(const TextField& box, double limit, const QString& label) {
     bool within = false;
     WithHandler(QStringLiteral("MaxTextCheck"), [&] {
-        if (platform::Cp932ByteLength(box.Text()) > 2 * limit) {
+        if (box.Bytes() > 2 * limit) {
             ui::MsgBox(label + QStringLiteral("が最大入力値を超えています。最大入力値は全角") +
                            NumberText(limit) + QStringLiteral("文字です。"),
                        ui::mb::OKOnly, title::Audit);
@@ -178,4 +178,6 @@ void CloseAllForm() {
     });
 }
 
-QString NumberText(double value) { return QString::number(value, 'g', 15); }
+QString NumberText(double value) {
+    return QString::number(value, 'g', 15);
+}

@@ -193,8 +193,7 @@ void RecordWindow::ConnectHandlers() {
     onClick(mnuLinkView, "mnuLinkView_Click", &RecordWindow::mnuLinkView_Click);
     onClick(mnuLinkDelete, "mnuLinkDelete_Click", &RecordWindow::mnuLinkDelete_Click);
     onClick(mnuCategoryEntry, "mnuCategoryEntry_Click", &RecordWindow::mnuCategoryEntry_Click);
-    onClick(mnuCategoryDelete, "mnuCategoryDelete_Click",
-            &RecordWindow::mnuCategoryDelete_Click);
+    onClick(mnuCategoryDelete, "mnuCategoryDelete_Click", &RecordWindow::mnuCategoryDelete_Click);
 
     connect(lsvLink, &ui::ListView::DblClick, this,
             Guard(QStringLiteral("lsvLink_DblClick"), [this] { mnuLinkView_Click(); }));
@@ -206,7 +205,9 @@ void RecordWindow::ConnectHandlers() {
                   [this](int button, int, int, int) { lsvCategory_MouseDown(button); }));
 }
 
-bool RecordWindow::InDisplayMode() const { return sbStatus->Text(1) == kDisplayModeText; }
+bool RecordWindow::InDisplayMode() const {
+    return sbStatus->Text(1) == kDisplayModeText;
+}
 
 // --- Input checks and the remaining-characters count -------------------------
 
@@ -223,7 +224,7 @@ bool RecordWindow::CheckInput() {
 
 void RecordWindow::ShowInputCount(int index) {
     auto remaining = [this](int field, int base) {
-        const int bytes = platform::Cp932ByteLength(txtFields[field].Text());
+        const int bytes = txtFields[field].Bytes();
         return NumberText((base - bytes) / 2.0) + QStringLiteral("文字");
     };
     if (index == 0)
@@ -232,7 +233,9 @@ void RecordWindow::ShowInputCount(int index) {
         sbStatus->SetText(2, limits().countPrefix + remaining(2, limits().countBase));
 }
 
-void RecordWindow::txtFields_GotFocus(int index) { ShowInputCount(index); }
+void RecordWindow::txtFields_GotFocus(int index) {
+    ShowInputCount(index);
+}
 
 // Runs before the box takes the key, so the count shows the text as it was.
 void RecordWindow::txtFields_KeyDown(int index, int keyCode, int shift) {
@@ -266,7 +269,9 @@ void RecordWindow::Form_KeyUp(int keyCode, int shift) {
     if (keyCode == ui::key::F2) ChangeForm(ObjectID());
 }
 
-void RecordWindow::mnuDataChange_Click() { ChangeForm(ObjectID()); }
+void RecordWindow::mnuDataChange_Click() {
+    ChangeForm(ObjectID());
+}
 
 // The next record window in load order after the one showing id (after the
 // last one, the first), over every open definition and document window.
@@ -283,12 +288,20 @@ void RecordWindow::ChangeForm(const QString& id) {
     windows[current + 1 < windows.size() ? current + 1 : 0]->Show();
 }
 
-void RecordWindow::mnuDataClose_Click() { Unload(); }
+void RecordWindow::mnuDataClose_Click() {
+    Unload();
+}
 
-void RecordWindow::mnuDataCloseAll_Click() { CloseAllForm(); }
+void RecordWindow::mnuDataCloseAll_Click() {
+    CloseAllForm();
+}
 
+// A failure in the closing check keeps the window, and so the typed text;
+// ending the program still closes it.
 void RecordWindow::Form_Unload(int& cancel) {
-    if (!CheckUnsaved()) cancel = 1;
+    bool canClose = false;
+    WithHandler(QStringLiteral("Form_Unload"), [&] { canClose = CheckUnsaved(); });
+    if (!canClose) cancel = 1;
 }
 
 bool RecordWindow::CheckUnsaved() {
@@ -325,7 +338,8 @@ bool RecordWindow::CheckUnsaved() {
         blnCanClose = true;
         return true;
     }
-    return decide(QStringLiteral("現在のデータを登録しますか。"), &RecordWindow::mnuDataEntry_Click);
+    return decide(QStringLiteral("現在のデータを登録しますか。"),
+                  &RecordWindow::mnuDataEntry_Click);
 }
 
 // --- Records -----------------------------------------------------------------

@@ -9,8 +9,8 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
 // Bytes of a text as the edit holds it ('\n' between lines).
-int Bytes(QStringView text, bool multiLine) {
-    int bytes = platform::Cp932ByteLength(text.toString());
+int ByteCount(const QString& text, bool multiLine) {
+    int bytes = platform::Cp932ByteLength(text);
     if (multiLine) bytes += static_cast<int>(text.count(u'\n'));
     return bytes;
 }
@@ -31,6 +31,14 @@ QString TextField::Text() const {
     return text.replace(u'\n', kCrLf);
 }
 
+int TextField::Bytes() const {
+    if (m_line) return platform::Cp932ByteLength(m_line->text());
+    if (!m_plain) return 0;
+    return ByteCount(m_plain->toPlainText(), true);
+}
+
+// Like the boxes of the original, a box the program fills shows the start of
+// its text.
 void TextField::SetText(const QString& text) {
     if (m_limit) {
         m_limit->SetText(text);
@@ -39,6 +47,7 @@ void TextField::SetText(const QString& text) {
     } else if (m_plain) {
         m_plain->setPlainText(text);
     }
+    if (m_line) m_line->setCursorPosition(0);
 }
 
 void TextField::SetByteLimit(int bytes) {
@@ -77,16 +86,18 @@ void Cp932InputLimit::SetText(const QString& text) {
     m_last = Raw();
 }
 
-QString Cp932InputLimit::Raw() const { return m_line ? m_line->text() : m_plain->toPlainText(); }
+QString Cp932InputLimit::Raw() const {
+    return m_line ? m_line->text() : m_plain->toPlainText();
+}
 
 void Cp932InputLimit::Changed() {
     if (m_busy) return;
     const bool multiLine = m_plain != nullptr;
     const QString now = Raw();
-    const int nowBytes = Bytes(now, multiLine);
+    const int nowBytes = ByteCount(now, multiLine);
     // A change that does not grow the text is always taken, also in a text
     // the program set beyond the limit.
-    if (nowBytes <= m_bytes || nowBytes <= Bytes(m_last, multiLine)) {
+    if (nowBytes <= m_bytes || nowBytes <= ByteCount(m_last, multiLine)) {
         m_last = now;
         return;
     }
@@ -97,20 +108,20 @@ void Cp932InputLimit::Changed() {
     while (start < shared && now[start] == m_last[start]) ++start;
     if (start > 0 && start < now.size() && now[start].isLowSurrogate()) --start;
     qsizetype tail = 0;
-    while (tail < shared - start &&
-           now[now.size() - 1 - tail] == m_last[m_last.size() - 1 - tail])
+    while (tail < shared - start && now[now.size() - 1 - tail] == m_last[m_last.size() - 1 - tail])
         ++tail;
     qsizetype end = now.size() - tail;
     if (end < now.size() && end > start && now[end].isLowSurrogate()) ++end;
 
     const QStringView view(now);
-    int room = m_bytes - Bytes(view.first(start), multiLine) - Bytes(view.sliced(end), multiLine);
+    int room = m_bytes - ByteCount(view.first(start).toString(), multiLine) -
+               ByteCount(view.sliced(end).toString(), multiLine);
     qsizetype keep = start;
     while (keep < end) {
         const qsizetype step =
             (now[keep].isHighSurrogate() && keep + 1 < end && now[keep + 1].isLowSurrogate()) ? 2
                                                                                               : 1;
-        const int bytes = Bytes(view.sliced(keep, step), multiLine);
+        const int bytes = ByteCount(view.sliced(keep, step).toString(), multiLine);
         if (bytes > room) break;
         room -= bytes;
         keep += step;

@@ -20,6 +20,8 @@ public:
     QPlainTextEdit* plain() const { return m_plain; }
 
     QString Text() const;
+    // CP932 bytes of Text(), without building it.
+    int Bytes() const;
     // Text set by the program is never cut to the byte limit.
     void SetText(const QString& text);
     // Typed or pasted input beyond this many CP932 bytes is refused: only as

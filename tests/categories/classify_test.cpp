@@ -29,8 +29,8 @@ struct ClassifyCase {
     Rows after;
 };
 
-class ClassifyCategoryTest : public RecordTest, public ::testing::WithParamInterface<ClassifyCase> {
-};
+class ClassifyCategoryTest : public RecordTest,
+                             public ::testing::WithParamInterface<ClassifyCase> {};
 
 TEST_P(ClassifyCategoryTest, KeepsNoClassificationIntoAnAncestor) {
     const ClassifyCase& c = GetParam();
@@ -51,10 +51,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {Row("A", kOther), Row("A-C"), Row("A-B-C")}},
         ClassifyCase{"againAddsNoSecondRow", {Row("A-B")}, "A-B", {Row("A-B")}},
         ClassifyCase{"ancestorKeepsTheDeeperOne", {Row("A-B")}, "A", {Row("A-B"), Row("A")}},
-        ClassifyCase{"existingRowStillRemovesAncestors",
-                     {Row("A-B"), Row("A")},
-                     "A-B",
-                     {Row("A-B")}},
+        ClassifyCase{
+            "existingRowStillRemovesAncestors", {Row("A-B"), Row("A")}, "A-B", {Row("A-B")}},
         ClassifyCase{"topLevelRemovesNothing", {Row("B-A")}, "C", {Row("B-A"), Row("C")}},
         ClassifyCase{"quotesAreData", {Row("Q'")}, "Q'-A", {Row("Q'-A")}}),
     [](const auto& info) { return std::string(info.param.what); });
@@ -99,10 +97,10 @@ TEST_F(CategoryListTest, FailuresAreReportedUnderEachProceduresName) {
     QStringList locations;
     for (const auto& box : responder.msgBoxes())
         locations << box.text.section(QStringLiteral("LOCATION : "), 1).section(u'\r', 0, 0);
-    EXPECT_EQ(locations, (QStringList{QStringLiteral("GetFilterResult"),
-                                      QStringLiteral("ClassifyCategory"),
-                                      QStringLiteral("GetFilterResult"),
-                                      QStringLiteral("DeleteParentCategory")}));
+    EXPECT_EQ(
+        locations,
+        (QStringList{QStringLiteral("GetFilterResult"), QStringLiteral("ClassifyCategory"),
+                     QStringLiteral("GetFilterResult"), QStringLiteral("DeleteParentCategory")}));
 }
 
 }  // namespace

@@ -53,11 +53,11 @@ protected:
 TEST_F(SetLinkListTest, ListsTheOtherItemOfEveryLinkInTableOrder) {
     window->lsvLink->AddRow(QStringLiteral("古い行"), {QString(), QString()});
     SetLinkList(*window, kM1);
-    EXPECT_EQ(Rows(), (QStringList{QStringLiteral("文献1|文献|") + kR1,
-                                   QStringLiteral("a.pdf|FILE|") + kF1,
-                                   QStringLiteral("用語1|定義|") + kM1,
-                                   QStringLiteral("不明|定義|M-999999-999"),
-                                   QStringLiteral("不明|不明|X-240101-001")}));
+    EXPECT_EQ(
+        Rows(),
+        (QStringList{QStringLiteral("文献1|文献|") + kR1, QStringLiteral("a.pdf|FILE|") + kF1,
+                     QStringLiteral("用語1|定義|") + kM1, QStringLiteral("不明|定義|M-999999-999"),
+                     QStringLiteral("不明|不明|X-240101-001")}));
     EXPECT_TRUE(Boxes().isEmpty());
 }
 

@@ -96,9 +96,9 @@ TEST_F(MainDataTest, RegistrationStoresClassifiesAndSwitchesToDisplayMode) {
     w->mnuDataEntry->trigger();
 
     EXPECT_EQ(Boxes(), QStringList{kRegistered});
-    EXPECT_EQ(Stored(QStringLiteral("Main")).back(),
-              (QStringList{QStringLiteral("新しい'用語\""), kNewId,
-                           QStringLiteral("ｶﾀｶﾅと全角の定義")}));
+    EXPECT_EQ(
+        Stored(QStringLiteral("Main")).back(),
+        (QStringList{QStringLiteral("新しい'用語\""), kNewId, QStringLiteral("ｶﾀｶﾅと全角の定義")}));
     // Classified into A-B-C and so out of A.
     EXPECT_EQ(Stored(QStringLiteral("Category")),
               std::vector<QStringList>{(QStringList{QStringLiteral("A-B-C"), kNewId})});
@@ -122,7 +122,8 @@ TEST_F(MainDataTest, AFailedCheckStoresNothing) {
     w->txtFields[0].SetText(QStringLiteral("名"));
     AnswerOk();
     w->mnuDataEntry->trigger();
-    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("LORIVEX システム監査部|必須項目が入力されていません。")});
+    EXPECT_EQ(Boxes(),
+              QStringList{QStringLiteral("LORIVEX システム監査部|必須項目が入力されていません。")});
     EXPECT_EQ(Stored(QStringLiteral("Main")).size(), 1u);
     EXPECT_FALSE(w->blnCanClose);
     EXPECT_EQ(w->sbStatus->Text(1), QStringLiteral("登録モード"));
@@ -151,7 +152,8 @@ TEST_F(MainDataTest, UndefinedRegistrationStopsOnCancelOrAnEmptyName) {
 
     AnswerOk(2);
     w->mnuDataNoDef->trigger();
-    EXPECT_EQ(Boxes().last(), QStringLiteral("LORIVEX システム監査部|必須項目が入力されていません。"));
+    EXPECT_EQ(Boxes().last(),
+              QStringLiteral("LORIVEX システム監査部|必須項目が入力されていません。"));
     EXPECT_EQ(w->txtFields[2].Text(), QStringLiteral("未定義"));
     EXPECT_EQ(Stored(QStringLiteral("Main")).size(), 1u);
 }

@@ -64,15 +64,16 @@ TEST_F(RefDocTest, UpdateReportsUnderTheDocumentTitle) {
     w->txtFields[2].SetText(QStringLiteral("新しい本文"));
     AnswerOk();
     w->mnuDataUpdate->trigger();
-    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("LORIVEX 文献データ管理部|本データを更新しました。")});
+    EXPECT_EQ(Boxes(),
+              QStringList{QStringLiteral("LORIVEX 文献データ管理部|本データを更新しました。")});
     EXPECT_EQ(Stored(QStringLiteral("RefDoc")).front()[2], QStringLiteral("新しい本文"));
 }
 
 TEST_F(RefDocTest, LoadingTextFilesReplacesTheBody) {
     frmRefDoc* w = Open();
     // Shift_JIS: "漢字ｶﾅabc" and a line break.
-    const QString sjis = Write(QStringLiteral("sjis.txt"),
-                               QByteArray("\x8A\xBF\x8E\x9A\xB6\xC5" "abc\r\n2"));
+    const QString sjis = Write(QStringLiteral("sjis.txt"), QByteArray("\x8A\xBF\x8E\x9A\xB6\xC5"
+                                                                      "abc\r\n2"));
     const QString utf8 = Write(QStringLiteral("utf8.txt"), QStringLiteral("ユニコード").toUtf8());
     const QString empty = Write(QStringLiteral("empty.txt"), {});
     responder.answerFileDialog(sjis);
@@ -85,7 +86,8 @@ TEST_F(RefDocTest, LoadingTextFilesReplacesTheBody) {
     responder.answerFileDialog(utf8);
     w->mnuDataLoadText->trigger();
     EXPECT_EQ(w->txtFields[2].Text(), QStringLiteral("ユニコード"));
-    for (const QString& unchanged : {empty, QString(), path(QStringLiteral("missing.txt")), dir()}) {
+    for (const QString& unchanged :
+         {empty, QString(), path(QStringLiteral("missing.txt")), dir()}) {
         responder.answerFileDialog(unchanged);
         w->mnuDataLoadText->trigger();
         EXPECT_EQ(w->txtFields[2].Text(), QStringLiteral("ユニコード"));
@@ -106,8 +108,8 @@ TEST_F(RefDocTest, AFileThatCannotBeReadIsReportedAndLeavesTheBody) {
     w->mnuDataLoadText->trigger();
     ASSERT_EQ(responder.msgBoxes().size(), 1u);
     EXPECT_EQ(responder.msgBoxes()[0].title, QStringLiteral("LORIVEX 障害対策部"));
-    EXPECT_TRUE(responder.msgBoxes()[0].text.contains(
-        QStringLiteral("LOCATION : mnuDataLoadText_Click")));
+    EXPECT_TRUE(
+        responder.msgBoxes()[0].text.contains(QStringLiteral("LOCATION : mnuDataLoadText_Click")));
     EXPECT_EQ(w->txtFields[2].Text(), QStringLiteral("本文"));
 }
 

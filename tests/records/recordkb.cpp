@@ -33,8 +33,8 @@ void RecordTest::SetUp() {
 
 void RecordTest::TearDown() {
     ui::Forms::DestroyAll();
-    for (RecordsetPtr* rs : {&grsMain, &grsRefDoc, &grsRefFile, &grsLink, &grsOpenApp,
-                             &grsCategory, &grsCategory_ID})
+    for (RecordsetPtr* rs :
+         {&grsMain, &grsRefDoc, &grsRefFile, &grsLink, &grsOpenApp, &grsCategory, &grsCategory_ID})
         rs->reset();
     gdbData.reset();
     gintDbState = 0;
@@ -77,7 +77,9 @@ std::vector<QStringList> RecordTest::Stored(const QString& table) const {
     return rows;
 }
 
-void RecordTest::SelectNode(const QString& key) { main->tvwCategory->Select(key); }
+void RecordTest::SelectNode(const QString& key) {
+    main->tvwCategory->Select(key);
+}
 
 QStringList RecordTest::Boxes() const {
     QStringList boxes;
@@ -89,7 +91,11 @@ void RecordTest::AnswerOk(int n) {
     for (int i = 0; i < n; ++i) responder.answerMsgBox(ui::mb::OK);
 }
 
-QString FullWidth(int n) { return QString(n, QChar(u'あ')); }
-QString HalfWidth(int n) { return QString(n, QLatin1Char('a')); }
+QString FullWidth(int n) {
+    return QString(n, QChar(u'あ'));
+}
+QString HalfWidth(int n) {
+    return QString(n, QLatin1Char('a'));
+}
 
 }  // namespace recordtest

@@ -100,7 +100,8 @@ TEST_F(RecordWindowTest, ShowDataOfAnItemNotStoredSaysSoWithTheKindsTitle) {
     ShowData(QStringLiteral("M-240101-009"));
     ShowData(QStringLiteral("R-240101-009"));
     ShowData(QStringLiteral("M-' OR ''='"));  // quotes stay inside the value
-    EXPECT_EQ(Boxes(), (QStringList{kNotFoundM, QStringLiteral("文献|指定されたデータが見つかりませんでした。"),
+    EXPECT_EQ(Boxes(), (QStringList{kNotFoundM,
+                                    QStringLiteral("文献|指定されたデータが見つかりませんでした。"),
                                     kNotFoundM}));
     EXPECT_EQ(responder.msgBoxes()[0].icon, ui::mb::Information);
     EXPECT_EQ(ui::Forms::Count(), 1);
@@ -190,8 +191,8 @@ TEST_P(CheckInputTest, MessagesAndResult) {
     EXPECT_EQ(Boxes(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
 }
 
-const QString kNameTooLong =
-    QStringLiteral("LORIVEX システム監査部|名称が最大入力値を超えています。最大入力値は全角25文字です。");
+const QString kNameTooLong = QStringLiteral(
+    "LORIVEX システム監査部|名称が最大入力値を超えています。最大入力値は全角25文字です。");
 
 INSTANTIATE_TEST_SUITE_P(
     Boundaries, CheckInputTest,
@@ -200,8 +201,11 @@ INSTANTIATE_TEST_SUITE_P(
         CheckCase{"name25plus1", false, FullWidth(25) + u'a', QStringLiteral("x"), kNameTooLong},
         CheckCase{"name51half", true, HalfWidth(51), QStringLiteral("x"), kNameTooLong},
         // A character CP932 cannot hold counts 2.
-        CheckCase{"nameOutsideCp932", false, FullWidth(24) + QStringLiteral("😀"),
-                  QStringLiteral("x"), {}},
+        CheckCase{"nameOutsideCp932",
+                  false,
+                  FullWidth(24) + QStringLiteral("😀"),
+                  QStringLiteral("x"),
+                  {}},
         CheckCase{"nameOutsideCp932Over", false, FullWidth(24) + QStringLiteral("😀a"),
                   QStringLiteral("x"), kNameTooLong},
         CheckCase{"halfKanaCountOne", false, QString(50, QChar(u'ｱ')), QStringLiteral("x"), {}},
@@ -220,8 +224,11 @@ INSTANTIATE_TEST_SUITE_P(
                   QStringLiteral("LORIVEX システム監査部|文献が最大入力値を超えています。"
                                  "最大入力値は全角32000文字です。")},
         // A line break is CR LF: two bytes.
-        CheckCase{"lineBreaksCountTwo", false, QStringLiteral("名"),
-                  FullWidth(126) + QStringLiteral("\r\n"), {}},
+        CheckCase{"lineBreaksCountTwo",
+                  false,
+                  QStringLiteral("名"),
+                  FullWidth(126) + QStringLiteral("\r\n"),
+                  {}},
         CheckCase{"lineBreaksOver", false, QStringLiteral("名"),
                   FullWidth(126) + QStringLiteral("\r\na"),
                   QStringLiteral("LORIVEX システム監査部|定義が最大入力値を超えています。"
@@ -255,12 +262,14 @@ INSTANTIATE_TEST_SUITE_P(
         CountCase{"threeHalf", false, 0, HalfWidth(3), QStringLiteral("名称：残り全角23.5文字")},
         CountCase{"docName", true, 0, FullWidth(25), QStringLiteral("名称：残り全角0文字")},
         CountCase{"definitionEmpty", false, 2, {}, QStringLiteral("定義：残り全角127文字")},
-        CountCase{"definitionBeyond", false, 2, FullWidth(128), QStringLiteral("定義：残り全角-1文字")},
+        CountCase{"definitionBeyond", false, 2, FullWidth(128),
+                  QStringLiteral("定義：残り全角-1文字")},
         CountCase{"definitionHalfBeyond", false, 2, FullWidth(127) + u'a',
                   QStringLiteral("定義：残り全角-0.5文字")},
         CountCase{"documentCrLf", true, 2, QStringLiteral("a\r\nb"),
                   QStringLiteral("文献：残り全角32766文字")},
-        CountCase{"documentBeyond", true, 2, FullWidth(32769), QStringLiteral("文献：残り全角-1文字")},
+        CountCase{"documentBeyond", true, 2, FullWidth(32769),
+                  QStringLiteral("文献：残り全角-1文字")},
         CountCase{"objectIdLeavesPanel", false, 1, QStringLiteral("M-1"), QStringLiteral("前")}),
     [](const auto& info) { return std::string(info.param.what); });
 
@@ -294,8 +303,10 @@ TEST_F(RecordWindowTest, TheBoxesRefuseInputBeyondTheirCp932Bytes) {
     // At 255 bytes a letter key shows the message and goes in no more.
     AnswerOk();
     QTest::keyClick(body, Qt::Key_B);
-    EXPECT_EQ(Boxes(), QStringList{QStringLiteral(
-                           "LORIVEX システム監査部|定義が最大入力値を超えています。最大入力値は全角127文字です。")});
+    EXPECT_EQ(Boxes(),
+              QStringList{QStringLiteral(
+                  "LORIVEX "
+                  "システム監査部|定義が最大入力値を超えています。最大入力値は全角127文字です。")});
     EXPECT_EQ(w->txtFields[2].Text(), FullWidth(127) + u'a');
     EXPECT_EQ(w->sbStatus->Text(2), QStringLiteral("定義：残り全角-0.5文字"));
 }
@@ -304,7 +315,8 @@ TEST_F(RecordWindowTest, DocumentKeyPressTestSkipsEnterDeleteAndBackspace) {
     auto* w = Shown<frmRefDoc>(kR1);
     w->txtFields[2].SetText(FullWidth(32768) + u'a');
     auto* body = w->txtFields[2].plain();
-    for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return}) QTest::keyClick(body, key);
+    for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Delete, Qt::Key_Return})
+        QTest::keyClick(body, key);
     EXPECT_TRUE(Boxes().isEmpty());
     AnswerOk(2);
     QTest::keyClick(body, Qt::Key_Right);
@@ -420,27 +432,80 @@ const QString kAskRegister = QStringLiteral("LORIVEX|現在のデータを登録
 INSTANTIATE_TEST_SUITE_P(
     Matrix, CheckUnsavedTest,
     ::testing::Values(
-        UnsavedCase{"displayUnchanged", false, QStringLiteral("用語A"), QString(), Answer::None, {},
-                    true, true},
-        UnsavedCase{"displayChangedCancel", false, QStringLiteral("新名"), QString(), Answer::Cancel,
-                    {kAskUpdate}, false, false},
-        UnsavedCase{"displayChangedNo", false, QStringLiteral("新名"), QString(), Answer::No,
-                    {kAskUpdate}, true, false},
-        UnsavedCase{"displayChangedYes", false, QStringLiteral("新名"), QString(), Answer::Yes,
-                    {kAskUpdate, QStringLiteral("定義|本データを更新しました。")}, true, true},
-        UnsavedCase{"displayChangedYesEmptyName", false, QString(), QString(), Answer::Yes,
-                    {kAskUpdate, kRequired}, false, false},
-        UnsavedCase{"registrationUntouched", true, QString(), QString(), Answer::None, {}, true,
+        UnsavedCase{"displayUnchanged",
+                    false,
+                    QStringLiteral("用語A"),
+                    QString(),
+                    Answer::None,
+                    {},
+                    true,
+                    true},
+        UnsavedCase{"displayChangedCancel",
+                    false,
+                    QStringLiteral("新名"),
+                    QString(),
+                    Answer::Cancel,
+                    {kAskUpdate},
+                    false,
                     false},
-        UnsavedCase{"registrationNameCancel", true, QStringLiteral("新語"), QString(),
-                    Answer::Cancel, {kAskRegister}, false, false},
-        UnsavedCase{"registrationNameNo", true, QStringLiteral("新語"), QString(), Answer::No,
-                    {kAskRegister}, true, false},
-        UnsavedCase{"registrationNameYesNoBody", true, QStringLiteral("新語"), QString(),
-                    Answer::Yes, {kAskRegister, kRequired}, false, false},
-        UnsavedCase{"registrationYes", true, QStringLiteral("新語"), QStringLiteral("その定義"),
-                    Answer::Yes, {kAskRegister, QStringLiteral("LORIVEX|本データを登録しました。")},
-                    true, true}),
+        UnsavedCase{"displayChangedNo",
+                    false,
+                    QStringLiteral("新名"),
+                    QString(),
+                    Answer::No,
+                    {kAskUpdate},
+                    true,
+                    false},
+        UnsavedCase{"displayChangedYes",
+                    false,
+                    QStringLiteral("新名"),
+                    QString(),
+                    Answer::Yes,
+                    {kAskUpdate, QStringLiteral("定義|本データを更新しました。")},
+                    true,
+                    true},
+        UnsavedCase{"displayChangedYesEmptyName",
+                    false,
+                    QString(),
+                    QString(),
+                    Answer::Yes,
+                    {kAskUpdate, kRequired},
+                    false,
+                    false},
+        UnsavedCase{
+            "registrationUntouched", true, QString(), QString(), Answer::None, {}, true, false},
+        UnsavedCase{"registrationNameCancel",
+                    true,
+                    QStringLiteral("新語"),
+                    QString(),
+                    Answer::Cancel,
+                    {kAskRegister},
+                    false,
+                    false},
+        UnsavedCase{"registrationNameNo",
+                    true,
+                    QStringLiteral("新語"),
+                    QString(),
+                    Answer::No,
+                    {kAskRegister},
+                    true,
+                    false},
+        UnsavedCase{"registrationNameYesNoBody",
+                    true,
+                    QStringLiteral("新語"),
+                    QString(),
+                    Answer::Yes,
+                    {kAskRegister, kRequired},
+                    false,
+                    false},
+        UnsavedCase{"registrationYes",
+                    true,
+                    QStringLiteral("新語"),
+                    QStringLiteral("その定義"),
+                    Answer::Yes,
+                    {kAskRegister, QStringLiteral("LORIVEX|本データを登録しました。")},
+                    true,
+                    true}),
     [](const auto& info) { return std::string(info.param.what); });
 
 TEST_F(RecordWindowTest, CloseAllFormAsksACancelledWindowAgainAndKeepsTheOnesBehindIt) {
@@ -460,6 +525,16 @@ TEST_F(RecordWindowTest, CloseAllFormAsksACancelledWindowAgainAndKeepsTheOnesBeh
     responder.answerMsgBox(ui::mb::No);
     CloseAllForm();
     EXPECT_EQ(ui::Forms::All(), std::vector<ui::Form*>{main});
+}
+
+TEST_F(RecordWindowTest, AFailingClosingCheckIsReportedAndKeepsTheWindow) {
+    auto* w = Shown<frmMainData>(kM1);
+    grsMain.reset();
+    AnswerOk();
+    w->mnuDataClose->trigger();
+    ASSERT_EQ(responder.msgBoxes().size(), 1u);
+    EXPECT_TRUE(responder.msgBoxes()[0].text.contains(QStringLiteral("LOCATION : Form_Unload")));
+    EXPECT_TRUE(w->isLoaded());
 }
 
 TEST_F(RecordWindowTest, StartLinkModeMakesTheWindowTheLinkSource) {
@@ -550,9 +625,10 @@ TEST_F(RecordWindowTest, EmptyListsSayWhatIsMissing) {
     w->mnuLinkView->trigger();
     w->mnuLinkDelete->trigger();
     w->mnuCategoryDelete->trigger();
-    EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("LORIVEX システム運用部|データが選択されていません。"),
-                                    QStringLiteral("LORIVEX システム運用部|リンクは存在しません。"),
-                                    QStringLiteral("LORIVEX|カテゴリが選択されていません。")}));
+    EXPECT_EQ(Boxes(),
+              (QStringList{QStringLiteral("LORIVEX システム運用部|データが選択されていません。"),
+                           QStringLiteral("LORIVEX システム運用部|リンクは存在しません。"),
+                           QStringLiteral("LORIVEX|カテゴリが選択されていません。")}));
 }
 
 TEST_F(RecordWindowTest, AFailureOfShowDataFromTheLinkListIsReportedOnce) {
