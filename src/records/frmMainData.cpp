@@ -135,7 +135,7 @@ void frmMainData::CreateMenus() {
     mnuLinkMain = AddItem(mnuLink, "mnuLinkMain", QStringLiteral("定義データ(&M)"));
     mnuLinkRefDoc = AddItem(mnuLink, "mnuLinkRefDoc", QStringLiteral("文献データ(&R)"));
     mnuLinkRefFile = AddItem(mnuLink, "mnuLinkRefFile", QStringLiteral("ファイルデータ(&F)"));
-    // Kept from the original design; it has no action.
+    // A menu entry without an action of its own.
     mnuLinkCategory = AddItem(mnuLink, "mnuLinkCategory", QStringLiteral("分類先を指定"));
     mnuLinkLine = AddLine(mnuLink, "mnuLinkLine");
     mnuLinkView = AddItem(mnuLink, "mnuLinkView", QStringLiteral("リンク先表示(&V)"));

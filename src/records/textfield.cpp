@@ -37,7 +37,7 @@ int TextField::Bytes() const {
     return ByteCount(m_plain->toPlainText(), true);
 }
 
-// Like the boxes of the original, a box the program fills shows the start of
+// Like a classic text box, a box the program fills shows the start of
 // its text.
 void TextField::SetText(const QString& text) {
     if (m_limit) {

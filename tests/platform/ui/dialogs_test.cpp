@@ -182,7 +182,7 @@ TEST(FileDialogFilter, BecomesQtNameFilters) {
 
 // Without a responder the boxes are real dialogs.
 
-TEST_F(ApplicationTitleTest, AMessageBoxHasTheButtonsTheFirstAsDefaultAndEscapeLikeTheOriginal) {
+TEST_F(ApplicationTitleTest, AMessageBoxHasItsButtonsTheFirstAsDefaultAndEscapeAsCancel) {
     struct Case {
         int style;
         std::vector<QMessageBox::StandardButton> buttons;
