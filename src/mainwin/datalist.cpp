@@ -210,6 +210,12 @@ void frmMainMenu::tvwCategory_KeyUp(int keyCode, int shift) {
             SetDataList();
             WriteListCount();
             break;
+        case ui::key::Delete:
+            mnuCategoryDelete_Click();
+            break;
+        case ui::key::Insert:
+            mnuCategoryEntry_Click();
+            break;
         default:
             break;
     }
@@ -217,11 +223,4 @@ void frmMainMenu::tvwCategory_KeyUp(int keyCode, int shift) {
 
 void frmMainMenu::lsvData_ColumnClick(int column) {
     lsvData->SetSortKey(column);
-}
-
-bool frmMainMenu::CheckMultiSelect() const {
-    int selected = 0;
-    for (int row = 0; row < lsvData->Count(); ++row)
-        if (lsvData->Selected(row) && ++selected == 2) return true;
-    return false;
 }

@@ -10,6 +10,7 @@
 #include "app/titles.h"
 #include "db/dbfile.h"
 #include "mainwin/datalist.h"
+#include "platform/ui/keys.h"
 #include "platform/ui/twips.h"
 
 namespace ui = platform::ui;
@@ -128,6 +129,11 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
     layout->addWidget(sbStatus);
 
     dlgDbOpen.Filter = kDbFilter;
+    popupMenu = [](QMenu* menu, const QPoint& at) { menu->popup(at); };
+    lsvData->listModel()->dragText = [this] { return lsvData_OLEStartDrag(); };
+    // A right click must not select the node under the mouse, which the
+    // view would do before any handler saw the press.
+    tvwCategory->viewport()->installEventFilter(this);
 
     CreateMenus();
     CreateStatusBar();
@@ -201,6 +207,14 @@ void frmMainMenu::ConnectHandlers() {
     onClick(mnuFileNew, "mnuFileNew_Click", &frmMainMenu::mnuFileNew_Click);
     onClick(mnuFileOpen, "mnuFileOpen_Click", &frmMainMenu::mnuFileOpen_Click);
     onClick(mnuEnd, "mnuEnd_Click", &frmMainMenu::mnuEnd_Click);
+    onClick(mnuEntryMain, "mnuEntryMain_Click", &frmMainMenu::mnuEntryMain_Click);
+    onClick(mnuEntryRefDoc, "mnuEntryRefDoc_Click", &frmMainMenu::mnuEntryRefDoc_Click);
+    onClick(mnuEntryRefFile, "mnuEntryRefFile_Click", &frmMainMenu::mnuEntryRefFile_Click);
+    onClick(mnuDataView, "mnuDataView_Click", &frmMainMenu::mnuDataView_Click);
+    onClick(mnuDataCloseAll, "mnuDataCloseAll_Click", &frmMainMenu::mnuDataCloseAll_Click);
+    onClick(mnuDataDelete, "mnuDataDelete_Click", &frmMainMenu::mnuDataDelete_Click);
+    onClick(mnuCategoryEntry, "mnuCategoryEntry_Click", &frmMainMenu::mnuCategoryEntry_Click);
+    onClick(mnuCategoryDelete, "mnuCategoryDelete_Click", &frmMainMenu::mnuCategoryDelete_Click);
 
     connect(
         tvwCategory, &ui::TreeView::NodeClick, this,
@@ -208,6 +222,18 @@ void frmMainMenu::ConnectHandlers() {
     connect(tvwCategory, &ui::TreeView::KeyUp, this,
             Guard(QStringLiteral("tvwCategory_KeyUp"),
                   [this](int keyCode, int shift) { tvwCategory_KeyUp(keyCode, shift); }));
+    connect(tvwCategory, &ui::TreeView::KeyDown, this,
+            Guard(QStringLiteral("tvwCategory_KeyDown"),
+                  [this](int keyCode, int shift) { tvwCategory_KeyDown(keyCode, shift); }));
+    connect(lsvData, &ui::ListView::DblClick, this,
+            Guard(QStringLiteral("lsvData_DblClick"), [this] { lsvData_DblClick(); }));
+    connect(lsvData, &ui::ListView::KeyDown, this,
+            Guard(QStringLiteral("lsvData_KeyDown"),
+                  [this](int keyCode, int shift) { lsvData_KeyDown(keyCode, shift); }));
+    connect(lsvData, &ui::ListView::MouseDown, this,
+            Guard(QStringLiteral("lsvData_MouseDown"), [this](int button, int shift, int x, int y) {
+                lsvData_MouseDown(button, shift, x, y);
+            }));
     connect(lsvData, &ui::ListView::ColumnClick, this,
             Guard(QStringLiteral("lsvData_ColumnClick"),
                   [this](int column) { lsvData_ColumnClick(column); }));
@@ -265,6 +291,17 @@ void frmMainMenu::SizeControls(double& x) {
 }
 
 bool frmMainMenu::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == tvwCategory->viewport()) {
+        const bool press = event->type() == QEvent::MouseButtonPress ||
+                           event->type() == QEvent::MouseButtonDblClick;
+        const auto* mouse = press ? static_cast<QMouseEvent*>(event) : nullptr;
+        if (!mouse || mouse->button() != Qt::RightButton) return Form::eventFilter(watched, event);
+        const QPoint at = mouse->position().toPoint();
+        WithHandler(QStringLiteral("tvwCategory_MouseDown"), [&] {
+            tvwCategory_MouseDown(2, ui::ShiftState(mouse->modifiers()), at.x(), at.y());
+        });
+        return true;
+    }
     if (watched != imgSplitter) return Form::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::MouseButtonPress:

@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPoint>
+#include <functional>
 
 #include "app/globals.h"
 #include "platform/ui/dialogs.h"
@@ -75,9 +77,22 @@ public:
     void mnuFileNew_Click();
     void mnuFileOpen_Click();
     void mnuEnd_Click();
+    void mnuEntryMain_Click();
+    void mnuEntryRefDoc_Click();
+    void mnuEntryRefFile_Click();
+    void mnuDataView_Click();
+    void mnuDataCloseAll_Click();
+    void mnuDataDelete_Click();
+    void mnuCategoryEntry_Click();
+    void mnuCategoryDelete_Click();
+
+    // Shows a context menu at a global position without waiting for it;
+    // tests put a recorder here.
+    std::function<void(QMenu*, const QPoint&)> popupMenu;
 
 protected:
     void Form_Unload(int& cancel) override;
+    bool Form_KeyDown(int keyCode, int shift) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -90,8 +105,17 @@ private:
     void imgSplitter_MouseDown();
     void imgSplitter_MouseMove(double x);
     void imgSplitter_MouseUp();
+    void tvwCategory_KeyDown(int keyCode, int shift);
     void tvwCategory_KeyUp(int keyCode, int shift);
+    void tvwCategory_MouseDown(int button, int shift, int x, int y);
     void lsvData_ColumnClick(int column);
+    void lsvData_DblClick();
+    void lsvData_KeyDown(int keyCode, int shift);
+    void lsvData_MouseDown(int button, int shift, int x, int y);
+    QString lsvData_OLEStartDrag() const;
+    // The tree is empty until a database is open; the list and tree commands
+    // wait for it.
+    bool TreeHoldsNode() const;
     void AddDataListByID(const RecordsetPtr& rs, const QString& flag);
     void CreateNoCategoryList(const RecordsetPtr& rs);
     void WriteListCount();

@@ -1,0 +1,141 @@
+// The main window's data commands: opening the current row's item, starting
+// registrations, closing the record windows, and the keys, clicks, context
+// menus and drags of the list and the tree that lead to them.
+
+#include "app/globals.h"
+#include "app/handler.h"
+#include "app/titles.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/keys.h"
+#include "records/recordforms.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+// Sub-item of a list row that holds the item's Object_ID.
+constexpr int kIdColumn = 2;
+
+}  // namespace
+
+bool frmMainMenu::TreeHoldsNode() const {
+    return tvwCategory->Count() > 0;
+}
+
+// --- Commands ----------------------------------------------------------------
+
+void frmMainMenu::mnuEntryMain_Click() {
+    CreateRegisterForm(QStringLiteral("M"));
+}
+
+void frmMainMenu::mnuEntryRefDoc_Click() {
+    CreateRegisterForm(QStringLiteral("R"));
+}
+
+void frmMainMenu::mnuEntryRefFile_Click() {
+    // A file registered from here is no link target of a record window.
+    gblnLinkMode = false;
+    CreateRegisterForm(QStringLiteral("F"));
+}
+
+void frmMainMenu::mnuDataView_Click() {
+    WithShortHandler(title::Operation, [&] {
+        // A list just filled has rows but no current one until the user
+        // picks one; that is no selection either.
+        const int row = lsvData->Count() == 0 ? -1 : lsvData->CurrentRow();
+        if (row < 0) {
+            ui::MsgBox(QStringLiteral("データが選択されていません。"), ui::mb::OKOnly,
+                       title::Operation);
+            return;
+        }
+        ShowData(lsvData->SubItem(row, kIdColumn));
+    });
+}
+
+void frmMainMenu::mnuDataCloseAll_Click() {
+    CloseAllForm();
+}
+
+// Deletion of the selected items comes with its own issue.
+void frmMainMenu::mnuDataDelete_Click() {}
+
+// Category maintenance comes with its own issue.
+void frmMainMenu::mnuCategoryEntry_Click() {}
+
+// Category maintenance comes with its own issue.
+void frmMainMenu::mnuCategoryDelete_Click() {}
+
+// The command console comes with its own issue.
+bool frmMainMenu::Form_KeyDown(int keyCode, int shift) {
+    return false;
+}
+
+// --- The list ----------------------------------------------------------------
+
+void frmMainMenu::lsvData_DblClick() {
+    mnuDataView_Click();
+}
+
+void frmMainMenu::lsvData_KeyDown(int keyCode, int shift) {
+    if (!TreeHoldsNode()) return;
+    switch (keyCode) {
+        case ui::key::Insert:
+            // Shift alone: with Ctrl or Alt as well it is a definition again.
+            if (shift == ui::shift::Shift)
+                mnuEntryRefDoc_Click();
+            else
+                mnuEntryMain_Click();
+            break;
+        case ui::key::Return:
+            mnuDataView_Click();
+            break;
+        case ui::key::Delete:
+            mnuDataDelete_Click();
+            break;
+        default:
+            break;
+    }
+}
+
+// The drag of the other buttons is the view's own: it starts once the mouse
+// has moved a little with the button down, so that a click still only
+// selects and a double click still opens.
+void frmMainMenu::lsvData_MouseDown(int button, int shift, int x, int y) {
+    IgnoringFailures([&] {
+        if (!TreeHoldsNode() || button != 2) return;
+        popupMenu(mnuData, lsvData->viewport()->mapToGlobal(QPoint(x, y)));
+    });
+}
+
+// What a drag from the list carries; empty (no drag) while no database is
+// open and when the list has no current row.
+QString frmMainMenu::lsvData_OLEStartDrag() const {
+    QString id;
+    WithHandler(QStringLiteral("lsvData_OLEStartDrag"), [&] {
+        if (!TreeHoldsNode() || lsvData->Count() == 0) return;
+        const int row = lsvData->CurrentRow();
+        if (row >= 0) id = lsvData->SubItem(row, kIdColumn);
+    });
+    return id;
+}
+
+// --- The tree ----------------------------------------------------------------
+
+void frmMainMenu::tvwCategory_KeyDown(int keyCode, int shift) {
+    Form_KeyDown(keyCode, shift);
+}
+
+// The category commands act on the selected node, whatever lies under the
+// mouse.
+void frmMainMenu::tvwCategory_MouseDown(int button, int shift, int x, int y) {
+    if (!TreeHoldsNode() || button != 2) return;
+    popupMenu(mnuCategory, tvwCategory->viewport()->mapToGlobal(QPoint(x, y)));
+}
+
+bool frmMainMenu::CheckMultiSelect() const {
+    int selected = 0;
+    for (int row = 0; row < lsvData->Count(); ++row)
+        if (lsvData->Selected(row) && ++selected == 2) return true;
+    return false;
+}
