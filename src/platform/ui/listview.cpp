@@ -32,7 +32,10 @@ int ListModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant ListModel::data(const QModelIndex& index, int role) const {
-    if (!checkIndex(index, CheckIndexOption::IndexIsValid)) return {};
+    // Qt asks for invalid indexes too (a copy shortcut without a current row).
+    if (!index.isValid() || index.model() != this || index.row() >= rowCount() ||
+        index.column() >= columnCount())
+        return {};
     if (role == Qt::DisplayRole) return cell(index.row(), index.column());
     return {};
 }
