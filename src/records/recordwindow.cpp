@@ -97,6 +97,11 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
     id->setReadOnly(true);
     id->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
     id->setMaxLength(14);
+    // The box keeps its classic 1215-twip width; a smaller face lets the
+    // whole twelve characters of an Object_ID show with today's fonts.
+    QFont idFont = id->font();
+    idFont.setPointSizeF(7.5);
+    id->setFont(idFont);
     QPalette shaded = id->palette();
     shaded.setColor(QPalette::Base, shaded.color(QPalette::Window));
     id->setPalette(shaded);
