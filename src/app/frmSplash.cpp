@@ -59,8 +59,10 @@ frmSplash::frmSplash() : Form(QStringLiteral("frmSplash")) {
     layout->addWidget(pgbSplash);
     layout->addWidget(cmdClose, 0, Qt::AlignRight);
 
-    connect(tmrSwitch, &ui::Timer::Timeout, this, [this] { tmrSwitch_Timer(); });
-    connect(cmdClose, &QPushButton::clicked, this, [this] { cmdClose_Click(); });
+    connect(tmrSwitch, &ui::Timer::Timeout, this,
+            Guard(QStringLiteral("tmrSwitch_Timer"), [this] { tmrSwitch_Timer(); }));
+    connect(cmdClose, &QPushButton::clicked, this,
+            Guard(QStringLiteral("cmdClose_Click"), [this](bool) { cmdClose_Click(); }));
 }
 
 void frmSplash::Form_Load() {
