@@ -14,7 +14,7 @@
 
 #include "app/globals.h"
 #include "db/dbfile.h"
-#include "kbgen.h"
+#include "kb/kbgen.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -24,9 +24,13 @@ namespace ui = platform::ui;
 
 namespace {
 
-const KbShape kLarge{50000, 40000, 10000, 5000, 150000};
-const KbShape kTree5k{0, 0, 0, 5000, 0};
-const KbShape kTree10k{0, 0, 0, 10000, 0};
+const KbShape kLarge{.definitions = 50000,
+                     .documents = 40000,
+                     .files = 10000,
+                     .categories = 5000,
+                     .classifications = 150000};
+const KbShape kTree5k{.categories = 5000};
+const KbShape kTree10k{.categories = 10000};
 
 QString gLargeKb;
 QString gTree5k;

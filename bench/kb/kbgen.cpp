@@ -55,16 +55,6 @@ private:
     sqlite3_stmt* m_stmt = nullptr;
 };
 
-// 999 items of a kind per day, so the days advance as the program's
-// Object_IDs would.
-QString ObjectId(char kind, int i) {
-    const QDate day = QDate(2000, 1, 1).addDays(i / 999);
-    return QStringLiteral("%1-%2-%3")
-        .arg(QChar::fromLatin1(kind))
-        .arg(day.toString(QStringLiteral("yyMMdd")))
-        .arg(i % 999 + 1, 3, 10, QChar(u'0'));
-}
-
 // About 2 KB of UTF-8 per document, a different cut of the text each time.
 QString DocumentText(int i) {
     static const QString base = [] {
@@ -104,20 +94,20 @@ void Fill(const QString& path, const KbShape& s) {
     {
         Insert main(raw, "INSERT INTO Main VALUES (?, ?, ?)");
         for (int i = 0; i < s.definitions; ++i) {
-            items.push_back(ObjectId('M', i));
+            items.push_back(GeneratedObjectId('M', i));
             main.Row({QStringLiteral("用語%1").arg(i, 5, 10, QChar(u'0')), items.back(),
                       i % 20 == 0 ? QStringLiteral("未定義")
                                   : QStringLiteral("用語%1の短い定義文。").arg(i)});
         }
         Insert doc(raw, "INSERT INTO RefDoc VALUES (?, ?, ?)");
         for (int i = 0; i < s.documents; ++i) {
-            items.push_back(ObjectId('R', i));
+            items.push_back(GeneratedObjectId('R', i));
             doc.Row({QStringLiteral("文献%1").arg(i, 5, 10, QChar(u'0')), items.back(),
                      DocumentText(i)});
         }
         Insert file(raw, "INSERT INTO RefFile VALUES (?, ?, ?)");
         for (int i = 0; i < s.files; ++i) {
-            items.push_back(ObjectId('F', i));
+            items.push_back(GeneratedObjectId('F', i));
             const QString name = QStringLiteral("資料%1.pdf").arg(i, 5, 10, QChar(u'0'));
             file.Row({name, items.back(), name});
         }
@@ -143,20 +133,48 @@ void Fill(const QString& path, const KbShape& s) {
             classify.Row({categories[cat], *classified[item]});
         }
     }
+    {
+        // Spread over the documents and files; a prime step keeps the links
+        // of one item apart.
+        Insert link(raw, "INSERT INTO Link VALUES (?, ?)");
+        if (s.documents > 0)
+            for (int i = 0; i < s.definitions; ++i)
+                for (int j = 0; j < s.definitionLinks; ++j)
+                    link.Row({GeneratedObjectId('M', i),
+                              GeneratedObjectId('R', int((qint64(i) * s.definitionLinks + j) *
+                                                         7919 % s.documents))});
+        if (s.files > 0)
+            for (int i = 0; i < s.documents; ++i)
+                for (int j = 0; j < s.documentLinks; ++j)
+                    link.Row({GeneratedObjectId('R', i),
+                              GeneratedObjectId('F', (i * s.documentLinks + j) % s.files)});
+    }
     raw.Exec("COMMIT");
 }
 
 }  // namespace
 
+// 999 items of a kind per day, so the days advance as the program's
+// Object_IDs would.
+QString GeneratedObjectId(char kind, int i) {
+    const QDate day = QDate(2000, 1, 1).addDays(i / 999);
+    return QStringLiteral("%1-%2-%3")
+        .arg(QChar::fromLatin1(kind))
+        .arg(day.toString(QStringLiteral("yyMMdd")))
+        .arg(i % 999 + 1, 3, 10, QChar(u'0'));
+}
+
 QString GeneratedKb(const KbShape& s) {
     const QString folder = QDir::tempPath() + QStringLiteral("/lorivex-bench");
     QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/kb-%1-%2-%3-%4-%5.mdb")
+    const QString path = folder + QStringLiteral("/kb-%1-%2-%3-%4-%5-%6-%7.mdb")
                                       .arg(s.definitions)
                                       .arg(s.documents)
                                       .arg(s.files)
                                       .arg(s.categories)
-                                      .arg(s.classifications);
+                                      .arg(s.classifications)
+                                      .arg(s.definitionLinks)
+                                      .arg(s.documentLinks);
     if (QFile::exists(path)) return path;
 
     std::fprintf(stderr, "generating %s\n", qPrintable(path));

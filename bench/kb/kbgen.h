@@ -10,7 +10,12 @@ struct KbShape {
     int files = 0;
     int categories = 0;
     int classifications = 0;
+    int definitionLinks = 0;  // links of each definition to documents
+    int documentLinks = 0;    // links of each document to files
 };
 
 // The path of a file of this shape, generated when it is not cached yet.
 QString GeneratedKb(const KbShape& shape);
+
+// The Object_ID of the i-th generated item of a kind: 'M', 'R' or 'F'.
+QString GeneratedObjectId(char kind, int i);

@@ -8,18 +8,15 @@
 //   QT_QPA_PLATFORM=offscreen bench_records [--benchmark_filter=...]
 
 #include <benchmark/benchmark.h>
-#include <sqlite3.h>
 
 #include <QApplication>
 #include <QPlainTextEdit>
-#include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
 
-#include "app/globals.h"
 #include "db/dbfile.h"
+#include "kb/kbgen.h"
 #include "mainwin/frmMainMenu.h"
-#include "platform/db/database.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/responder.h"
 #include "records/frmMainData.h"
@@ -30,94 +27,17 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr int kDefinitions = 50000;
-constexpr int kDocuments = 40000;
-constexpr int kFiles = 10000;
-constexpr int kCategories = 500;
-constexpr int kLinksPerItem = 2;
+// 50k definitions, 40k documents of about 2 KB, 10k files, two links from
+// every definition to documents and one from every document to a file, and
+// 90k classifications over four items in five.
+const KbShape kShape{.definitions = 50000,
+                     .documents = 40000,
+                     .files = 10000,
+                     .categories = 500,
+                     .classifications = 90000,
+                     .definitionLinks = 2,
+                     .documentLinks = 1};
 
-QString Id(char kind, int n) {
-    // Six-digit day part from the number, so 100,000 items fit.
-    return QStringLiteral("%1-%2-%3")
-        .arg(QLatin1Char(kind))
-        .arg(n / 1000, 6, 10, QLatin1Char('0'))
-        .arg(n % 1000, 3, 10, QLatin1Char('0'));
-}
-
-QString CategoryKey(int n) {
-    // Three levels: A..Z, A-A..., A-A-A...
-    const QChar a(u'A' + n % 26), b(u'A' + (n / 26) % 26);
-    return n < 26 ? QString(a)
-                  : QString(a) + u'-' + b + (n >= 300 ? QStringLiteral("-C") : QString());
-}
-
-struct Raw {
-    sqlite3* db = nullptr;
-    explicit Raw(const QString& path) { sqlite3_open(path.toUtf8().constData(), &db); }
-    ~Raw() { sqlite3_close(db); }
-    void Exec(const char* sql) { sqlite3_exec(db, sql, nullptr, nullptr, nullptr); }
-    template <class Fill>
-    void Insert(const char* sql, int rows, Fill fill) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-        for (int i = 0; i < rows; ++i) {
-            const QStringList values = fill(i);
-            std::vector<QByteArray> utf8;
-            for (const QString& v : values) utf8.push_back(v.toUtf8());
-            for (std::size_t c = 0; c < utf8.size(); ++c)
-                sqlite3_bind_text(stmt, int(c + 1), utf8[c].constData(), int(utf8[c].size()),
-                                  SQLITE_TRANSIENT);
-            sqlite3_step(stmt);
-            sqlite3_reset(stmt);
-        }
-        sqlite3_finalize(stmt);
-    }
-};
-
-// 50k definitions, 40k documents of about 2 KB, 10k files, two links per
-// item and one or two classifications per item.
-QString MakeKb(const QString& folder) {
-    const QString path = folder + QStringLiteral("/kb100k.mdb");
-    {
-        auto db = platform::db::Database::Create(path, kDbLocale);
-        for (const char* statement : kCreateStatements) db->Execute(QString::fromUtf8(statement));
-        db->Execute(QString::fromUtf8(kCategoryIndexStatement));
-        db->Execute(QString::fromUtf8(kLinkIndexStatement));
-    }
-    Raw raw(path);
-    raw.Exec("BEGIN");
-    const QString docBody =
-        QString(700, QChar(u'文')) + QStringLiteral("\r\n") + QString(600, u'x');
-    raw.Insert("INSERT INTO Main VALUES (?,?,?)", kDefinitions, [](int i) {
-        return QStringList{QStringLiteral("用語%1").arg(i), Id('M', i),
-                           QStringLiteral("定義の文%1").arg(i)};
-    });
-    raw.Insert("INSERT INTO RefDoc VALUES (?,?,?)", kDocuments, [&](int i) {
-        return QStringList{QStringLiteral("文献%1").arg(i), Id('R', i), docBody};
-    });
-    raw.Insert("INSERT INTO RefFile VALUES (?,?,?)", kFiles, [](int i) {
-        return QStringList{QStringLiteral("file%1.pdf").arg(i), Id('F', i),
-                           QStringLiteral("file%1.pdf").arg(i)};
-    });
-    raw.Insert("INSERT OR IGNORE INTO Category_ID VALUES (?,?)", kCategories, [](int i) {
-        return QStringList{CategoryKey(i), QStringLiteral("分類%1").arg(i)};
-    });
-    // Links: every definition to two documents, every document to a file.
-    raw.Insert("INSERT OR IGNORE INTO Link VALUES (?,?)", kDefinitions * kLinksPerItem, [](int i) {
-        return QStringList{Id('M', i / 2), Id('R', (i * 7919) % kDocuments)};
-    });
-    raw.Insert("INSERT OR IGNORE INTO Link VALUES (?,?)", kDocuments, [](int i) {
-        return QStringList{Id('R', i), Id('F', i % kFiles)};
-    });
-    raw.Insert("INSERT OR IGNORE INTO Category VALUES (?,?)", kDefinitions + kDocuments, [](int i) {
-        const QString id = i < kDefinitions ? Id('M', i) : Id('R', i - kDefinitions);
-        return QStringList{CategoryKey(i % kCategories), id};
-    });
-    raw.Exec("COMMIT");
-    return path;
-}
-
-QTemporaryDir* gFolder = nullptr;
 ui::Responder* gResponder = nullptr;
 
 void Settle() {
@@ -195,7 +115,7 @@ void BM_ShowData(benchmark::State& state, char kind, int count) {
     int n = 0;
     std::size_t links = 0, categories = 0;
     for (auto _ : state) {
-        const QString id = Id(kind, (n++ * 104729) % count);
+        const QString id = GeneratedObjectId(kind, (n++ * 104729) % count);
         ShowData(id);
         state.PauseTiming();
         auto* w = qobject_cast<RecordWindow*>(ui::Forms::All().back());
@@ -211,8 +131,8 @@ void BM_ShowData(benchmark::State& state, char kind, int count) {
         benchmark::Counter(double(categories), benchmark::Counter::kAvgIterations);
     state.counters["boxes"] = double(gResponder->msgBoxes().size());
 }
-BENCHMARK_CAPTURE(BM_ShowData, definition, 'M', kDefinitions)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_ShowData, document, 'R', kDocuments)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowData, definition, 'M', kShape.definitions)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ShowData, document, 'R', kShape.documents)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -220,12 +140,10 @@ int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     ::benchmark::Initialize(&argc, argv);
-    QTemporaryDir folder;
-    gFolder = &folder;
     ui::Responder responder;  // any box would be recorded, never shown
     gResponder = &responder;
     ui::Forms::Instance<frmMainMenu>();
-    const QString path = MakeKb(folder.path());
+    const QString path = GeneratedKb(kShape);
     if (!OpenDbFile(path)) {
         std::fprintf(stderr, "could not open %s\n", qPrintable(path));
         return 1;

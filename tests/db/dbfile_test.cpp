@@ -67,17 +67,17 @@ TEST_F(DbFileTest, NewFileHasExactlyTheSevenEmptyTablesAndIsOpen) {
 
     EXPECT_EQ(Status(), DoneText("kb.mdb"));
     EXPECT_EQ(gintDbState, 2);
-    EXPECT_TRUE(MenusEnabled(main));
+    EXPECT_TRUE(MenusEnabled(form));
     ASSERT_TRUE(gdbData);
     EXPECT_EQ(gdbData->path(), kb);
-    EXPECT_EQ(main->tvwCategory->Count(), 9);
+    EXPECT_EQ(form->tvwCategory->Count(), 9);
     EXPECT_TRUE(TableExistCheck(*gdbData, QStringLiteral("Category_ID")));
     EXPECT_FALSE(TableExistCheck(*gdbData, QStringLiteral("category_id")));
     EXPECT_FALSE(TableExistCheck(*gdbData, QStringLiteral("Category_")));
 }
 
 TEST_F(DbFileTest, EngineRefusesASecondRowUnderAUniqueConstraint) {
-    OpenKb(path(QStringLiteral("kb.mdb")));
+    OpenKnowledgeBase(path(QStringLiteral("kb.mdb")));
     const std::vector<std::pair<RecordsetPtr, QStringList>> cases = {
         {grsCategory, {"A", "M-000113-001"}},
         {grsLink, {"M-000113-001", "R-000113-001"}},
@@ -108,7 +108,7 @@ TEST_F(DbFileTest, EngineRefusesASecondRowUnderAUniqueConstraint) {
 // touched, and the knowledge base open before stays open.
 TEST_F(DbFileTest, FailedCreationReportsAndLeavesNoFile) {
     const QString first = path(QStringLiteral("first.mdb"));
-    OpenKb(first);
+    OpenKnowledgeBase(first);
     testsupport::WriteAll(path(QStringLiteral("plain")), "a file, not a folder");
     testsupport::WriteAll(path(QStringLiteral("taken.mdb")), "kept as it is");
 
@@ -152,7 +152,8 @@ TEST_F(DbFileTest, FailedCreationReportsAndLeavesNoFile) {
 // still open with its tree and items.
 TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
     const QString good = path(QStringLiteral("good.mdb"));
-    OpenKb(good, {{"Main", {{"term", "M-000113-001", "text"}}}, {"Category_ID", {{"A", "Alpha"}}}});
+    OpenKnowledgeBase(
+        good, {{"Main", {{"term", "M-000113-001", "text"}}}, {"Category_ID", {{"A", "Alpha"}}}});
 
     auto without = [](int missing) {
         std::vector<int> tables;
@@ -208,8 +209,8 @@ TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
         EXPECT_EQ(gdbData->path(), good);
         EXPECT_EQ(grsCategory_ID->RecordCount(), 1);
         EXPECT_EQ(GetDataName(QStringLiteral("M-000113-001")), QStringLiteral("term"));
-        EXPECT_EQ(main->tvwCategory->Text(QStringLiteral("A")), QStringLiteral("Alpha"));
-        EXPECT_TRUE(MenusEnabled(main));
+        EXPECT_EQ(form->tvwCategory->Text(QStringLiteral("A")), QStringLiteral("Alpha"));
+        EXPECT_TRUE(MenusEnabled(form));
     }
 }
 
@@ -227,7 +228,7 @@ TEST_F(DbFileTest, OlderFileIsConvertedOnceAndKeepsItsData) {
     EXPECT_EQ(boxes[0].title, QStringLiteral("データベースコンバート処理"));
     EXPECT_EQ(boxes[0].buttons, ui::mb::OKOnly);
     EXPECT_EQ(Status(), DoneText("old.mdb"));
-    EXPECT_EQ(main->tvwCategory->Count(), 9);
+    EXPECT_EQ(form->tvwCategory->Count(), 9);
 
     EXPECT_EQ(Tables(old), (QStringList{"Main", "RefDoc", "RefFile", "OpenApp", "Link",
                                         "Category_ID", "Category"}));
@@ -260,7 +261,7 @@ TEST_F(DbFileTest, HalfConvertedFileFailsOnceThenOpens) {
     EXPECT_TRUE(Tables(half).contains("Category_ID"));
     EXPECT_EQ(gintDbState, 0);
     EXPECT_FALSE(gdbData);
-    EXPECT_FALSE(main->mnuData->menuAction()->isEnabled());
+    EXPECT_FALSE(form->mnuData->menuAction()->isEnabled());
 
     responder.clearRecords();
     EXPECT_TRUE(OpenDbFile(half));
@@ -269,12 +270,13 @@ TEST_F(DbFileTest, HalfConvertedFileFailsOnceThenOpens) {
 }
 
 TEST_F(DbFileTest, SecondFileReplacesTheFirst) {
-    OpenKb(path(QStringLiteral("one.mdb")),
-           {{"Category_ID", {{"A", "Alpha"}}}, {"Main", {{"first", "M-000113-001", "x"}}}});
-    main->lsvData->AddRow(QStringLiteral("first"), {QStringLiteral("定義"), "M-000113-001"});
-    OpenKb(path(QStringLiteral("two.mdb")), {{"Category_ID", {{"B", "Beta"}}}});
+    OpenKnowledgeBase(
+        path(QStringLiteral("one.mdb")),
+        {{"Category_ID", {{"A", "Alpha"}}}, {"Main", {{"first", "M-000113-001", "x"}}}});
+    form->lsvData->AddRow(QStringLiteral("first"), {QStringLiteral("定義"), "M-000113-001"});
+    OpenKnowledgeBase(path(QStringLiteral("two.mdb")), {{"Category_ID", {{"B", "Beta"}}}});
 
-    EXPECT_EQ(main->lsvData->Count(), 0);
+    EXPECT_EQ(form->lsvData->Count(), 0);
     EXPECT_EQ(GetNodeIndex(QStringLiteral("A")), 0);
     EXPECT_EQ(GetNodeIndex(QStringLiteral("B")), 10);
     EXPECT_EQ(grsMain->RecordCount(), 0);

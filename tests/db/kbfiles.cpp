@@ -4,12 +4,8 @@
 
 #include <QDir>
 
-#include "app/globals.h"
 #include "db/dbfile.h"
-#include "db/lookups.h"
-#include "platform/clock.h"
 #include "platform/db/database.h"
-#include "platform/ui/forms.h"
 
 namespace ui = platform::ui;
 
@@ -104,32 +100,8 @@ void ExpectFailureReport(const ui::BoxRecord& box, const QString& location) {
     EXPECT_EQ(box.buttons, ui::mb::OKOnly);
 }
 
-void KbTest::SetUp() {
-    ui::SetApplicationTitle(QStringLiteral("LORIVEX"));
-    main = ui::Forms::Instance<frmMainMenu>();
-}
-
-void KbTest::TearDown() {
-    ui::Forms::DestroyAll();
-    for (RecordsetPtr* rs :
-         {&grsMain, &grsRefDoc, &grsRefFile, &grsLink, &grsOpenApp, &grsCategory, &grsCategory_ID})
-        rs->reset();
-    gdbData.reset();
-    gintDbState = 0;
-    platform::SetClock(QDateTime());
-}
-
-void KbTest::OpenKb(const QString& path,
-                    const std::vector<std::pair<QString, std::vector<QStringList>>>& rows) {
-    MakeKb(path);
-    for (const auto& [table, tableRows] : rows) Insert(path, table, tableRows);
-    const auto before = responder.records().size();
-    ASSERT_TRUE(OpenDbFile(path));
-    ASSERT_EQ(responder.records().size(), before) << "a box showed while opening";
-}
-
 QString KbTest::Status() const {
-    return main->sbStatus->Text(QStringLiteral("Status"));
+    return form->sbStatus->Text(QStringLiteral("Status"));
 }
 
 QStringList KbTest::FolderEntries() const {

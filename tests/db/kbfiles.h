@@ -1,15 +1,14 @@
 #pragma once
-// Knowledge-base files built by the tests themselves: whole, older (without
-// the category tables) and half-converted ones, filled and inspected with raw
+// Knowledge-base files built by the tests themselves: older (without the
+// category tables) and half-converted ones, filled and inspected with raw
 // SQLite; and the fixture every test of src/db runs in.
 
 #include <QString>
 #include <QStringList>
 #include <vector>
 
-#include "mainwin/frmMainMenu.h"
 #include "platform/ui/responder.h"
-#include "support/fixtures.h"
+#include "support/program.h"
 
 namespace kbtest {
 
@@ -34,20 +33,11 @@ QStringList Indexes(const QString& path);
 // The failure report of ReportError under this location.
 void ExpectFailureReport(const platform::ui::BoxRecord& box, const QString& location);
 
-class KbTest : public testsupport::TempDirTest {
+class KbTest : public testsupport::ProgramTest {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // Makes a whole file with these rows and opens it; no box may show.
-    void OpenKb(const QString& path,
-                const std::vector<std::pair<QString, std::vector<QStringList>>>& rows = {});
     QString Status() const;
     // Every file of the test folder, hidden ones included.
     QStringList FolderEntries() const;
-
-    platform::ui::Responder responder;
-    frmMainMenu* main = nullptr;
 };
 
 }  // namespace kbtest

@@ -38,8 +38,8 @@ protected:
 
 TEST_F(LookupTest, ObjectIdTakesTheLowestFreeNumberOfItsKindAndDay) {
     // Another day and another kind do not count.
-    OpenKb(path("kb.mdb"),
-           {{"Main", {{"old", "M-000112-001", ""}}}, {"RefDoc", {{"doc", "R-000113-001", ""}}}});
+    OpenKnowledgeBase(path("kb.mdb"), {{"Main", {{"old", "M-000112-001", ""}}},
+                                       {"RefDoc", {{"doc", "R-000113-001", ""}}}});
     EXPECT_EQ(CreateObject_ID("M"), "M-000113-001");
     AddItem(grsMain, "M-000113-001");
     AddItem(grsMain, "M-000113-002");
@@ -57,7 +57,7 @@ TEST_F(LookupTest, ObjectIdFailsWhenAllNumbersOfTheDayAreTaken) {
     std::vector<QStringList> rows;
     for (int seq = 1; seq <= 999; ++seq)
         rows.push_back({"item", QStringLiteral("M-000113-%1").arg(seq, 3, 10, QChar(u'0')), ""});
-    OpenKb(path("kb.mdb"), {{"Main", rows}});
+    OpenKnowledgeBase(path("kb.mdb"), {{"Main", rows}});
 
     EXPECT_EQ(FailureOf([] { CreateObject_ID("M"); }), platform::errnum::Overflow);
     EXPECT_EQ(grsMain->RecordCount(), 999);
@@ -69,7 +69,7 @@ TEST_F(LookupTest, ObjectIdFailsWhenAllNumbersOfTheDayAreTaken) {
 // the report to the caller.
 TEST_F(LookupTest, ObjectIdWithoutATableFailsAtOnce) {
     EXPECT_EQ(FailureOf([] { CreateObject_ID("M"); }), platform::errnum::ObjectNotSet);
-    OpenKb(path("kb.mdb"));
+    OpenKnowledgeBase(path("kb.mdb"));
     EXPECT_EQ(FailureOf([] { CreateObject_ID("X"); }), platform::errnum::ObjectNotSet);
     EXPECT_TRUE(responder.records().empty());
 
@@ -112,12 +112,12 @@ TEST_F(LookupTest, DivNameByKindLetter) {
 
 // Quotes in a value never change what the criteria finds.
 TEST_F(LookupTest, NamesAreFoundByExactIdWhateverItHolds) {
-    OpenKb(path("kb.mdb"), {{"Main",
-                             {{"first", "M-000113-001", ""},
-                              {"quoted", "M-0'1", ""},
-                              {"other kind", "X-000113-001", ""}}},
-                            {"RefDoc", {{"doc", "R-000113-001", ""}}},
-                            {"Category_ID", {{"A", "Alpha"}, {"B'", "Quote"}}}});
+    OpenKnowledgeBase(path("kb.mdb"), {{"Main",
+                                        {{"first", "M-000113-001", ""},
+                                         {"quoted", "M-0'1", ""},
+                                         {"other kind", "X-000113-001", ""}}},
+                                       {"RefDoc", {{"doc", "R-000113-001", ""}}},
+                                       {"Category_ID", {{"A", "Alpha"}, {"B'", "Quote"}}}});
     const std::vector<std::pair<QString, QString>> names = {
         {"M-000113-001", "first"},
         {"M-0'1", "quoted"},
@@ -139,7 +139,7 @@ TEST_F(LookupTest, NamesAreFoundByExactIdWhateverItHolds) {
 }
 
 TEST_F(LookupTest, LookupsInAnEmptyTableFail) {
-    OpenKb(path("kb.mdb"));
+    OpenKnowledgeBase(path("kb.mdb"));
     EXPECT_TRUE(ExistCheck("F-000113-001"));
     EXPECT_TRUE(responder.records().empty());
 
@@ -152,10 +152,10 @@ TEST_F(LookupTest, LookupsInAnEmptyTableFail) {
 }
 
 TEST_F(LookupTest, FilterResultLeavesTheSourceWhereItWas) {
-    OpenKb(path("kb.mdb"), {{"Main",
-                             {{"a", "M-000113-001", "未定義"},
-                              {"b", "M-000113-002", "x"},
-                              {"c", "M-000113-003", "未定義"}}}});
+    OpenKnowledgeBase(path("kb.mdb"), {{"Main",
+                                        {{"a", "M-000113-001", "未定義"},
+                                         {"b", "M-000113-002", "x"},
+                                         {"c", "M-000113-003", "未定義"}}}});
     grsMain->MoveLast();
     RecordsetPtr undefined = GetFilterResult(grsMain, "Explanation = '未定義'");
     ASSERT_TRUE(undefined);

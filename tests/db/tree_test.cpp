@@ -63,17 +63,18 @@ TEST_F(TreeTest, BuildsTheFixedNodesAndOneNodePerCategory) {
         const QString file = path(QString::fromUtf8(c.name) + ".mdb");
         // The bar counts one step per category while it is shown.
         std::vector<int> shownSteps;
-        auto* bar = main->pgbMain;
+        auto* bar = form->pgbMain;
         bar->reset();  // the value of the previous case would hide the first step
         const auto steps = QObject::connect(bar, &QProgressBar::valueChanged, [&](int value) {
             if (!bar->isHidden()) shownSteps.push_back(value);
         });
-        OpenKb(file, {{"Category_ID", c.records}, {"Main", {{"term", "M-000113-001", ""}}}});
+        OpenKnowledgeBase(file,
+                          {{"Category_ID", c.records}, {"Main", {{"term", "M-000113-001", ""}}}});
         QObject::disconnect(steps);
 
         std::vector<Node> expected = kFixed;
         expected.insert(expected.end(), c.categories.begin(), c.categories.end());
-        auto* tree = main->tvwCategory;
+        auto* tree = form->tvwCategory;
         ASSERT_EQ(tree->Count(), int(expected.size()));
         for (std::size_t i = 0; i < expected.size(); ++i) {
             const Node& n = expected[i];
@@ -85,7 +86,7 @@ TEST_F(TreeTest, BuildsTheFixedNodesAndOneNodePerCategory) {
         }
         EXPECT_EQ(tree->SelectedKey(), "DIV");
         // Selecting "DIV" leaves the list to the opener.
-        EXPECT_EQ(main->lsvData->Count(), 0);
+        EXPECT_EQ(form->lsvData->Count(), 0);
         EXPECT_TRUE(bar->isHidden());
         std::vector<int> expectedSteps(c.records.size());
         std::iota(expectedSteps.begin(), expectedSteps.end(), 1);
@@ -97,7 +98,7 @@ TEST_F(TreeTest, BuildsTheFixedNodesAndOneNodePerCategory) {
 }
 
 TEST_F(TreeTest, NodeIndexIsThePositionOfTheExactKey) {
-    OpenKb(path("kb.mdb"), {{"Category_ID", {{"A", "Alpha"}, {"A-A", "Apple"}}}});
+    OpenKnowledgeBase(path("kb.mdb"), {{"Category_ID", {{"A", "Alpha"}, {"A-A", "Apple"}}}});
     const std::vector<std::pair<QString, int>> cases = {
         {"DIV", 1},  {"M_DIV_NODIF", 4}, {"CATEGORY", 9}, {"A", 10},
         {"A-A", 11}, {"a", 0},           {"A-", 0},       {"", 0},

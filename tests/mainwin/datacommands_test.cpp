@@ -13,7 +13,6 @@
 #include "app/reporterror.h"
 #include "app/titles.h"
 #include "db/dbfile.h"
-#include "knowledgebase.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
@@ -23,7 +22,7 @@
 #include "records/frmMainData.h"
 #include "records/recordforms.h"
 #include "records/recordwindow.h"
-#include "support/fixtures.h"
+#include "support/program.h"
 
 namespace ui = platform::ui;
 
@@ -49,12 +48,11 @@ struct Popup {
     QPoint at;
 };
 
-class DataCommandsTest : public testsupport::TempDirTest {
+class DataCommandsTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
-        ui::SetApplicationTitle(title::Application);
+        ProgramTest::SetUp();
         gstrCurDir = dir();
-        form = ui::Forms::Instance<frmMainMenu>();
         showPopup = form->popupMenu;
         form->popupMenu = [this](QMenu* menu, const QPoint& at) { popups.push_back({menu, at}); };
         ui::SetDragStarter([this](QWidget*, const QString& text) { drags << text; });
@@ -62,19 +60,11 @@ protected:
         Settle();
     }
     void TearDown() override {
-        ui::Forms::DestroyAll();
+        ProgramTest::TearDown();
         ui::SetDragStarter(nullptr);
-        grsMain = grsRefDoc = grsRefFile = grsLink = grsOpenApp = grsCategory = grsCategory_ID =
-            nullptr;
-        gdbData = nullptr;
-        gblnLinkMode = false;
     }
 
-    void OpenFixture() {
-        const QString file = path(QStringLiteral("kb.mdb"));
-        testsupport::MakeKnowledgeBase(file, kTables);
-        ASSERT_TRUE(OpenDbFile(file));
-    }
+    void OpenFixture() { OpenKnowledgeBase(path(QStringLiteral("kb.mdb")), kTables); }
     void Show(const QString& key) {
         form->tvwCategory->Select(key);
         form->SetDataList();
@@ -113,8 +103,6 @@ protected:
         return texts;
     }
 
-    ui::Responder responder;
-    frmMainMenu* form = nullptr;
     std::function<void(QMenu*, const QPoint&)> showPopup;
     std::vector<Popup> popups;
     QStringList drags;

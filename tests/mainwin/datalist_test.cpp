@@ -11,14 +11,13 @@
 #include "app/reporterror.h"
 #include "app/titles.h"
 #include "db/dbfile.h"
-#include "knowledgebase.h"
 #include "mainwin/datalist.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/responder.h"
-#include "support/fixtures.h"
+#include "support/program.h"
 
 namespace ui = platform::ui;
 
@@ -63,26 +62,15 @@ const QStringList kAllItems{
     QStringLiteral("File1|FILE|F-000101-001|"), QStringLiteral("Gamma|定義|M-000101-003|"),
 };
 
-class DataListTest : public testsupport::TempDirTest {
+class DataListTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
-        ui::SetApplicationTitle(title::Application);
+        ProgramTest::SetUp();
         gstrCurDir = dir();
-        form = ui::Forms::Instance<frmMainMenu>();
         form->Show();
     }
-    void TearDown() override {
-        ui::Forms::DestroyAll();
-        grsMain = grsRefDoc = grsRefFile = grsLink = grsOpenApp = grsCategory = grsCategory_ID =
-            nullptr;
-        gdbData = nullptr;
-    }
 
-    void OpenFixture() {
-        const QString file = path(QStringLiteral("kb.mdb"));
-        testsupport::MakeKnowledgeBase(file, kTables);
-        ASSERT_TRUE(OpenDbFile(file));
-    }
+    void OpenFixture() { OpenKnowledgeBase(path(QStringLiteral("kb.mdb")), kTables); }
 
     // Each row as "name|kind|id|flag", in display order.
     QStringList Rows() const {
@@ -104,9 +92,6 @@ protected:
         form->SetDataList();
     }
     QString CountText() const { return form->sbStatus->Text(2); }
-
-    ui::Responder responder;
-    frmMainMenu* form = nullptr;
 };
 
 TEST_F(DataListTest, EachNodeListsItsRows) {

@@ -16,7 +16,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/twips.h"
-#include "support/fixtures.h"
+#include "support/program.h"
 
 namespace ui = platform::ui;
 
@@ -46,25 +46,18 @@ void ExpectY(int pixels, double twips, const char* what) {
     EXPECT_NEAR(pixels, ui::TwipsToPixelsY(twips), 1) << what;
 }
 
-class MainWindowTest : public testsupport::TempDirTest {
+class MainWindowTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
-        ui::SetApplicationTitle(title::Application);
+        ProgramTest::SetUp();
         gstrCurDir = dir();
-        form = ui::Forms::Instance<frmMainMenu>();
         form->Show();
         Settle();
     }
     void TearDown() override {
-        ui::Forms::DestroyAll();
+        ProgramTest::TearDown();
         ui::Forms::SetEndHook(nullptr);
-        grsMain = grsRefDoc = grsRefFile = grsLink = grsOpenApp = grsCategory = grsCategory_ID =
-            nullptr;
-        gdbData = nullptr;
     }
-
-    ui::Responder responder;
-    frmMainMenu* form = nullptr;
 };
 
 // --- Menus and status bar ------------------------------------------------------

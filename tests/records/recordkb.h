@@ -6,9 +6,7 @@
 #include <QStringList>
 #include <vector>
 
-#include "mainwin/frmMainMenu.h"
-#include "platform/ui/responder.h"
-#include "support/fixtures.h"
+#include "support/program.h"
 
 namespace recordtest {
 
@@ -20,12 +18,13 @@ struct Kb {
 // The day the clock is pinned to: new Object_IDs read "M-240506-001".
 inline const QString kToday = QStringLiteral("240506");
 
-class RecordTest : public testsupport::TempDirTest {
+// With the clock pinned to kToday; every scripted answer must be used.
+class RecordTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override;
     void TearDown() override;
 
-    // Makes the file with these rows and opens it with OpenDbFile.
+    // Makes kb.mdb with these rows and opens it with OpenDbFile.
     void OpenKb(const Kb& kb);
     // The rows of a table as they are stored now, in table order.
     std::vector<QStringList> Stored(const QString& table) const;
@@ -36,9 +35,6 @@ protected:
     QStringList Boxes() const;
     // Scripts n answers of OK for OK-only boxes.
     void AnswerOk(int n = 1);
-
-    platform::ui::Responder responder;
-    frmMainMenu* main = nullptr;
 };
 
 QString FullWidth(int n);  // n times "あ"

@@ -164,7 +164,7 @@ TEST_F(RecordWindowTest, SetFormModeSwitchesTheMenusOfEachWindow) {
         SetFormMode(m, 3);
         EXPECT_EQ(m->mnuDataEntry->isEnabled(), !c.display);
         ui::Forms::DestroyAll();
-        main = ui::Forms::Instance<frmMainMenu>();
+        form = ui::Forms::Instance<frmMainMenu>();
     }
 }
 
@@ -520,11 +520,11 @@ TEST_F(RecordWindowTest, CloseAllFormAsksACancelledWindowAgainAndKeepsTheOnesBeh
     EXPECT_FALSE(one->isLoaded());
     EXPECT_TRUE(two->isLoaded());
     EXPECT_TRUE(three->isLoaded());
-    EXPECT_TRUE(main->isLoaded());
+    EXPECT_TRUE(form->isLoaded());
 
     responder.answerMsgBox(ui::mb::No);
     CloseAllForm();
-    EXPECT_EQ(ui::Forms::All(), std::vector<ui::Form*>{main});
+    EXPECT_EQ(ui::Forms::All(), std::vector<ui::Form*>{form});
 }
 
 TEST_F(RecordWindowTest, AFailingClosingCheckIsReportedAndKeepsTheWindow) {

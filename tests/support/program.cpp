@@ -1,0 +1,62 @@
+#include "support/program.h"
+
+#include "app/globals.h"
+#include "app/titles.h"
+#include "db/dbfile.h"
+#include "platform/clock.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+
+namespace ui = platform::ui;
+
+namespace testsupport {
+
+void MakeKnowledgeBase(const QString& path, const std::vector<TableRows>& tables) {
+    auto db = platform::db::Database::Create(path, kDbLocale);
+    for (const char* statement : kCreateStatements) db->Execute(QString::fromUtf8(statement));
+    db->Execute(QString::fromUtf8(kCategoryIndexStatement));
+    db->Execute(QString::fromUtf8(kLinkIndexStatement));
+    for (const TableRows& t : tables) {
+        auto rs = db->OpenRecordset(t.table);
+        for (const QStringList& row : t.rows) {
+            rs->AddNew();
+            for (int i = 0; i < row.size(); ++i) rs->SetValue(i, row[i]);
+            rs->Update();
+        }
+    }
+}
+
+void ProgramTest::SetUp() {
+    ui::SetApplicationTitle(title::Application);
+    form = ui::Forms::Instance<frmMainMenu>();
+}
+
+// Windows first: they may still reach the recordsets while they go.
+void ProgramTest::TearDown() {
+    ui::Forms::DestroyAll();
+    for (RecordsetPtr* rs :
+         {&grsMain, &grsRefDoc, &grsRefFile, &grsLink, &grsOpenApp, &grsCategory, &grsCategory_ID})
+        rs->reset();
+    gdbData.reset();
+    gstrCurDir.clear();
+    gintSystemMode = 0;
+    gintDbState = 0;
+    gblnLinkMode = false;
+    gstrLinkID.clear();
+    gstrLinkName.clear();
+    gblnCategoryMode = false;
+    gstrCategoryID.clear();
+    gstrCategoryName.clear();
+    platform::SetClock(QDateTime());
+}
+
+void ProgramTest::OpenKnowledgeBase(const QString& path, const std::vector<TableRows>& tables) {
+    MakeKnowledgeBase(path, tables);
+    const auto before = responder.records().size();
+    ASSERT_TRUE(OpenDbFile(path));
+    ASSERT_EQ(responder.records().size(), before) << "a box showed while opening";
+}
+
+}  // namespace testsupport

@@ -1,0 +1,38 @@
+#pragma once
+// The fixture of the tests that run the program itself: its main window, a
+// knowledge base made by the test code, and every program-wide variable put
+// back to its start value afterwards.
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+#include "mainwin/frmMainMenu.h"
+#include "platform/ui/responder.h"
+#include "support/fixtures.h"
+
+namespace testsupport {
+
+struct TableRows {
+    QString table;
+    std::vector<QStringList> rows;  // field values in column order
+};
+
+// A new file as the program makes one, seven tables and their indexes,
+// holding these rows.
+void MakeKnowledgeBase(const QString& path, const std::vector<TableRows>& tables = {});
+
+class ProgramTest : public TempDirTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Makes the file with these rows and opens it with OpenDbFile; no box
+    // may show.
+    void OpenKnowledgeBase(const QString& path, const std::vector<TableRows>& tables = {});
+
+    platform::ui::Responder responder;
+    frmMainMenu* form = nullptr;
+};
+
+}  // namespace testsupport
