@@ -18,20 +18,25 @@ packages=("${run_packages[@]}")
 
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  # Captured, not piped into grep: under pipefail an early-exiting grep could
+  # make an installed package look missing.
+  status=$(dpkg-query -W -f='${Status}' "$p" 2>/dev/null || true)
+  [[ $status == *"install ok installed"* ]] || missing+=("$p")
 done
 
 if [ ${#missing[@]} -gt 0 ]; then
-  echo "LORIVEX: installing ${missing[*]}"
   if [ "$(id -u)" -eq 0 ]; then
     sudo=()
   elif command -v sudo >/dev/null 2>&1; then
     sudo=(sudo)
   else
     echo "LORIVEX: these Debian packages are missing: ${missing[*]}" >&2
-    echo "LORIVEX: run this command as root, or install sudo, or install them yourself." >&2
+    echo "LORIVEX: root is needed to install them, and sudo is not installed." >&2
+    echo "LORIVEX: run this command as root, or install them yourself with:" >&2
+    echo "  apt-get install ${missing[*]}" >&2
     exit 1
   fi
+  echo "LORIVEX: installing ${missing[*]}"
   if ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -q ||
      ! "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends "${missing[@]}"; then
     echo "LORIVEX: could not install ${missing[*]} (apt-get failed; see above)." >&2

@@ -18,7 +18,8 @@ namespace ui = platform::ui;
 namespace {
 
 const QString kNoRefFile = QStringLiteral(
-    "カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。ファイルデータをリンク／表示するには"
+    "カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。ファイルデータをリンク／表示す"
+    "るには"
     "カレントフォルダ内に【RefFile】フォルダが必要です。");
 
 class StartupTest : public testsupport::TempDirTest {
@@ -116,6 +117,42 @@ TEST(VersionDisplayTest, HasCloseButtonNoProgressAndNeverClosesByItself) {
     splash->cmdClose->click();
     EXPECT_FALSE(splash->isLoaded());
     EXPECT_EQ(ui::Forms::Find(QStringLiteral("frmSplash")), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// Assistive technology and keyboard users find the splash's parts by their
+// program names; the progress bar also has a Japanese name.
+TEST(SplashControlsTest, CarryTheirProgramNamesAndTheProgressBarItsAccessibleName) {
+    auto* splash = ui::Forms::Load<frmSplash>();
+    EXPECT_EQ(splash->objectName(), QStringLiteral("frmSplash"));
+    EXPECT_EQ(splash->windowTitle(), QString());  // no caption text
+    const std::pair<QObject*, const char*> controls[] = {
+        {splash->Frame1, "Frame1"},
+        {splash->lblProductName, "lblProductName"},
+        {splash->lblPlatform, "lblPlatform"},
+        {splash->lblCompanyProduct, "lblCompanyProduct"},
+        {splash->lblLicenseTo, "lblLicenseTo"},
+        {splash->lblVersion, "lblVersion"},
+        {splash->pgbSplash, "pgbSplash"},
+        {splash->tmrSwitch, "tmrSwitch"},
+        {splash->cmdClose, "cmdClose"},
+    };
+    for (const auto& [control, name] : controls) {
+        EXPECT_EQ(control->objectName(), QString::fromLatin1(name));
+        EXPECT_EQ(control->parent() == splash || control->parent() == splash->Frame1, true) << name;
+    }
+    EXPECT_EQ(splash->pgbSplash->accessibleName(), QStringLiteral("起動の進み具合"));
+    EXPECT_EQ(splash->pgbSplash->accessibleDescription(), QStringLiteral("pgbSplash"));
+    EXPECT_FALSE(splash->pgbSplash->isVisibleTo(splash));
+    EXPECT_FALSE(splash->cmdClose->isVisibleTo(splash));
+    EXPECT_FALSE(splash->tmrSwitch->Enabled());
+    EXPECT_EQ(splash->tmrSwitch->Interval(), 100);
+    EXPECT_EQ(splash->pgbSplash->Min(), 0);
+    EXPECT_EQ(splash->pgbSplash->Max(), 30);
+    ui::Forms::DestroyAll();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/dialogs.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QInputDialog>
@@ -114,7 +115,7 @@ int MsgBox(const QString& text, int style, const QString& title) {
     // After the program's End nothing asks the user anything any more.
     if (Forms::Ending()) return mb::CancelAnswer(style);
     if (Responder* r = Responder::current()) {
-        BoxRecord rec{BoxRecord::Kind::MsgBox, text, Shown(title), 0, 0, {}, 0};
+        BoxRecord rec{BoxRecord::Kind::MsgBox, text, Shown(title), 0, 0, {}, 0, {}};
         rec.buttons = style & mb::ButtonsMask;
         rec.icon = style & mb::IconMask;
         return r->takeMsgBox(rec);
@@ -125,7 +126,7 @@ int MsgBox(const QString& text, int style, const QString& title) {
 QString InputBox(const QString& prompt, const QString& title, const QString& defaultText) {
     if (Forms::Ending()) return {};
     if (Responder* r = Responder::current()) {
-        BoxRecord rec{BoxRecord::Kind::InputBox, prompt, Shown(title), 0, 0, {}, 0};
+        BoxRecord rec{BoxRecord::Kind::InputBox, prompt, Shown(title), 0, 0, {}, 0, {}};
         rec.defaultText = defaultText;
         return r->takeInputBox(rec);
     }
@@ -160,8 +161,28 @@ QString FileDialog::QtFilter(const QString& vbFilter) {
 
 namespace {
 
+// QFileDialog knows "the file must exist" but not "its folder must": a name
+// in a folder that is not there keeps the dialog open, as the common dialog
+// did with the flag 2048.
+class PathCheckingFileDialog : public QFileDialog {
+public:
+    using QFileDialog::QFileDialog;
+    bool pathMustExist = false;
+
+    void accept() override {
+        if (pathMustExist) {
+            const QStringList files = selectedFiles();
+            if (!files.isEmpty()) {
+                const QFileInfo chosen(files.constFirst());
+                if (!chosen.isDir() && !chosen.absoluteDir().exists()) return;
+            }
+        }
+        QFileDialog::accept();
+    }
+};
+
 QString RunFileDialog(FileDialog& d, bool save) {
-    QFileDialog dlg(DialogParent(), d.DialogTitle, d.InitDir);
+    PathCheckingFileDialog dlg(DialogParent(), d.DialogTitle, d.InitDir);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     if (!d.Filter.isEmpty()) dlg.setNameFilter(FileDialog::QtFilter(d.Filter));
     if (save) {
@@ -171,9 +192,9 @@ QString RunFileDialog(FileDialog& d, bool save) {
             dlg.setOption(QFileDialog::DontConfirmOverwrite);
     } else {
         dlg.setAcceptMode(QFileDialog::AcceptOpen);
-        dlg.setFileMode((d.Flags & FileDialog::FileMustExist) ? QFileDialog::ExistingFile
-                                                              : QFileDialog::AnyFile);
+        dlg.setFileMode(QFileDialog::AnyFile);
     }
+    dlg.pathMustExist = (d.Flags & FileDialog::PathMustExist) != 0;
     if (!d.FileName.isEmpty()) dlg.selectFile(d.FileName);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return QFileInfo(dlg.selectedFiles().constFirst()).absoluteFilePath();
@@ -182,15 +203,14 @@ QString RunFileDialog(FileDialog& d, bool save) {
 QString Choose(FileDialog& d, bool save) {
     if (Forms::Ending()) return {};
     if (Responder* r = Responder::current()) {
-        BoxRecord rec{save ? BoxRecord::Kind::SaveDialog : BoxRecord::Kind::OpenDialog,
-                      d.Filter,
-                      d.DialogTitle,
-                      0,
-                      0,
-                      {},
-                      0};
-        rec.defaultText = d.InitDir;
-        rec.flags = d.Flags;
+        const BoxRecord rec{save ? BoxRecord::Kind::SaveDialog : BoxRecord::Kind::OpenDialog,
+                            d.Filter,
+                            d.DialogTitle,
+                            0,
+                            0,
+                            d.InitDir,
+                            d.Flags,
+                            d.FileName};
         return r->takeFileDialog(rec);
     }
     return RunFileDialog(d, save);

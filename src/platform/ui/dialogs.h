@@ -47,14 +47,17 @@ class FileDialog {
 public:
     // Filter in the "description|pattern|description|pattern" form.
     QString Filter;
-    // 2: ask before overwriting an existing file; 2048: the file must exist.
+    // 2: ask before overwriting an existing file; 2048: the folder of the
+    // chosen path must exist (the file itself need not).
     int Flags = 0;
     QString InitDir;
     QString FileName;  // in: initial name; out: the chosen path, empty on Cancel
     QString DialogTitle;
 
     static constexpr int OverwritePrompt = 2;
-    static constexpr int FileMustExist = 2048;
+    static constexpr int PathMustExist = 2048;
+    // The older name of the same flag; it never required the file itself.
+    static constexpr int FileMustExist = PathMustExist;
 
     void ShowOpen();
     void ShowSave();

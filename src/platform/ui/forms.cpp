@@ -53,6 +53,9 @@ void Form::ShowModal() {
         r->runModal(this);
         return;
     }
+    // Qt takes a new modality only when a window is shown, so a window that
+    // is already on screen modeless is shown afresh.
+    if (isVisible() && windowModality() != Qt::ApplicationModal) hide();
     setWindowModality(Qt::ApplicationModal);
     QEventLoop loop;
     connect(this, &Form::unloaded, &loop, &QEventLoop::quit);

@@ -127,7 +127,7 @@ QString Responder::takeFileDialog(const BoxRecord& record) {
 
 bool Responder::runModal(Form* form) {
     const BoxRecord rec{
-        BoxRecord::Kind::ModalForm, form->className(), form->Caption(), 0, 0, {}, 0};
+        BoxRecord::Kind::ModalForm, form->className(), form->Caption(), 0, 0, {}, 0, {}};
     m_records.push_back(rec);
     const auto it = m_modal.find(form->className());
     if (it == m_modal.end()) {

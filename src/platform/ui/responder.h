@@ -27,6 +27,7 @@ struct BoxRecord {
     int icon = 0;         // MsgBox: style & mb::IconMask
     QString defaultText;  // InputBox default; file dialog initial folder
     int flags = 0;        // file dialog flags
+    QString fileName;     // file dialog: the file name it opens with
 };
 
 class Responder {

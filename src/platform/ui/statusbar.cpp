@@ -19,6 +19,7 @@ QLabel* StatusBar::AddPanel(const QString& key, PanelKind kind, int widthTwips, 
     label->setObjectName(key);
     label->setToolTip(toolTip);
     label->setAccessibleName(toolTip.isEmpty() ? key : toolTip);
+    label->setAccessibleDescription(key);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     if (widthTwips > 0) {

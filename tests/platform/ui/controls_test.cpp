@@ -47,6 +47,14 @@ TEST_F(PinnedClock, StatusPanelsByPositionAndKeyWithDateAndTimeFromTheClock) {
     EXPECT_EQ(bar.Panel(QStringLiteral("None")), nullptr);
     EXPECT_EQ(bar.Panel(1)->accessibleName(), QStringLiteral("メッセージ"));
     EXPECT_EQ(bar.Panel(2)->accessibleName(), QStringLiteral("Count"));
+    // Each panel is a child widget of the bar that assistive technology finds
+    // by its key, and shows its tool tip.
+    for (int i = 1; i <= bar.PanelCount(); ++i) {
+        EXPECT_EQ(bar.Panel(i)->parentWidget(), &bar) << i;
+        EXPECT_EQ(bar.Panel(i)->accessibleDescription(), bar.Panel(i)->objectName()) << i;
+    }
+    EXPECT_EQ(bar.Panel(1)->accessibleDescription(), QStringLiteral("Message"));
+    EXPECT_EQ(bar.Panel(3)->toolTip(), QStringLiteral("日付"));
     EXPECT_EQ(bar.Panel(2)->width(), TwipsToPixelsX(1200));
 
     EXPECT_EQ(bar.Text(QStringLiteral("Date")), QStringLiteral("2024/03/05"));

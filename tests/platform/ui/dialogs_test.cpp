@@ -162,7 +162,11 @@ TEST_F(ResponderTest, FileDialogsTakeTheScriptedPathAndRecordTheirSettings) {
     EXPECT_EQ(save.title, QStringLiteral("新規作成"));
     EXPECT_EQ(save.defaultText, QStringLiteral("/data"));
     EXPECT_EQ(save.flags, FileDialog::OverwritePrompt);
+    EXPECT_EQ(save.fileName, QString());
     EXPECT_EQ(r.records()[1].kind, BoxRecord::Kind::OpenDialog);
+    // The file name the dialog opens with is what it was given, here the
+    // path of the save before.
+    EXPECT_EQ(r.records()[1].fileName, QStringLiteral("/data/new.mdb"));
 }
 
 TEST(FileDialogFilter, BecomesQtNameFilters) {
@@ -237,21 +241,22 @@ TEST_F(ApplicationTitleTest, AnInputBoxGivesTheTextOrNothingOnCancel) {
 
 class RealFileDialogTest : public testsupport::TempDirTest {};
 
-TEST_F(RealFileDialogTest, OpenRequiresAnExistingFileAndGivesItsAbsolutePath) {
+TEST_F(RealFileDialogTest, OpenStartsInTheInitialFolderAndGivesTheAbsolutePathChosen) {
     testsupport::WriteAll(path(QStringLiteral("kb.mdb")), "x");
     FileDialog d;
     d.Filter = QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ (*.mdb)|*.mdb");
-    d.Flags = FileDialog::FileMustExist;
     d.InitDir = dir();
+    d.FileName = QStringLiteral("kb.mdb");
     d.DialogTitle = QStringLiteral("開く");
     const QString wanted = path(QStringLiteral("kb.mdb"));
-    OnNextDialog<QFileDialog>([wanted](QFileDialog* dlg) {
+    const QString folder = QDir(dir()).canonicalPath();
+    OnNextDialog<QFileDialog>([wanted, folder](QFileDialog* dlg) {
         EXPECT_TRUE(dlg->testOption(QFileDialog::DontUseNativeDialog));
         EXPECT_EQ(dlg->acceptMode(), QFileDialog::AcceptOpen);
-        EXPECT_EQ(dlg->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(dlg->nameFilters(), QStringList{QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ (*.mdb)")});
         EXPECT_EQ(dlg->windowTitle(), QStringLiteral("開く"));
-        dlg->selectFile(wanted);
+        EXPECT_EQ(QDir(dlg->directory()).canonicalPath(), folder);
+        EXPECT_EQ(dlg->selectedFiles(), QStringList{wanted});
         QMetaObject::invokeMethod(dlg, "accept");  // protected in QFileDialog
     });
     d.ShowOpen();
@@ -260,6 +265,39 @@ TEST_F(RealFileDialogTest, OpenRequiresAnExistingFileAndGivesItsAbsolutePath) {
     OnNextDialog<QFileDialog>([](QFileDialog* dlg) { dlg->reject(); });
     d.ShowOpen();
     EXPECT_EQ(d.FileName, QString());
+}
+
+// 2048 asks for an existing folder, not an existing file: a new name in a
+// folder that is there is taken, a name in a missing folder keeps the dialog
+// open; without the flag either is taken.
+TEST_F(RealFileDialogTest, Flag2048RequiresTheFolderOfThePathNotTheFile) {
+    struct Case {
+        int flags;
+        const char* name;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {FileDialog::PathMustExist, "new.txt", true},
+        {FileDialog::PathMustExist, "missing/new.txt", false},
+        {0, "missing/new.txt", true},
+    };
+    for (const Case& c : cases) {
+        const QString chosen = path(QString::fromUtf8(c.name));
+        FileDialog d;
+        d.Flags = c.flags;
+        d.InitDir = dir();
+        bool stayedOpen = false;
+        OnNextDialog<QFileDialog>([chosen, &stayedOpen](QFileDialog* dlg) {
+            EXPECT_EQ(dlg->fileMode(), QFileDialog::AnyFile);
+            dlg->selectFile(chosen);
+            QMetaObject::invokeMethod(dlg, "accept");
+            stayedOpen = dlg->isVisible();
+            if (stayedOpen) dlg->reject();
+        });
+        d.ShowOpen();
+        EXPECT_EQ(stayedOpen, !c.accepted) << c.flags << " " << c.name;
+        EXPECT_EQ(d.FileName, c.accepted ? chosen : QString()) << c.flags << " " << c.name;
+    }
 }
 
 TEST_F(RealFileDialogTest, SaveAsksBeforeOverwritingOnlyWithTheFlag) {

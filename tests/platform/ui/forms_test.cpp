@@ -2,6 +2,7 @@
 // close box, modal showing under the responder and for real, the program's
 // End, and key preview.
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -176,6 +177,31 @@ TEST_F(FormsTest, WithoutAResponderShowModalWaitsUntilTheWindowIsUnloaded) {
     form->ShowModal();
     j.events << "returned";
     EXPECT_EQ(j.events, (QStringList{"load frmFirst", "modal", "unload frmFirst", "returned"}));
+}
+
+// A window already shown modeless becomes modal when shown modally, and the
+// caller waits through a cancelled unload until the window really goes.
+TEST_F(FormsTest, AWindowShownBeforeBecomesModalAndTheCallerWaitsThroughACancelledUnload) {
+    Journal j;
+    auto* other = Forms::Load<frmSecond>(&j);
+    other->Show();
+    auto* form = Forms::Load<frmFirst>(&j);
+    form->Show();
+    form->cancelUnload = 1;
+    QTimer::singleShot(0, form, [&j, form] {
+        j.events << (QApplication::activeModalWidget() == form ? "modal" : "not modal");
+        form->Unload();  // cancelled: the caller goes on waiting
+        QTimer::singleShot(0, form, [&j, form] {
+            j.events << (form->isLoaded() ? "still waiting" : "gone");
+            form->cancelUnload = 0;
+            form->Unload();
+        });
+    });
+    form->ShowModal();
+    j.events << "returned";
+    EXPECT_EQ(j.events, (QStringList{"load frmSecond", "load frmFirst", "modal", "unload frmFirst",
+                                     "still waiting", "unload frmFirst", "returned"}));
+    EXPECT_EQ(ClassNames(Forms::All()), QStringList{"frmSecond"});
 }
 
 TEST_F(FormsTest, EndProgramDestroysEveryWindowWithoutAskingAndEndsModalWaits) {

@@ -1,0 +1,143 @@
+#!/usr/bin/env bash
+# The stand-ins are written in single quotes: they expand when they run.
+# shellcheck disable=SC2016
+# Checks what the set-up of the two commands and CI does, without installing
+# or building anything: copies of setup.sh, run.sh and .ci/run run in a
+# scratch tree against stand-ins for id, sudo, dpkg-query, apt-get and cmake
+# that write down how they were called.
+#   scripts/setup-check.sh      non-zero when any case fails
+set -uo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+failures=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  failures=$((failures + 1))
+}
+
+# A fresh tree: the scripts under test, the stand-ins, a PATH that holds only
+# the stand-ins and the few real tools the scripts need (so a real sudo on
+# this machine never counts).
+fresh() {
+  tree="$scratch/case$((++case_no))"
+  mkdir -p "$tree/repo/scripts" "$tree/repo/.ci" "$tree/repo/docs" "$tree/bin" "$tree/home"
+  cp "$root/scripts/setup.sh" "$root/scripts/run.sh" "$tree/repo/scripts/"
+  cp "$root/.ci/run" "$tree/repo/.ci/run"
+  printf 'readme\n' >"$tree/repo/docs/Readme.txt"
+  log="$tree/calls.log"
+  : >"$log"
+  for tool in bash dirname env grep mkdir cp nproc cat; do
+    ln -s "$(command -v "$tool")" "$tree/bin/$tool"
+  done
+  stub id 'echo "${FAKE_UID:-1000}"'
+  # FAKE_INSTALLED=all: every package is there; otherwise none is.
+  stub dpkg-query 'if [ "${FAKE_INSTALLED:-}" = all ]; then printf "install ok installed"; else exit 1; fi'
+  stub apt-get 'echo "apt-get $*" >>"$CALLS"; exit "${FAKE_APT_RC:-0}"'
+  stub cmake 'echo "cmake $*" >>"$CALLS"
+    if [ "$1" = -S ]; then while [ "$1" != -B ]; do shift; done; mkdir -p "$2"; : >"$2/build.ninja"; fi'
+  export CALLS="$log"
+}
+
+stub() {
+  printf '#!/bin/bash\n%s\n' "$2" >"$tree/bin/$1"
+  chmod +x "$tree/bin/$1"
+}
+
+with_sudo() {
+  stub sudo 'echo "sudo $*" >>"$CALLS"; exec "$@"'
+}
+
+# Runs a command of the tree with the tree's PATH; its output in $out.
+run_in_tree() {
+  out=$(cd "$tree" && env -i PATH="$tree/bin" HOME="$tree/home" CALLS="$log" \
+    FAKE_UID="${FAKE_UID:-1000}" FAKE_INSTALLED="${FAKE_INSTALLED:-}" FAKE_APT_RC="${FAKE_APT_RC:-0}" \
+    "$BASH" "$@" 2>&1)
+  rc=$?
+}
+
+calls() { cat "$log"; }
+case_no=0
+
+# Not root, no sudo, packages missing: a clear message, nothing installed or built.
+fresh
+FAKE_UID=1000 FAKE_INSTALLED='' run_in_tree repo/scripts/setup.sh run
+[ "$rc" -ne 0 ] || fail "no root and no sudo: exit status 0"
+[[ $out == *"missing: "*"qt6-base-dev"* ]] || fail "no root and no sudo: the missing packages are not named: $out"
+[[ $out == *"sudo is not installed"* && $out == *"as root"* ]] || fail "no root and no sudo: no advice: $out"
+[[ $out != *"LORIVEX: installing"* ]] || fail "no root and no sudo: claims to be installing: $out"
+[ -z "$(calls)" ] || fail "no root and no sudo: ran $(calls)"
+
+# Not root, with sudo: apt-get through sudo, then the build.
+fresh
+with_sudo
+FAKE_UID=1000 FAKE_INSTALLED='' run_in_tree repo/scripts/setup.sh run
+[ "$rc" -eq 0 ] || fail "with sudo: exit status $rc: $out"
+grep -q '^sudo env DEBIAN_FRONTEND=noninteractive apt-get install .*qt6-base-dev' "$log" ||
+  fail "with sudo: apt-get install not run through sudo: $(calls)"
+grep -q '^cmake --build ' "$log" || fail "with sudo: nothing built"
+
+# Root: apt-get itself, never sudo, even where there is one.
+fresh
+with_sudo
+FAKE_UID=0 FAKE_INSTALLED='' run_in_tree repo/scripts/setup.sh test
+[ "$rc" -eq 0 ] || fail "as root: exit status $rc: $out"
+grep -q '^apt-get install .*libgtest-dev' "$log" || fail "as root: test packages not installed: $(calls)"
+! grep -q '^sudo' "$log" || fail "as root: used sudo: $(calls)"
+
+# apt-get failing: a clear message and a non-zero status, no build.
+fresh
+FAKE_UID=0 FAKE_INSTALLED='' FAKE_APT_RC=100 run_in_tree repo/scripts/setup.sh run
+[ "$rc" -ne 0 ] || fail "apt-get failing: exit status 0"
+[[ $out == *"could not install"* ]] || fail "apt-get failing: no message: $out"
+! grep -q '^cmake' "$log" || fail "apt-get failing: built anyway"
+
+# Nothing missing: no apt-get at all; the second run reuses the build.
+fresh
+with_sudo
+FAKE_UID=1000 FAKE_INSTALLED=all run_in_tree repo/scripts/setup.sh run
+[ "$rc" -eq 0 ] || fail "nothing missing: exit status $rc: $out"
+grep -q '^cmake -S .*-DCMAKE_BUILD_TYPE=Release' "$log" || fail "first run: no release configure: $(calls)"
+! grep -q '^sudo\|^apt-get' "$log" || fail "nothing missing: ran $(calls)"
+: >"$log"
+FAKE_UID=1000 FAKE_INSTALLED=all run_in_tree repo/scripts/setup.sh run
+[ "$(calls)" = "cmake --build $tree/repo/build/release" ] ||
+  fail "second run: expected only the incremental build, got: $(calls)"
+
+# run.sh: prepares a program folder that does not exist, starts the program
+# there; a folder that exists is left as it is.
+fresh
+mkdir -p "$tree/repo/build/release/src"
+: >"$tree/repo/build/release/build.ninja"
+printf '#!/bin/bash\necho "started in $(builtin pwd)"\n' >"$tree/repo/build/release/src/lorivex"
+chmod +x "$tree/repo/build/release/src/lorivex"
+FAKE_INSTALLED=all run_in_tree repo/scripts/run.sh
+[ "$rc" -eq 0 ] || fail "run.sh: exit status $rc: $out"
+[ -d "$tree/home/LORIVEX/RefFile" ] || fail "run.sh: ~/LORIVEX/RefFile not made"
+[ -f "$tree/home/LORIVEX/Readme.txt" ] || fail "run.sh: the documents not copied"
+[[ $out == *"started in $tree/home/LORIVEX"* ]] || fail "run.sh: not started in ~/LORIVEX: $out"
+mkdir -p "$tree/kept"
+FAKE_INSTALLED=all run_in_tree repo/scripts/run.sh "$tree/kept"
+[[ $out == *"started in $tree/kept"* ]] || fail "run.sh with a folder: not started there: $out"
+[ ! -e "$tree/kept/RefFile" ] || fail "run.sh: changed a folder that existed"
+
+# .ci/run: non-zero as soon as any step fails, zero when all pass.
+for outcome in "0 0 0" "1 0 1" "0 1 1"; do
+  read -r plain asan expected <<<"$outcome"
+  fresh
+  printf '#!/bin/bash\nif [ "${1:-}" = --asan ]; then exit %s; fi\nexit %s\n' "$asan" "$plain" \
+    >"$tree/repo/scripts/test.sh"
+  run_in_tree repo/.ci/run
+  if [ "$expected" -eq 0 ]; then
+    [ "$rc" -eq 0 ] || fail ".ci/run: every step passed, exit status $rc: $out"
+  else
+    [ "$rc" -ne 0 ] || fail ".ci/run: a step failed ($outcome), exit status 0"
+  fi
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures case(s) failed" >&2
+  exit 1
+fi
+echo "set-up checks passed"
