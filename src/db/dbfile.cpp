@@ -62,12 +62,11 @@ void ShowStatus(frmMainMenu* form, const QString& text) {
 // --- Creating ---------------------------------------------------------------
 
 // A name in the same folder, so that the finished file can be moved into
-// place without copying.
+// place without copying. Short whatever the target is called: a long file
+// name must not fail on its temporary twin.
 QString TemporaryNameFor(const QString& path) {
-    const QFileInfo target(path);
     const QString tag = QString::number(QRandomGenerator::global()->generate(), 36);
-    return target.path() + QStringLiteral("/.") + target.fileName() + u'.' + tag +
-           QStringLiteral(".tmp");
+    return QFileInfo(path).path() + QStringLiteral("/.lorivex-") + tag + QStringLiteral(".tmp");
 }
 
 void RemoveDatabaseFile(const QString& path) {

@@ -1,3 +1,4 @@
+#include <QSet>
 #include <QString>
 #include <algorithm>
 #include <utility>
@@ -53,16 +54,21 @@ std::vector<Category> ReadCategories(platform::db::Recordset& rs) {
 
 // Hangs the category under its parent. An ancestor without a record of its
 // own gets a node carrying this category's name, so nothing drops out of
-// the tree.
-void AddCategoryNode(ui::TreeView* tree, const Category& category) {
+// the tree; should the ancestor's record still come, it renames that node.
+// Any other node under the same key (a fixed one) is never taken over: the
+// addition fails as a taken key does.
+void AddCategoryNode(ui::TreeView* tree, const Category& category, QSet<QString>& placeholders) {
     const auto& [id, name] = category;
     QString parent = kCategoryKey;
     for (qsizetype dash = id.indexOf(u'-'); dash >= 0; dash = id.indexOf(u'-', dash + 1)) {
         const QString prefix = id.left(dash);
-        if (GetNodeIndex(prefix) == 0) tree->Add(parent, prefix, name);
+        if (GetNodeIndex(prefix) == 0) {
+            tree->Add(parent, prefix, name);
+            placeholders.insert(prefix);
+        }
         parent = prefix;
     }
-    if (GetNodeIndex(id) != 0)
+    if (placeholders.remove(id))
         tree->SetText(id, name);
     else
         tree->Add(parent, id, name);
@@ -87,10 +93,11 @@ void CreateCategoryTree() {
             progress->setVisible(true);
             progress->SetMin(0);
             const std::vector<Category> categories = ReadCategories(rs);
+            QSet<QString> placeholders;
             int done = 0;
             for (const Category& category : categories) {
                 progress->SetValue(++done);
-                AddCategoryNode(tree, category);
+                AddCategoryNode(tree, category, placeholders);
             }
         }
         tree->SetExpanded(kDivKey, true);

@@ -1,6 +1,8 @@
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
+#include <QFileInfo>
 #include <csignal>
 #include <functional>
 
@@ -29,7 +31,9 @@ QString DoneText(const QString& name) {
 bool MenusEnabled(frmMainMenu* m) {
     return m->mnuData->menuAction()->isEnabled() && m->mnuCategory->menuAction()->isEnabled() &&
            m->mnuFind->menuAction()->isEnabled() && m->mnuInfo->menuAction()->isEnabled() &&
-           m->mnuInfoEntry->isEnabled() && m->mnuInfoLink->isEnabled();
+           m->mnuInfoEntry->isEnabled() && m->mnuInfoLink->isEnabled() &&
+           // An open enables the six, never the classification status.
+           !m->mnuInfoCategory->isEnabled();
 }
 
 using DbFileTest = KbTest;
@@ -76,6 +80,24 @@ TEST_F(DbFileTest, NewFileHasExactlyTheSevenEmptyTablesAndIsOpen) {
     EXPECT_FALSE(TableExistCheck(*gdbData, QStringLiteral("Category_")));
 }
 
+// The file is built under another name first; that name must fit wherever
+// the chosen one does.
+TEST_F(DbFileTest, LongFileNameIsCreated) {
+    // 247 bytes: room left for the engine's journal beside it.
+    const QString name = QString(81, QChar(u'知')) + QStringLiteral(".mdb");
+    ASSERT_EQ(QFile::encodeName(name).size(), 247);
+    const QString kb = path(name);
+    responder.answerMsgBox(ui::mb::OK);
+    CreateDbFile(kb);
+
+    const auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, kCreated);
+    EXPECT_EQ(FolderEntries(), QStringList{name});
+    EXPECT_EQ(Tables(kb).size(), 7);
+    EXPECT_EQ(Status(), DoneText(name));
+}
+
 TEST_F(DbFileTest, EngineRefusesASecondRowUnderAUniqueConstraint) {
     OpenKnowledgeBase(path(QStringLiteral("kb.mdb")));
     const std::vector<std::pair<RecordsetPtr, QStringList>> cases = {
@@ -117,8 +139,11 @@ TEST_F(DbFileTest, FailedCreationReportsAndLeavesNoFile) {
         QString target;
         std::function<void()> during;
     };
-    const std::vector<Case> cases = {
+    std::vector<Case> cases = {
         {"folder is a file", path(QStringLiteral("plain/kb.mdb")), [] {}},
+        {"folder does not exist", path(QStringLiteral("missing/kb.mdb")), [] {}},
+        // Not even root may make a file there.
+        {"folder nobody may write", QStringLiteral("/proc/lorivex-kb.mdb"), [] {}},
         {"file exists", path(QStringLiteral("taken.mdb")), [] {}},
         // A full disk half-way: the file may grow to four pages only.
         {"disk full", path(QStringLiteral("full.mdb")),
@@ -128,9 +153,17 @@ TEST_F(DbFileTest, FailedCreationReportsAndLeavesNoFile) {
              setrlimit(RLIMIT_FSIZE, &limit);
          }},
     };
+    if (::geteuid() != 0) {
+        const QString locked = path(QStringLiteral("locked"));
+        ASSERT_TRUE(QDir().mkpath(locked));
+        ASSERT_TRUE(QFile::setPermissions(locked, QFile::ReadOwner | QFile::ExeOwner));
+        cases.push_back(
+            {"folder without write permission", locked + QStringLiteral("/kb.mdb"), [] {}});
+    }
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QStringList before = FolderEntries();
+        const bool existed = QFileInfo::exists(c.target);
         responder.clearRecords();
         responder.answerMsgBox(ui::mb::OK);
         c.during();
@@ -142,6 +175,16 @@ TEST_F(DbFileTest, FailedCreationReportsAndLeavesNoFile) {
         ASSERT_EQ(boxes.size(), 1u);
         ExpectFailureReport(boxes[0], QStringLiteral("OpenDbFile"));
         EXPECT_EQ(FolderEntries(), before);
+        EXPECT_EQ(QFileInfo::exists(c.target), existed);
+        if (c.target.contains(u'/')) {
+            const QString folder = QFileInfo(c.target).path();
+            if (folder != dir() && QFileInfo(folder).isDir()) {
+                EXPECT_TRUE(QDir(folder)
+                                .entryList(QStringList{QStringLiteral(".lorivex-*")},
+                                           QDir::Files | QDir::Hidden)
+                                .isEmpty());
+            }
+        }
         EXPECT_EQ(gdbData->path(), first);
     }
     EXPECT_EQ(testsupport::ReadAll(path(QStringLiteral("taken.mdb"))), "kept as it is");
@@ -198,8 +241,12 @@ TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
         const QByteArray bytes = testsupport::ReadAll(bad);
         responder.clearRecords();
         responder.answerMsgBox(ui::mb::OK);
+        form->lsvData->AddRow(QStringLiteral("term"), {QStringLiteral("定義"), "M-000113-001"});
 
         EXPECT_FALSE(OpenDbFile(bad));
+        // The list is emptied before the file is even opened.
+        EXPECT_EQ(form->lsvData->Count(), 0);
+        EXPECT_EQ(gintDbState, 2);
         const auto boxes = responder.msgBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         ExpectFailureReport(boxes[0], QStringLiteral("OpenDbFile"));
@@ -241,6 +288,38 @@ TEST_F(DbFileTest, OlderFileIsConvertedOnceAndKeepsItsData) {
     responder.clearRecords();
     ASSERT_TRUE(OpenDbFile(old));
     EXPECT_TRUE(responder.msgBoxes().empty());
+}
+
+// No handler of its own: every failure goes to the caller, and a table made
+// by the first statement stays.
+TEST_F(DbFileTest, CategoryTableOnTheOpenDatabase) {
+    auto failureOf = [] {
+        try {
+            CreateCategoryTable();
+        } catch (const platform::Failure& f) {
+            return f.number();
+        }
+        return 0L;
+    };
+    EXPECT_EQ(failureOf(), platform::errnum::ObjectNotSet);
+
+    const QString old = path(QStringLiteral("old.mdb"));
+    MakeKb(old, kOlderTables);
+    gdbData = platform::db::Database::Open(old);
+    EXPECT_TRUE(CreateCategoryTable());
+    EXPECT_TRUE(TableExistCheck(*gdbData, QStringLiteral("Category_ID")));
+    EXPECT_TRUE(TableExistCheck(*gdbData, QStringLiteral("Category")));
+    gdbData.reset();
+
+    const QString half = path(QStringLiteral("half.mdb"));
+    std::vector<int> tables = kOlderTables;
+    tables.push_back(Category);
+    MakeKb(half, tables);
+    gdbData = platform::db::Database::Open(half);
+    EXPECT_EQ(failureOf(), platform::db::err::TableExists);
+    gdbData.reset();
+    EXPECT_TRUE(Tables(half).contains(QStringLiteral("Category_ID")));
+    EXPECT_TRUE(responder.records().empty());
 }
 
 // Category but no Category_ID: the conversion makes Category_ID and then

@@ -112,24 +112,41 @@ TEST_F(LookupTest, DivNameByKindLetter) {
 
 // Quotes in a value never change what the criteria finds.
 TEST_F(LookupTest, NamesAreFoundByExactIdWhateverItHolds) {
-    OpenKnowledgeBase(path("kb.mdb"), {{"Main",
-                                        {{"first", "M-000113-001", ""},
-                                         {"quoted", "M-0'1", ""},
-                                         {"other kind", "X-000113-001", ""}}},
-                                       {"RefDoc", {{"doc", "R-000113-001", ""}}},
-                                       {"Category_ID", {{"A", "Alpha"}, {"B'", "Quote"}}}});
+    // Each table also holds an Object_ID of another kind: only the table of
+    // the kind letter is searched.
+    OpenKnowledgeBase(
+        path("kb.mdb"),
+        {{"Main",
+          {{"first", "M-000113-001", ""},
+           {"quoted", "M-0'1", ""},
+           {"other kind", "X-000113-001", ""},
+           {"doc in Main", "R-000113-009", ""},
+           {"file in Main", "F-000113-009", ""}}},
+         {"RefDoc", {{"doc", "R-000113-001", ""}, {"term in RefDoc", "M-000113-009", ""}}},
+         {"RefFile", {{"file", "F-000113-001", ""}}},
+         {"Category_ID", {{"A", "Alpha"}, {"B'", "Quote"}}}});
     const std::vector<std::pair<QString, QString>> names = {
         {"M-000113-001", "first"},
         {"M-0'1", "quoted"},
         {"X-000113-001", "other kind"},
         {"R-000113-001", "doc"},
+        {"F-000113-001", "file"},
+        {"R-000113-009", "不明"},
+        {"F-000113-009", "不明"},
+        {"M-000113-009", "不明"},
         {"M-000113-002", "不明"},
         {"M' OR Name Like '*", "不明"},
         {"'", "不明"},
     };
     for (const auto& [id, name] : names) EXPECT_EQ(GetDataName(id), name) << id.toStdString();
-    EXPECT_FALSE(ExistCheck("M-0'1"));
-    EXPECT_TRUE(ExistCheck("M' OR Object_ID Like '*"));
+
+    const std::vector<std::pair<QString, bool>> free = {
+        {"M-000113-001", false}, {"R-000113-001", false},
+        {"F-000113-001", false}, {"M-0'1", false},
+        {"R-000113-009", true},  {"F-000113-009", true},
+        {"M-000113-009", true},  {"M' OR Object_ID Like '*", true},
+    };
+    for (const auto& [id, isFree] : free) EXPECT_EQ(ExistCheck(id), isFree) << id.toStdString();
 
     const std::vector<std::pair<QString, QString>> categories = {
         {"A", "Alpha"}, {"B'", "Quote"}, {"a", "不明"}, {"Z' OR Name Like '*", "不明"}};

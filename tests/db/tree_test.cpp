@@ -93,7 +93,32 @@ TEST_F(TreeTest, BuildsTheFixedNodesAndOneNodePerCategory) {
         EXPECT_EQ(shownSteps, expectedSteps);
         if (!c.records.empty()) {
             EXPECT_EQ(bar->Max(), int(c.records.size()));
+            EXPECT_EQ(bar->Min(), 0);
         }
+    }
+}
+
+// A stored Category_ID equal to a fixed key never renames the fixed node: the
+// build stops there with the report, and the open still succeeds.
+TEST_F(TreeTest, CategoryUnderAFixedKeyStopsTheBuild) {
+    for (const char* fixed : {"DIV", "M_DIV", "CATEGORY"}) {
+        SCOPED_TRACE(fixed);
+        const QString file = path(QString::fromUtf8(fixed) + ".mdb");
+        testsupport::MakeKnowledgeBase(
+            file, {{"Category_ID", {{"A", "Alpha"}, {fixed, "Impostor"}, {"Z", "Zed"}}}});
+        responder.clearRecords();
+        responder.answerMsgBox(platform::ui::mb::OK);
+
+        EXPECT_TRUE(OpenDbFile(file));
+        const auto boxes = responder.msgBoxes();
+        ASSERT_EQ(boxes.size(), 1u);
+        ExpectFailureReport(boxes[0], "OpenDbFile");
+        auto* tree = form->tvwCategory;
+        for (const Node& n : kFixed) EXPECT_EQ(tree->Text(n.key), n.text) << n.key.toStdString();
+        EXPECT_EQ(tree->Text("A"), "Alpha");
+        EXPECT_EQ(GetNodeIndex("Z"), 0);
+        EXPECT_EQ(tree->Count(), 10);
+        EXPECT_TRUE(form->pgbMain->isHidden());
     }
 }
 
