@@ -383,6 +383,9 @@ void frmMainMenu::mnuFileNew_Click() {
         return;
     }
     CreateDbFile(path);
+    // Opening the new file has emptied the list; the count must not go on
+    // showing the previous database's rows.
+    WriteListCount();
 }
 
 void frmMainMenu::mnuFileOpen_Click() {
@@ -396,11 +399,13 @@ void frmMainMenu::mnuFileOpen_Click() {
                    title::Investigation);
         return;
     }
-    if (!OpenDbFile(path)) return;
-    lsvData->BeginBatch();  // the three tables sorted once
-    CreateDataListMain(grsMain, false, QString());
-    CreateDataListMain(grsRefDoc, true, QString());
-    CreateDataListMain(grsRefFile, true, QString());
-    lsvData->EndBatch();
+    if (OpenDbFile(path)) {
+        lsvData->BeginBatch();  // the three tables sorted once
+        CreateDataListMain(grsMain, false, QString());
+        CreateDataListMain(grsRefDoc, true, QString());
+        CreateDataListMain(grsRefFile, true, QString());
+        lsvData->EndBatch();
+    }
+    // Also after a failed open, which has emptied the list.
     WriteListCount();
 }

@@ -248,6 +248,48 @@ TEST_F(DataListTest, OpenListsEveryItem) {
     EXPECT_EQ(responder.msgBoxes().size(), 0u);
 }
 
+// Both file commands open a file, which empties the list before anything else;
+// the count then tells what the list holds, not what the last file had.
+TEST_F(DataListTest, TheCountFollowsTheListAfterEveryFileCommand) {
+    const QString other = path(QStringLiteral("other.mdb"));
+    testsupport::MakeKnowledgeBase(
+        other, {{QStringLiteral("Main"),
+                 {{QStringLiteral("Solo"), QStringLiteral("M-000101-001"), QStringLiteral("x")}}}});
+    const QString junk = path(QStringLiteral("junk.mdb"));
+    testsupport::WriteAll(junk, QByteArray("not a knowledge base\r\n"));
+    const struct {
+        const char* name;
+        bool create;  // the new command, else the open command
+        QString chosen;
+        QStringList boxes;  // titles of the boxes shown, in order
+        QStringList rows;
+    } cases[] = {
+        {"new database", true, path(QStringLiteral("new.mdb")), {QStringLiteral("LORIVEX")}, {}},
+        {"another knowledge base", false, other, {}, {QStringLiteral("Solo|定義|M-000101-001|")}},
+        {"a file that is no database", false, junk, {title::Failure}, {}},
+    };
+    const QString kb = path(QStringLiteral("kb.mdb"));
+    testsupport::MakeKnowledgeBase(kb, kTables);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        responder.answerFileDialog(kb);
+        form->mnuFileOpen->trigger();
+        ASSERT_EQ(CountText(), kCount + QStringLiteral("6"));
+
+        responder.clearRecords();
+        responder.answerFileDialog(c.chosen);
+        for (qsizetype i = 0; i < c.boxes.size(); ++i) responder.answerMsgBox(ui::mb::OK);
+        (c.create ? form->mnuFileNew : form->mnuFileOpen)->trigger();
+
+        QStringList titles;
+        for (const ui::BoxRecord& b : responder.msgBoxes()) titles << b.title;
+        EXPECT_EQ(titles, c.boxes);
+        EXPECT_TRUE(responder.unusedAnswers().isEmpty());
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(CountText(), kCount + QString::number(c.rows.size()));
+    }
+}
+
 TEST_F(DataListTest, FailuresAreReportedUnderTheProcedureAndTheListGoesOn) {
     OpenFixture();
     grsMain = nullptr;

@@ -206,6 +206,7 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndTellWhatTheyAre) {
         EXPECT_EQ(c.control->accessibleName(), c.accessibleName);
         EXPECT_EQ(c.control->accessibleDescription(), QString::fromLatin1(c.name));
     }
+    EXPECT_EQ(form->Caption(), QStringLiteral("LORIVEX メイン画面"));
     EXPECT_EQ(form->imgSplitter->objectName(), QStringLiteral("imgSplitter"));
     EXPECT_EQ(form->picSplitter->objectName(), QStringLiteral("picSplitter"));
     EXPECT_FALSE(form->pgbMain->isVisible());
@@ -324,6 +325,22 @@ TEST_F(MainWindowTest, SplitterDragStaysWithinItsLimits) {
     const int barBefore = form->picSplitter->x();
     SendMouse(form->imgSplitter, QEvent::MouseMove, QPoint(30, 5), Qt::NoButton);
     EXPECT_EQ(form->picSplitter->x(), barBefore);
+}
+
+// A caller of the public SizeControls gets back the position the panes took.
+TEST_F(MainWindowTest, SizeControlsWritesBackTheLimitedPosition) {
+    const double w = ui::WindowWidthTwips(form);
+    const struct {
+        double given, kept;
+    } cases[] = {{0, 1500},    {1499, 1500},         {1500, 1500},
+                 {4000, 4000}, {w - 1500, w - 1500}, {w - 1, w - 1500}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        double x = c.given;
+        form->SizeControls(x);
+        EXPECT_DOUBLE_EQ(x, c.kept);
+        ExpectX(form->tvwCategory->width(), c.kept, "tree width");
+    }
 }
 
 TEST_F(MainWindowTest, MouseOverTheListOrTheTreeShowsItsHint) {
