@@ -430,7 +430,8 @@ void ListView::keyPressEvent(QKeyEvent* e) {
 }
 
 void ListView::keyReleaseEvent(QKeyEvent* e) {
-    Q_EMIT KeyUp(KeyCode(e), ShiftState(e->modifiers()));
+    // A held key repeats press and release; only the last release is one.
+    if (!e->isAutoRepeat()) Q_EMIT KeyUp(KeyCode(e), ShiftState(e->modifiers()));
     QTreeView::keyReleaseEvent(e);
 }
 
@@ -450,7 +451,7 @@ void ListView::mouseMoveEvent(QMouseEvent* e) {
 
 void ListView::mouseDoubleClickEvent(QMouseEvent* e) {
     QTreeView::mouseDoubleClickEvent(e);
-    Q_EMIT DblClick();
+    if (e->button() == Qt::LeftButton) Q_EMIT DblClick();
 }
 
 // Qt decides when a press and a move make a drag; the drag itself goes

@@ -192,7 +192,8 @@ void TreeView::keyPressEvent(QKeyEvent* e) {
 }
 
 void TreeView::keyReleaseEvent(QKeyEvent* e) {
-    Q_EMIT KeyUp(KeyCode(e), ShiftState(e->modifiers()));
+    // A held key repeats press and release; only the last release is one.
+    if (!e->isAutoRepeat()) Q_EMIT KeyUp(KeyCode(e), ShiftState(e->modifiers()));
     QTreeWidget::keyReleaseEvent(e);
 }
 

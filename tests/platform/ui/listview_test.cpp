@@ -220,6 +220,8 @@ TEST_F(ListViewTest, EventsCarryTheProgramsNumbersAndADragCarriesTheText) {
     EXPECT_EQ(list.CurrentRow(), 1);  // the row under the mouse, already current
     QTest::mouseDClick(list.viewport(), Qt::LeftButton, {}, second);
     EXPECT_EQ(dbl.size(), 1);
+    QTest::mouseDClick(list.viewport(), Qt::RightButton, {}, second);
+    EXPECT_EQ(dbl.size(), 1);  // only the left button opens
     QTest::keyClick(&list, Qt::Key_Delete, Qt::ControlModifier);
     ASSERT_EQ(keys.size(), 2);  // Control, then Delete with Ctrl held
     EXPECT_EQ(keys[1][0].toInt(), 46);

@@ -130,3 +130,14 @@ TEST_F(TreeViewTest, PlainTextDroppedOnANodeIsReportedWithItsKey) {
     EXPECT_EQ(drops[0][1].toString(), QStringLiteral("R2"));
     EXPECT_EQ(tree.DropHighlight(), QString());
 }
+
+// A held key repeats its press and release; the program hears one release.
+TEST_F(TreeViewTest, AHeldKeyIsReleasedOnce) {
+    QSignalSpy released(&tree, &TreeView::KeyUp);
+    for (bool repeat : {true, true, false}) {
+        QKeyEvent e(QEvent::KeyRelease, Qt::Key_Down, Qt::NoModifier, QString(), repeat);
+        QCoreApplication::sendEvent(&tree, &e);
+    }
+    ASSERT_EQ(released.count(), 1);
+    EXPECT_EQ(released.at(0).at(0).toInt(), 40);
+}
