@@ -3,6 +3,7 @@
 #include <QCursor>
 #include <QEvent>
 #include <QFocusEvent>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QVBoxLayout>
 #include <functional>
@@ -21,6 +22,10 @@
 namespace ui = platform::ui;
 
 namespace {
+
+// The key code of a key that the input method takes (the classic
+// "process key").
+constexpr int kInputMethodKey = 229;
 
 const QString kNotSelected = QStringLiteral("データが選択されていません。");
 const QString kNotFound = QStringLiteral("指定されたデータが見つかりませんでした。");
@@ -137,6 +142,13 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
                 WithHandler(QStringLiteral("txtFields_KeyDown"), [&] {
                     txtFields_KeyDown(index, ui::KeyCode(key), ui::ShiftState(key->modifiers()));
                 });
+            } else if (e->type() == QEvent::InputMethod) {
+                // Japanese is typed through the input method, whose keys
+                // reach the box as these events instead of key presses.
+                const auto* input = static_cast<QInputMethodEvent*>(e);
+                if (!input->commitString().isEmpty() || !input->preeditString().isEmpty())
+                    WithHandler(QStringLiteral("txtFields_KeyDown"),
+                                [&] { txtFields_KeyDown(index, kInputMethodKey, 0); });
             }
             return false;
         });

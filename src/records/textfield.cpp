@@ -1,12 +1,28 @@
 #include "records/textfield.h"
 
 #include <QTextCursor>
+#include <QTextDocument>
 
 #include "platform/cp932.h"
 
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+
+// Line and paragraph separators are the edit's own line breaks (Shift+Enter
+// types one); they are read and stored as CR LF like any other.
+bool IsLineBreak(QChar c) {
+    return c == u'\n' || c == u'\r' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator;
+}
+
+// The body with '\n' between lines. toPlainText() would also make every
+// no-break space a blank, which the record does not hold.
+QString EditText(const QPlainTextEdit* plain) {
+    QString text = plain->document()->toRawText();
+    for (QChar& c : text)
+        if (c == QChar::LineSeparator || c == QChar::ParagraphSeparator) c = u'\n';
+    return text;
+}
 
 // Bytes of a text as the edit holds it ('\n' between lines).
 int ByteCount(const QString& text, bool multiLine) {
@@ -27,14 +43,14 @@ QWidget* TextField::widget() const {
 QString TextField::Text() const {
     if (m_line) return m_line->text();
     if (!m_plain) return {};
-    QString text = m_plain->toPlainText();
+    QString text = EditText(m_plain);
     return text.replace(u'\n', kCrLf);
 }
 
 int TextField::Bytes() const {
     if (m_line) return platform::Cp932ByteLength(m_line->text());
     if (!m_plain) return 0;
-    return ByteCount(m_plain->toPlainText(), true);
+    return ByteCount(EditText(m_plain), true);
 }
 
 // Like a classic text box, a box the program fills shows the start of
@@ -59,9 +75,17 @@ void TextField::SetByteLimit(int bytes) {
 
 QString TextField::AsShown(const QString& text, bool multiLine) {
     if (!multiLine) return text;
-    QString shown = text;
-    shown.replace(kCrLf, QStringLiteral("\n")).replace(u'\r', u'\n');
-    return shown.replace(u'\n', kCrLf);
+    QString shown;
+    shown.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!IsLineBreak(text[i])) {
+            shown += text[i];
+            continue;
+        }
+        if (text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ++i;
+        shown += kCrLf;
+    }
+    return shown;
 }
 
 // --- Cp932InputLimit ---------------------------------------------------------
@@ -72,7 +96,7 @@ Cp932InputLimit::Cp932InputLimit(QLineEdit* line, int bytes)
 }
 
 Cp932InputLimit::Cp932InputLimit(QPlainTextEdit* plain, int bytes)
-    : QObject(plain), m_plain(plain), m_bytes(bytes), m_last(plain->toPlainText()) {
+    : QObject(plain), m_plain(plain), m_bytes(bytes), m_last(EditText(plain)) {
     connect(plain, &QPlainTextEdit::textChanged, this, &Cp932InputLimit::Changed);
 }
 
@@ -87,7 +111,7 @@ void Cp932InputLimit::SetText(const QString& text) {
 }
 
 QString Cp932InputLimit::Raw() const {
-    return m_line ? m_line->text() : m_plain->toPlainText();
+    return m_line ? m_line->text() : EditText(m_plain);
 }
 
 void Cp932InputLimit::Changed() {

@@ -86,6 +86,74 @@ TEST_F(MainDataTest, ControlsSitWhereTheDesignPutsThem) {
     EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("名称"));
 }
 
+TEST_F(MainDataTest, EveryControlHasItsDesignPlaceTextsAndToolTip) {
+    auto* w = ui::Forms::Load<frmMainData>();
+    w->Show();
+    struct Place {
+        QWidget* control;
+        double left, top, width, height;
+    };
+    for (const Place& p :
+         {Place{w->lblLabels[0], 180, 120, 735, 255}, Place{w->lblLabels[1], 2220, 60, 555, 255},
+          Place{w->txtFields[1].widget(), 2580, 0, 1215, 285},
+          Place{w->txtFields[0].widget(), 60, 360, 3735, 360},
+          Place{w->lblLabels[5], 180, 780, 855, 255},
+          Place{w->txtFields[2].widget(), 60, 960, 3735, 1245},
+          Place{w->lsvLink, 60, 2280, 3735, 1155}, Place{w->lsvCategory, 60, 3480, 3735, 975}}) {
+        SCOPED_TRACE(p.control->objectName().toStdString());
+        const QRectF at = ui::GeometryTwips(p.control);
+        EXPECT_NEAR(at.left(), p.left, 15);
+        EXPECT_NEAR(at.top(), p.top, 15);
+        EXPECT_NEAR(at.width(), p.width, 15);
+        EXPECT_NEAR(at.height(), p.height, 15);
+    }
+    EXPECT_EQ(w->lblLabels[0]->text(), QStringLiteral("名称"));
+    EXPECT_EQ(w->lblLabels[1]->text(), QStringLiteral("ID :"));
+    EXPECT_EQ(w->lblLabels[5]->text(), QStringLiteral("定義"));
+    EXPECT_TRUE(w->lblLabels[0]->font().bold());
+    EXPECT_TRUE(w->lblLabels[1]->font().bold());
+    // The Object_ID's tool tip ends its sentences with the half-width "｡".
+    EXPECT_EQ(w->txtFields[1].widget()->toolTip(),
+              QStringLiteral("データのID\uFF61データ登録時に自動的に生成されます\uFF61"));
+    EXPECT_EQ(w->txtFields[0].widget()->toolTip(),
+              QStringLiteral("データの名称(全角で25文字以内)"));
+    EXPECT_EQ(w->lsvLink->toolTip(),
+              QStringLiteral("データのリンク先。ダブルクリックで表示できます。"));
+    EXPECT_EQ(w->lsvCategory->toolTip(), QStringLiteral("データ分類先。複数の登録も可能です。"));
+    EXPECT_EQ(w->lsvCategory->listModel()->headers(),
+              (QStringList{QStringLiteral("分類先カテゴリ"), QStringLiteral("識別符号"),
+                           QStringLiteral("位置")}));
+    EXPECT_EQ(w->sbStatus->Panel(1)->toolTip(),
+              QStringLiteral("現在の定義データ画面のステータスを表示します。"));
+    EXPECT_EQ(w->sbStatus->Text(2), QString());
+    EXPECT_EQ(w->sbStatus->Panel(2)->toolTip(),
+              QStringLiteral("選択されている項目の説明を表示します。"));
+    // In their order, with the separators; registration starts disabled.
+    EXPECT_EQ(MenuRows(w->menuBar), (QStringList{
+                                        QStringLiteral("mnuData|データ(&D)|1"),
+                                        QStringLiteral("  mnuDataDelete|削除(&D)|1"),
+                                        QStringLiteral("  mnuDataUpdate|更新(&U)|1"),
+                                        QStringLiteral("  mnuDataEntry|登録(&E)|0"),
+                                        QStringLiteral("  mnuDataNoDef|未定義登録(&N)|0"),
+                                        QStringLiteral("  mnuDataLine|-|1"),
+                                        QStringLiteral("  mnuDataChange|画面の切り替え(&F2)|1"),
+                                        QStringLiteral("  mnuDataCloseAll|全画面を閉じる(&A)|1"),
+                                        QStringLiteral("  mnuDataLine2|-|1"),
+                                        QStringLiteral("  mnuDataClose|本画面を閉じる(&C)|1"),
+                                        QStringLiteral("mnuLink|リンク(&L)|1"),
+                                        QStringLiteral("  mnuLinkMain|定義データ(&M)|1"),
+                                        QStringLiteral("  mnuLinkRefDoc|文献データ(&R)|1"),
+                                        QStringLiteral("  mnuLinkRefFile|ファイルデータ(&F)|1"),
+                                        QStringLiteral("  mnuLinkCategory|分類先を指定|1"),
+                                        QStringLiteral("  mnuLinkLine|-|1"),
+                                        QStringLiteral("  mnuLinkView|リンク先表示(&V)|1"),
+                                        QStringLiteral("  mnuLinkDelete|リンク削除(&D)|1"),
+                                        QStringLiteral("mnuCategory|分類(&C)|1"),
+                                        QStringLiteral("  mnuCategoryEntry|カテゴリに分類(&E)|1"),
+                                        QStringLiteral("  mnuCategoryDelete|分類を解除(&D)|1"),
+                                    }));
+}
+
 TEST_F(MainDataTest, RegistrationStoresClassifiesAndSwitchesToDisplayMode) {
     frmMainData* w = NewEntry(QStringLiteral("A-B-C"));
     ASSERT_NE(w, nullptr);

@@ -39,6 +39,67 @@ protected:
     }
 };
 
+TEST_F(RefDocTest, ControlsMenusAndTextsAreThoseOfTheDesign) {
+    auto* w = ui::Forms::Load<frmRefDoc>();
+    w->Show();
+    EXPECT_EQ(w->Caption(), QStringLiteral("文献データ画面"));
+    EXPECT_TRUE(w->KeyPreview());
+    EXPECT_EQ(w->lblLabels[0]->text(), QStringLiteral("名称"));
+    EXPECT_EQ(w->lblLabels[1]->text(), QStringLiteral("ID:"));
+    EXPECT_EQ(w->lblLabels[2]->text(), QStringLiteral("文献"));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(w->lblLabels[i]->font().bold()) << i;
+    EXPECT_TRUE(w->txtFields[0].widget()->font().bold());
+    EXPECT_DOUBLE_EQ(w->txtFields[0].widget()->font().pointSizeF(), 11.25);
+    EXPECT_TRUE(w->txtFields[1].line()->isReadOnly());
+    EXPECT_FALSE(w->txtFields[1].widget()->focusPolicy() & Qt::TabFocus);
+    EXPECT_EQ(w->txtFields[1].Text(), QStringLiteral("T-123456-123"));
+    EXPECT_EQ(w->txtFields[0].widget()->toolTip(),
+              QStringLiteral("文献の名称。最大入力数は全角で25文字です。"));
+    EXPECT_EQ(w->txtFields[1].widget()->toolTip(),
+              QStringLiteral("情報の認識符号\uFF61情報登録時に自動的に生成されます\uFF61"));
+    EXPECT_EQ(w->txtFields[2].widget()->toolTip(),
+              QStringLiteral("文献の内容。最大入力数は全角で32,768文字です。"));
+    EXPECT_EQ(w->lsvLink->listModel()->headers(),
+              (QStringList{QStringLiteral("リンク先名称"), QStringLiteral("形式"),
+                           QStringLiteral("ID")}));
+    EXPECT_EQ(w->lsvCategory->listModel()->headers(),
+              (QStringList{QStringLiteral("分類先カテゴリ名"), QStringLiteral("カテゴリID"),
+                           QStringLiteral("位置")}));
+    EXPECT_EQ(w->lsvLink->toolTip(),
+              QStringLiteral("データのリンク先。ダブルクリックで表示できます。"));
+    EXPECT_EQ(w->lsvCategory->toolTip(), QStringLiteral("データの分類先。複数の登録も可能です。"));
+    EXPECT_EQ(w->sbStatus->PanelCount(), 2);
+    EXPECT_EQ(w->sbStatus->Text(1), QStringLiteral("ステータス"));
+    EXPECT_EQ(w->sbStatus->Panel(1)->toolTip(),
+              QStringLiteral("現在の文献データ画面のステータスを表示します。"));
+    EXPECT_EQ(w->sbStatus->Panel(2)->toolTip(), QStringLiteral("入力可能文字数を表示します。"));
+    EXPECT_EQ(w->dlgPath.Filter, QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt"));
+    // In their order, with the separators; only registration starts disabled.
+    EXPECT_EQ(MenuRows(w->menuBar),
+              (QStringList{
+                  QStringLiteral("mnuOpe|データ(&D)|1"),
+                  QStringLiteral("  mnuDataEntry|登録(&E)|0"),
+                  QStringLiteral("  mnuDataUpdate|更新(&U)|1"),
+                  QStringLiteral("  mnuDataDelete|削除(&D)|1"),
+                  QStringLiteral("  mnuDataLoadText|テキストファイルの読込(&T)|1"),
+                  QStringLiteral("  mnuDataLine|-|1"),
+                  QStringLiteral("  mnuDataChange|画面の切り替え(&F2)|1"),
+                  QStringLiteral("  mnuDataCloseAll|全画面を閉じる(&A)|1"),
+                  QStringLiteral("  mnuDataLine2|-|1"),
+                  QStringLiteral("  mnuDataClose|本画面を閉じる(&C)|1"),
+                  QStringLiteral("mnuLink|リンク(&L)|1"),
+                  QStringLiteral("  mnuLinkMain|定義データ(&M)|1"),
+                  QStringLiteral("  mnuLinkRefDoc|文献データ(&R)|1"),
+                  QStringLiteral("  mnuLinkRefFile|ファイルデータ(&F)|1"),
+                  QStringLiteral("  mnuLinkLine|-|1"),
+                  QStringLiteral("  mnuLinkView|リンク先表示(&V)|1"),
+                  QStringLiteral("  mnuLinkDelete|リンク削除(&D)|1"),
+                  QStringLiteral("mnuCategory|分類(&C)|1"),
+                  QStringLiteral("  mnuCategoryEntry|カテゴリに分類(&A)|1"),
+                  QStringLiteral("  mnuCategoryDelete|分類を解除(&D)|1"),
+              }));
+}
+
 TEST_F(RefDocTest, RegistrationIsSilentAndClassifies) {
     SelectNode(QStringLiteral("A"));
     CreateRegisterForm(QStringLiteral("R"));

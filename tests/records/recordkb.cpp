@@ -1,5 +1,7 @@
 #include "recordkb.h"
 
+#include <QMenu>
+
 #include "app/globals.h"
 #include "platform/clock.h"
 #include "platform/db/recordset.h"
@@ -54,6 +56,20 @@ QStringList RecordTest::Boxes() const {
 
 void RecordTest::AnswerOk(int n) {
     for (int i = 0; i < n; ++i) responder.answerMsgBox(ui::mb::OK);
+}
+
+QStringList MenuRows(const QMenuBar* bar) {
+    QStringList rows;
+    auto row = [](const QAction* a, const QString& indent) {
+        const QString caption = a->isSeparator() ? QStringLiteral("-") : a->text();
+        const QString name = a->menu() ? a->menu()->objectName() : a->objectName();
+        return indent + name + u'|' + caption + u'|' + (a->isEnabled() ? u'1' : u'0');
+    };
+    for (const QAction* top : bar->actions()) {
+        rows << row(top, QString());
+        for (const QAction* item : top->menu()->actions()) rows << row(item, QStringLiteral("  "));
+    }
+    return rows;
 }
 
 QString FullWidth(int n) {

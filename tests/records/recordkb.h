@@ -2,6 +2,7 @@
 // A small knowledge base opened as the program opens one, and the fixture
 // the tests of the record windows, links and classification run in.
 
+#include <QMenuBar>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -36,6 +37,10 @@ protected:
     // Scripts n answers of OK for OK-only boxes.
     void AnswerOk(int n = 1);
 };
+
+// The menu bar as rows "name|caption|enabled", each item under its menu
+// indented by two blanks; separators read "-".
+QStringList MenuRows(const QMenuBar* bar);
 
 QString FullWidth(int n);  // n times "あ"
 QString HalfWidth(int n);  // n times "a"

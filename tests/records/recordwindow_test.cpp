@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QTest>
 
 #include "app/globals.h"
@@ -326,6 +327,73 @@ TEST_F(RecordWindowTest, DocumentKeyPressTestSkipsEnterDeleteAndBackspace) {
     EXPECT_EQ(Boxes(), (QStringList{message, message}));
 }
 
+// Only digit and letter keys (48 to 90) test the definition; every key,
+// tested or not, then shows the count of the text as it was.
+TEST_F(RecordWindowTest, DefinitionKeyPressTestTakesDigitAndLetterKeysOnly) {
+    auto* w = Shown<frmMainData>(kM1);
+    w->txtFields[2].SetText(FullWidth(127) + u'a');
+    auto* body = w->txtFields[2].widget();
+    const QString over = QStringLiteral("定義：残り全角-0.5文字");
+    struct KeyCase {
+        Qt::Key key;
+        bool tested;
+    };
+    for (const KeyCase& k :
+         {KeyCase{Qt::Key_0, true}, KeyCase{Qt::Key_9, true}, KeyCase{Qt::Key_A, true},
+          KeyCase{Qt::Key_Z, true}, KeyCase{Qt::Key_Space, false}, KeyCase{Qt::Key_Return, false},
+          KeyCase{Qt::Key_Left, false}, KeyCase{Qt::Key_Delete, false}, KeyCase{Qt::Key_F1, false},
+          KeyCase{Qt::Key_Comma, false}}) {
+        SCOPED_TRACE(k.key);
+        w->txtFields[2].SetText(FullWidth(127) + u'a');
+        w->sbStatus->SetText(2, QStringLiteral("前"));
+        const auto before = responder.msgBoxes().size();
+        if (k.tested) AnswerOk();
+        QTest::keyClick(body, k.key);
+        ASSERT_EQ(responder.msgBoxes().size(), before + (k.tested ? 1 : 0));
+        if (k.tested) {
+            EXPECT_EQ(Boxes().last(),
+                      QStringLiteral("LORIVEX システム監査部|定義が最大入力値を超えています。"
+                                     "最大入力値は全角127文字です。"));
+            EXPECT_EQ(responder.msgBoxes().back().buttons, ui::mb::OKOnly);
+            EXPECT_EQ(responder.msgBoxes().back().icon, 0);
+        }
+        EXPECT_EQ(w->sbStatus->Text(2), over);
+    }
+    w->txtFields[2].SetText(QStringLiteral("定義A"));  // as stored: no question
+    QTest::keyClick(w->txtFields[0].widget(), Qt::Key_Escape);
+    EXPECT_FALSE(w->isLoaded());
+}
+
+// Text typed through the input method arrives without key presses; each of
+// its steps counts as a key: the count follows, and the document's test runs.
+TEST_F(RecordWindowTest, InputMethodStepsCountAsKeys) {
+    auto* m = Shown<frmMainData>(kM1);
+    auto* r = Shown<frmRefDoc>(kR1);
+    m->txtFields[2].SetText(FullWidth(127) + u'a');
+    r->txtFields[2].SetText(FullWidth(32768) + u'a');
+    for (RecordWindow* w : {static_cast<RecordWindow*>(m), static_cast<RecordWindow*>(r)})
+        w->sbStatus->SetText(2, QStringLiteral("前"));
+
+    auto type = [](RecordWindow* w, const QString& preedit, const QString& commit) {
+        QInputMethodEvent event(preedit, {});
+        if (!commit.isEmpty()) event.setCommitString(commit);
+        QCoreApplication::sendEvent(w->txtFields[2].widget(), &event);
+    };
+    type(m, QStringLiteral("か"), {});
+    EXPECT_EQ(m->sbStatus->Text(2), QStringLiteral("定義：残り全角-0.5文字"));
+    EXPECT_TRUE(Boxes().isEmpty());  // no digit or letter key
+
+    AnswerOk(2);
+    type(r, QStringLiteral("か"), {});
+    type(r, {}, QStringLiteral("書"));
+    const QString message = QStringLiteral(
+        "LORIVEX システム監査部|文献が最大入力値を超えています。最大入力値は全角32768文字です。");
+    EXPECT_EQ(Boxes(), (QStringList{message, message}));
+    EXPECT_EQ(r->sbStatus->Text(2), QStringLiteral("文献：残り全角-0.5文字"));
+    r->txtFields[2].SetText(QStringLiteral("一行目\r\n二行目"));
+    m->txtFields[2].SetText(QStringLiteral("定義A"));
+}
+
 // The stored body has CR LF line breaks; the untouched window still counts
 // as unchanged.
 TEST_F(RecordWindowTest, EscapeInAFieldClosesTheWindow) {
@@ -507,6 +575,104 @@ INSTANTIATE_TEST_SUITE_P(
                     true,
                     true}),
     [](const auto& info) { return std::string(info.param.what); });
+
+// The body gives back what it was given: a no-break space stays one, and
+// the edit's own line breaks (line and paragraph separators, Shift+Enter)
+// read as CR LF like any other. An untouched window thus asks nothing.
+TEST_F(RecordWindowTest, TheBodyGivesBackTheStoredText) {
+    const QString body = QStringLiteral("a\u00A0b\u2028c\r\nd\u00A0");
+    grsRefDoc->AddNew();
+    grsRefDoc->SetValue(0, QStringLiteral("特殊文字"));
+    grsRefDoc->SetValue(1, QStringLiteral("R-240101-002"));
+    grsRefDoc->SetValue(2, body);
+    grsRefDoc->Update();
+    auto* w = Shown<frmRefDoc>(QStringLiteral("R-240101-002"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->txtFields[2].Text(), QStringLiteral("a\u00A0b\r\nc\r\nd\u00A0"));
+    // U+00A0 is outside CP932 and counts 2.
+    EXPECT_EQ(w->txtFields[2].Bytes(), 12);
+    w->mnuDataClose->trigger();
+    EXPECT_FALSE(w->isLoaded());
+    EXPECT_TRUE(Boxes().isEmpty());
+
+    for (const QString& text :
+         {QStringLiteral("x\u2029y"), QStringLiteral("x\u2028y"), QStringLiteral("x\ry"),
+          QStringLiteral("x\ny"), QStringLiteral("x\r\ny")})
+        EXPECT_EQ(TextField::AsShown(text, true), QStringLiteral("x\r\ny"));
+    EXPECT_EQ(TextField::AsShown(QStringLiteral("x\u2028y"), false), QStringLiteral("x\u2028y"));
+    EXPECT_EQ(TextField::AsShown(QStringLiteral("\r\n\r"), true), QStringLiteral("\r\n\r\n"));
+
+    // Typed into the definition box and registered, a no-break space is stored
+    // as typed; Shift+Enter is a line break.
+    CreateRegisterForm(QStringLiteral("M"));
+    frmMainData* entry = SharedMainDataForm();
+    entry->txtFields[0].SetText(QStringLiteral("語"));
+    QTest::keyClicks(entry->txtFields[2].widget(), QStringLiteral("p\u00A0q"));
+    QTest::keyClick(entry->txtFields[2].widget(), Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(entry->txtFields[2].widget(), QStringLiteral("r"));
+    AnswerOk();
+    entry->mnuDataEntry->trigger();
+    EXPECT_EQ(Stored(QStringLiteral("Main")).back()[2], QStringLiteral("p\u00A0q\r\nr"));
+}
+
+// Positions 1 to 9 of the tree are the fixed nodes; the first category is
+// the tenth.
+TEST_F(RecordWindowTest, OnlyACategoryNodeGivesTheRegistrationWindowARow) {
+    for (const char* key : {"DIV", "M_DIV", "M_DIV_NOCATEGORY", "M_DIV_NODIF", "R_DIV",
+                            "R_DIV_NOCATEGORY", "F_DIV", "F_DIV_NOCATEGORY", "CATEGORY", "A"}) {
+        SCOPED_TRACE(key);
+        SelectNode(QString::fromLatin1(key));
+        CreateRegisterForm(QStringLiteral("R"));
+        frmRefDoc* w = SharedRefDocForm();
+        ASSERT_NE(w, nullptr);
+        const bool category = QLatin1String(key) == QLatin1String("A");
+        ASSERT_EQ(w->lsvCategory->Count(), category ? 1 : 0);
+        if (category) {
+            EXPECT_EQ(w->lsvCategory->Text(0), QStringLiteral("分類A"));
+            EXPECT_EQ(w->lsvCategory->SubItem(0, 1), QStringLiteral("A"));
+        }
+        w->mnuDataClose->trigger();  // nothing typed: no question
+        ASSERT_FALSE(w->isLoaded());
+    }
+    EXPECT_TRUE(Boxes().isEmpty());
+}
+
+// The buttons and icons of the record windows' own boxes.
+TEST_F(RecordWindowTest, QuestionsAndNoticesCarryTheirButtonsAndNoIcon) {
+    CreateRegisterForm(QStringLiteral("M"));
+    frmMainData* w = SharedMainDataForm();
+    w->txtFields[0].SetText(QStringLiteral("語"));
+    responder.answerMsgBox(ui::mb::Yes);
+    AnswerOk();
+    w->mnuDataClose->trigger();  // no definition: the required-field message
+    w->txtFields[2].SetText(QStringLiteral("義"));
+    AnswerOk();
+    w->mnuDataEntry->trigger();
+    w->txtFields[2].SetText(QStringLiteral("改"));
+    responder.answerMsgBox(ui::mb::Yes);
+    AnswerOk();
+    w->mnuDataClose->trigger();
+    EXPECT_FALSE(w->isLoaded());
+
+    struct Box {
+        QString titleAndText;
+        int buttons;
+    };
+    const std::vector<Box> expected = {
+        {kAskRegister, ui::mb::YesNoCancel},
+        {kRequired, ui::mb::OKOnly},
+        {QStringLiteral("LORIVEX|本データを登録しました。"), ui::mb::OKOnly},
+        {kAskUpdate, ui::mb::YesNoCancel},
+        {QStringLiteral("定義|本データを更新しました。"), ui::mb::OKOnly},
+    };
+    ASSERT_EQ(Boxes().size(), static_cast<qsizetype>(expected.size()));
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(Boxes()[static_cast<qsizetype>(i)], expected[i].titleAndText);
+        EXPECT_EQ(responder.msgBoxes()[i].buttons, expected[i].buttons);
+        EXPECT_EQ(responder.msgBoxes()[i].icon, 0);
+    }
+}
 
 TEST_F(RecordWindowTest, CloseAllFormAsksACancelledWindowAgainAndKeepsTheOnesBehindIt) {
     auto* one = Shown<frmMainData>(kM1);
