@@ -10,7 +10,7 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=${1:-run}
 
 run_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev
-  libgl-dev xdg-utils fonts-noto-cjk)
+  libgl-dev xdg-utils fonts-noto-cjk qt6-translations-l10n)
 test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick)
 
 packages=("${run_packages[@]}")

@@ -1,11 +1,28 @@
 #include "app/application.h"
 
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMetaEnum>
+#include <QTranslator>
 
 #include "app/handler.h"
 
 LorivexApplication::LorivexApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("LORIVEX"));
+    InstallJapaneseQtWords(this);
+}
+
+bool LorivexApplication::InstallJapaneseQtWords(QCoreApplication* app) {
+    // The program speaks Japanese whatever the desktop's language: Qt's own
+    // words (dialog buttons, the file dialog) come from its Japanese catalogue.
+    QLocale::setDefault(QLocale(QLocale::Japanese, QLocale::Japan));
+    auto* qtWords = new QTranslator(app);
+    if (!qtWords->load(QLocale(QLocale::Japanese), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete qtWords;
+        return false;
+    }
+    return QCoreApplication::installTranslator(qtWords);
 }
 
 bool LorivexApplication::notify(QObject* receiver, QEvent* event) {

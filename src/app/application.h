@@ -11,6 +11,9 @@ public:
     LorivexApplication(int& argc, char** argv);
     bool notify(QObject* receiver, QEvent* event) override;
 
+    // Japanese for Qt's own words; false when the catalogue is not installed.
+    static bool InstallJapaneseQtWords(QCoreApplication* app);
+
     // "lsvData_KeyPress": the receiver's name and the event, as a location.
     static QString LocationOf(const QObject* receiver, const QEvent* event);
 };

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QPushButton>
 
+#include "app/application.h"
 #include "app/frmSplash.h"
 #include "app/globals.h"
 #include "app/main.h"
@@ -153,6 +154,26 @@ TEST(SplashControlsTest, CarryTheirProgramNamesAndTheProgressBarItsAccessibleNam
     EXPECT_EQ(splash->pgbSplash->Min(), 0);
     EXPECT_EQ(splash->pgbSplash->Max(), 30);
     ui::Forms::DestroyAll();
+}
+
+}  // namespace
+
+namespace {
+
+// Qt's own words in the dialogs are Japanese, like the program's.
+TEST(ApplicationTest, QtsOwnWordsAreJapanese) {
+    ASSERT_TRUE(LorivexApplication::InstallJapaneseQtWords(QCoreApplication::instance()));
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"),
+              QStringLiteral("キャンセル"));
+    EXPECT_TRUE(
+        QCoreApplication::translate("QPlatformTheme", "&Yes").startsWith(QStringLiteral("はい")));
+}
+
+TEST(ApplicationTest, ALocationNamesTheReceiverAndTheEvent) {
+    QObject list;
+    list.setObjectName(QStringLiteral("lsvData"));
+    QEvent press(QEvent::KeyPress);
+    EXPECT_EQ(LorivexApplication::LocationOf(&list, &press), QStringLiteral("lsvData_KeyPress"));
 }
 
 }  // namespace
