@@ -51,7 +51,14 @@ int KeyCode(int qtKey) {
 }
 
 int KeyCode(const QKeyEvent* e) {
-    return e ? KeyCode(e->key()) : 0;
+    if (!e) return 0;
+    const int code = KeyCode(e->key());
+    if (code != 0) return code;
+    // With Shift held, Qt names the symbol ("!") where the program wants the
+    // digit key; X's key codes 10 to 19 are the digit row 1..9, 0.
+    const quint32 scan = e->nativeScanCode();
+    if (scan >= 10 && scan <= 19) return scan == 19 ? '0' : int('1' + (scan - 10));
+    return 0;
 }
 
 int ShiftState(Qt::KeyboardModifiers modifiers) {

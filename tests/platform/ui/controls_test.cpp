@@ -2,6 +2,7 @@
 // key table and twips.
 
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QScreen>
 
 #include "platform/clock.h"
@@ -100,6 +101,19 @@ TEST(Timer, InManualModeTicksOnlyWhileEnabled) {
     timer.Tick();
     EXPECT_EQ(timeouts, 2);
     EXPECT_EQ(timer.Interval(), 500);
+}
+
+// Shift+1 arrives as "!"; the program still sees the digit key it was.
+TEST(Keys, AShiftedDigitIsItsDigitKey) {
+    const auto press = [](int qtKey, quint32 scanCode) {
+        QKeyEvent e(QEvent::KeyPress, qtKey, Qt::ShiftModifier, scanCode, 0, 0);
+        return KeyCode(&e);
+    };
+    EXPECT_EQ(press(Qt::Key_Exclam, 10), 49);
+    EXPECT_EQ(press(Qt::Key_ParenRight, 19), 48);
+    EXPECT_EQ(press(Qt::Key_A, 38), 65);     // a named key keeps its own code
+    EXPECT_EQ(press(Qt::Key_Exclam, 0), 0);  // no native code: nothing to go by
+    EXPECT_EQ(press(Qt::Key_Question, 61), 0);
 }
 
 TEST(Keys, TheTableMapsBothWays) {
