@@ -8,7 +8,8 @@ mode=test
 [ "${1:-}" = --asan ] && mode=asan
 source "$root/scripts/setup.sh" "$mode"
 
-export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=1}
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$LORIVEX_BUILD"
 ctest --output-on-failure --timeout 300 -j "$(nproc)"
