@@ -33,7 +33,9 @@ const QString kMain = QStringLiteral(
     "CREATE TABLE Main (Name TEXT(50), Object_ID TEXT(12), Explanation TEXT(255), "
     "CONSTRAINT Main_Index UNIQUE (Object_ID));");
 
-QString ObjectId(int i) { return QStringLiteral("M-%1").arg(i, 10, 10, QLatin1Char('0')); }
+QString ObjectId(int i) {
+    return QStringLiteral("M-%1").arg(i, 10, 10, QLatin1Char('0'));
+}
 
 struct Fixture {
     QTemporaryDir dir;
@@ -49,8 +51,10 @@ Fixture* g = nullptr;
 
 QString RandomText(std::mt19937& rng, int length) {
     static const QString pool = QStringLiteral(
-        "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわをん"
-        "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲン"
+        "あいうえおかきくけこさしすせそたちつてとなにぬねのはひふへほまみむめもやゆよらりるれろわを"
+        "ん"
+        "アイウエオカキクケコサシスセソタチツテトナニヌネノハヒフヘホマミムメモヤユヨラリルレロワヲ"
+        "ン"
         "日本語資料文献定義分類検索登録削除変更情報管理番号名称説明書類図表構成設計仕様試験結果報告"
         "ｱｲｳｴｵｶｷｸｹｺ０１２３４５ＡＢＣＤabcdeXYZ　、。・「」");
     std::uniform_int_distribution<qsizetype> pick(0, pool.size() - 1);
@@ -70,15 +74,16 @@ void Build(Fixture& f) {
         sqlite3* h = db->handle();
         sqlite3_exec(h, "BEGIN", nullptr, nullptr, nullptr);
         sqlite3_stmt* insert = nullptr;
-        sqlite3_prepare_v2(h, "INSERT INTO Main (Name, Object_ID, Explanation) VALUES (?, ?, ?)", -1,
-                           &insert, nullptr);
+        sqlite3_prepare_v2(h, "INSERT INTO Main (Name, Object_ID, Explanation) VALUES (?, ?, ?)",
+                           -1, &insert, nullptr);
         for (int i = 0; i < kRows; ++i) {
             const QByteArray name = RandomText(rng, nameLength(rng)).toUtf8();
             const QByteArray id = ObjectId(i).toUtf8();
             const QByteArray explanation = RandomText(rng, explanationLength(rng)).toUtf8();
             sqlite3_bind_text(insert, 1, name.constData(), int(name.size()), SQLITE_TRANSIENT);
             sqlite3_bind_text(insert, 2, id.constData(), int(id.size()), SQLITE_TRANSIENT);
-            sqlite3_bind_text(insert, 3, explanation.constData(), int(explanation.size()), SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, explanation.constData(), int(explanation.size()),
+                              SQLITE_TRANSIENT);
             if (sqlite3_step(insert) != SQLITE_DONE) std::abort();
             sqlite3_reset(insert);
         }
@@ -88,8 +93,7 @@ void Build(Fixture& f) {
     f.db = Database::Open(f.path);
     f.main = f.db->OpenRecordset(QStringLiteral("Main"));
     if (sqlite3_open_v2(QFile::encodeName(f.path).constData(), &f.raw,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) !=
-        SQLITE_OK)
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         std::abort();
     std::mt19937 rng(7);
     std::uniform_int_distribution<int> row(0, kRows - 1);
@@ -121,10 +125,12 @@ void BM_Walk_Raw(benchmark::State& state) {
     for (auto _ : state) {
         qsizetype chars = 0;
         while (sqlite3_step(stmt) == SQLITE_ROW) {
-            const QString name = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                                                   sqlite3_column_bytes(stmt, 0));
-            const QString id = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
-                                                 sqlite3_column_bytes(stmt, 1));
+            const QString name =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                  sqlite3_column_bytes(stmt, 0));
+            const QString id =
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)),
+                                  sqlite3_column_bytes(stmt, 1));
             chars += name.size() + id.size();
         }
         sqlite3_reset(stmt);
@@ -175,8 +181,9 @@ void BM_Filter_Recordset(benchmark::State& state) {
 
 void BM_Filter_Raw(benchmark::State& state) {
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(g->raw, "SELECT rowid FROM Main WHERE Name LIKE ?1 OR Explanation LIKE ?1 ORDER BY rowid",
-                       -1, &stmt, nullptr);
+    sqlite3_prepare_v2(
+        g->raw, "SELECT rowid FROM Main WHERE Name LIKE ?1 OR Explanation LIKE ?1 ORDER BY rowid",
+        -1, &stmt, nullptr);
     long found = 0;
     for (auto _ : state) {
         sqlite3_bind_text(stmt, 1, "%資料%", -1, SQLITE_STATIC);
@@ -245,7 +252,8 @@ int main(int argc, char** argv) {
         if (p.limit > 0) {
             const bool ok = ratio <= p.limit;
             over += ok ? 0 : 1;
-            std::printf("ratio %-10s %.2fx  (limit %.1fx) %s\n", p.what, ratio, p.limit, ok ? "ok" : "OVER");
+            std::printf("ratio %-10s %.2fx  (limit %.1fx) %s\n", p.what, ratio, p.limit,
+                        ok ? "ok" : "OVER");
         } else {
             std::printf("ratio %-10s %.2fx  (information)\n", p.what, ratio);
         }

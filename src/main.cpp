@@ -1,5 +1,5 @@
-#include "app/application.h"
 #include "app/main.h"
+#include "app/application.h"
 #include "platform/ui/forms.h"
 
 int main(int argc, char** argv) {

@@ -79,7 +79,9 @@ void frmSplash::tmrSwitch_Timer() {
     }
 }
 
-void frmSplash::cmdClose_Click() { Unload(); }
+void frmSplash::cmdClose_Click() {
+    Unload();
+}
 
 frmSplash* frmSplash::ShowVersionDisplay() {
     auto* splash = ui::Forms::Load<frmSplash>();

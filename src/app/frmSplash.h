@@ -2,9 +2,9 @@
 // The splash window: shown modally for three seconds at start-up, and, with
 // its close button and without progress, as the version display.
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
-#include <QGroupBox>
 
 #include "platform/ui/forms.h"
 #include "platform/ui/progressbar.h"

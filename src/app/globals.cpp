@@ -19,4 +19,6 @@ RecordsetPtr grsOpenApp;
 RecordsetPtr grsCategory;
 RecordsetPtr grsCategory_ID;
 
-QString RefFileFolder() { return gstrCurDir + QStringLiteral("/RefFile"); }
+QString RefFileFolder() {
+    return gstrCurDir + QStringLiteral("/RefFile");
+}

@@ -11,9 +11,9 @@
 using DatabasePtr = std::shared_ptr<platform::db::Database>;
 using RecordsetPtr = std::shared_ptr<platform::db::Recordset>;
 
-extern QString gstrCurDir;        // the program folder, set once by Main
-extern int gintSystemMode;        // 0 public, 1 private (console)
-extern int gintDbState;           // 0 until a database is open, then 2
+extern QString gstrCurDir;  // the program folder, set once by Main
+extern int gintSystemMode;  // 0 public, 1 private (console)
+extern int gintDbState;     // 0 until a database is open, then 2
 extern bool gblnLinkMode;
 extern QString gstrLinkID;
 extern QString gstrLinkName;

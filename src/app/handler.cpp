@@ -30,4 +30,6 @@ bool WithShortHandler(const QString& title, const std::function<void()>& body) {
     return number == 0;
 }
 
-void IgnoringFailures(const std::function<void()>& body) { Run(body); }
+void IgnoringFailures(const std::function<void()>& body) {
+    Run(body);
+}

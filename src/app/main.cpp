@@ -27,11 +27,11 @@ void Main() {
         gstrCurDir = QDir::currentPath();
 
         if (!QFileInfo(RefFileFolder()).isDir()) {
-            ui::MsgBox(QStringLiteral(
-                           "カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。"
-                           "ファイルデータをリンク／表示するにはカレントフォルダ内に【RefFile】"
-                           "フォルダが必要です。"),
-                       ui::mb::OKOnly, title::Operation);
+            ui::MsgBox(
+                QStringLiteral("カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。"
+                               "ファイルデータをリンク／表示するにはカレントフォルダ内に【RefFile】"
+                               "フォルダが必要です。"),
+                ui::mb::OKOnly, title::Operation);
         }
 
         auto* splash = ui::Forms::Load<frmSplash>();

@@ -47,8 +47,8 @@ void ReportError(long number, const QString& location) {
 void ShowShortFailure(long number, const QString& title) {
     if (number == 0) return;
     Step([&] {
-        ui::MsgBox(kUnrecoverable + kCrLf + QStringLiteral("説明：") +
-                       platform::ErrorDescription(number),
-                   ui::mb::OKOnly, title);
+        ui::MsgBox(
+            kUnrecoverable + kCrLf + QStringLiteral("説明：") + platform::ErrorDescription(number),
+            ui::mb::OKOnly, title);
     });
 }

@@ -26,12 +26,12 @@ private:
 
 // Numbers of the failures raised outside the database layer.
 namespace errnum {
-inline constexpr long InvalidCall = 5;       // invalid procedure call or argument
+inline constexpr long InvalidCall = 5;  // invalid procedure call or argument
 inline constexpr long Overflow = 6;
 inline constexpr long OutOfMemory = 7;
 inline constexpr long SubscriptOutOfRange = 9;
 inline constexpr long TypeMismatch = 13;
-inline constexpr long InternalError = 51;    // anything that is not a Failure
+inline constexpr long InternalError = 51;  // anything that is not a Failure
 inline constexpr long FileNotFound = 53;
 inline constexpr long DiskFull = 61;
 inline constexpr long PermissionDenied = 70;

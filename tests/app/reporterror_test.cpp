@@ -17,9 +17,7 @@ namespace {
 
 class ReportErrorTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        platform::SetClock(QDateTime(QDate(2001, 2, 9), QTime(7, 5, 3)));
-    }
+    void SetUp() override { platform::SetClock(QDateTime(QDate(2001, 2, 9), QTime(7, 5, 3))); }
     void TearDown() override { platform::SetClock({}); }
     ui::Responder responder;
 };
@@ -36,9 +34,10 @@ TEST_F(ReportErrorTest, DatabaseFailureShowsGenericTextAndWritesOneLine) {
 
     const auto boxes = responder.msgBoxes();
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text,
-              QStringLiteral("対処不能なエラーが発生しました。\r\nLOCATION : GetDataName\r\n"
-                             "EXPLANATION : アプリケーション定義またはオブジェクト定義のエラーです。"));
+    EXPECT_EQ(
+        boxes[0].text,
+        QStringLiteral("対処不能なエラーが発生しました。\r\nLOCATION : GetDataName\r\n"
+                       "EXPLANATION : アプリケーション定義またはオブジェクト定義のエラーです。"));
     EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX 障害対策部"));
     EXPECT_EQ(boxes[0].buttons, ui::mb::OKOnly);
     EXPECT_EQ(boxes[0].icon, 0);
@@ -52,14 +51,16 @@ TEST_F(ReportErrorTest, KnownNumberUsesItsStandardDescription) {
     responder.answerMsgBox(ui::mb::OK);
     ReportError(platform::errnum::Overflow, QStringLiteral("Main"));
     ASSERT_EQ(responder.msgBoxes().size(), 1u);
-    EXPECT_TRUE(responder.msgBoxes()[0].text.endsWith(QStringLiteral("EXPLANATION : オーバーフローしました。")));
+    EXPECT_TRUE(responder.msgBoxes()[0].text.endsWith(
+        QStringLiteral("EXPLANATION : オーバーフローしました。")));
 }
 
 TEST_F(ReportErrorTest, TwoFailuresInTwoProceduresGiveTwoReports) {
     responder.answerMsgBox(ui::mb::OK);
     responder.answerMsgBox(ui::mb::OK);
     WithHandler(QStringLiteral("ExistCheck"), [] { throw Failure(3021); });
-    WithHandler(QStringLiteral("GetDivName"), [] { throw Failure(platform::errnum::TypeMismatch); });
+    WithHandler(QStringLiteral("GetDivName"),
+                [] { throw Failure(platform::errnum::TypeMismatch); });
 
     const auto boxes = responder.msgBoxes();
     ASSERT_EQ(boxes.size(), 2u);
@@ -112,7 +113,8 @@ TEST_F(ReportErrorTest, GuardedEventHandlerReportsUnderItsNameAndReturns) {
     handler(45, 1);
     EXPECT_EQ(seen, 46);
     ASSERT_EQ(responder.msgBoxes().size(), 1u);
-    EXPECT_TRUE(responder.msgBoxes()[0].text.contains(QStringLiteral("LOCATION : lsvData_KeyDown\r\n")));
+    EXPECT_TRUE(
+        responder.msgBoxes()[0].text.contains(QStringLiteral("LOCATION : lsvData_KeyDown\r\n")));
 }
 
 TEST_F(ReportErrorTest, ShortFailureMessageHasNoLogLine) {
@@ -122,9 +124,11 @@ TEST_F(ReportErrorTest, ShortFailureMessageHasNoLogLine) {
     WithShortHandler(QString(), [] { throw Failure(platform::errnum::Overflow); });
     const auto boxes = responder.msgBoxes();
     ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_EQ(boxes[0].text, QStringLiteral("対処不能なエラーが発生しました。\r\n説明：アプリケーション定義またはオブジェクト定義のエラーです。"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("対処不能なエラーが発生しました。\r\n説明：アプリケーシ"
+                                            "ョン定義またはオブジェクト定義のエラーです。"));
     EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX システム運用部"));
-    EXPECT_EQ(boxes[1].text, QStringLiteral("対処不能なエラーが発生しました。\r\n説明：オーバーフローしました。"));
+    EXPECT_EQ(boxes[1].text,
+              QStringLiteral("対処不能なエラーが発生しました。\r\n説明：オーバーフローしました。"));
     EXPECT_EQ(boxes[1].title, QStringLiteral("LORIVEX"));
     EXPECT_TRUE(EventLogLines().isEmpty());
 }

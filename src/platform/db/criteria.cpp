@@ -91,18 +91,24 @@ QString ExactGlob(const QString& pattern) {
     QString out;
     out.reserve(pattern.size() + 4);
     for (const QChar c : pattern) {
-        if (c == u'[') out += QLatin1String("[[]");
-        else out += c;
+        if (c == u'[')
+            out += QLatin1String("[[]");
+        else
+            out += c;
     }
     return out;
 }
 
 void AppendLiteral(QString& out, const QString& folded) {
     for (const QChar c : folded) {
-        if (c == u'[') out += QLatin1String("[[]");
-        else if (c == u'*') out += QLatin1String("[*]");
-        else if (c == u'?') out += QLatin1String("[?]");
-        else out += c;
+        if (c == u'[')
+            out += QLatin1String("[[]");
+        else if (c == u'*')
+            out += QLatin1String("[*]");
+        else if (c == u'?')
+            out += QLatin1String("[?]");
+        else
+            out += c;
     }
 }
 
@@ -136,9 +142,9 @@ public:
         if (peek().kind != Tok::End) Malformed(m_criteria, QStringLiteral("text after the end"));
         // Only a well-formed text gets as far as the question of its fields.
         if (!m_unknownField.isEmpty())
-            throw Failure(err::UnknownField,
-                          QStringLiteral("unknown field %1 in criteria: %2")
-                              .arg(m_unknownField, m_criteria));
+            throw Failure(
+                err::UnknownField,
+                QStringLiteral("unknown field %1 in criteria: %2").arg(m_unknownField, m_criteria));
         out.params = std::move(m_params);
         return out;
     }
@@ -153,9 +159,9 @@ private:
             take();
             parts << And();
         }
-        return parts.size() == 1 ? parts.front()
-                                 : QLatin1Char('(') + parts.join(QLatin1String(" OR ")) +
-                                       QLatin1Char(')');
+        return parts.size() == 1
+                   ? parts.front()
+                   : QLatin1Char('(') + parts.join(QLatin1String(" OR ")) + QLatin1Char(')');
     }
 
     QString And() {
@@ -164,9 +170,9 @@ private:
             take();
             parts << Factor();
         }
-        return parts.size() == 1 ? parts.front()
-                                 : QLatin1Char('(') + parts.join(QLatin1String(" AND ")) +
-                                       QLatin1Char(')');
+        return parts.size() == 1
+                   ? parts.front()
+                   : QLatin1Char('(') + parts.join(QLatin1String(" AND ")) + QLatin1Char(')');
     }
 
     QString Factor() {
@@ -190,7 +196,8 @@ private:
             Malformed(m_criteria, QStringLiteral("= or Like expected"));
         }
         const Token value = take();
-        if (value.kind != Tok::Text) Malformed(m_criteria, QStringLiteral("a quoted value expected"));
+        if (value.kind != Tok::Text)
+            Malformed(m_criteria, QStringLiteral("a quoted value expected"));
 
         const QString column = Column(field.text);
         const QString param = QStringLiteral("?%1").arg(m_params.size() + 1);
@@ -250,7 +257,8 @@ char16_t HalfWidthKana(char16_t c) {
     static const std::array<char16_t, 0xFF9D - 0xFF61 + 1> table = [] {
         std::array<char16_t, 0xFF9D - 0xFF61 + 1> t{};
         for (char16_t k = 0xFF61; k <= 0xFF9D; ++k)
-            t[k - 0xFF61] = QString(QChar(k)).normalized(QString::NormalizationForm_KC).at(0).unicode();
+            t[k - 0xFF61] =
+                QString(QChar(k)).normalized(QString::NormalizationForm_KC).at(0).unicode();
         return t;
     }();
     return table[c - 0xFF61];
@@ -258,8 +266,10 @@ char16_t HalfWidthKana(char16_t c) {
 
 char16_t FoldAlone(char16_t c) {
     if (c >= 0xFF61) return HalfWidthKana(c);
-    if (c >= 0xFF01) c = char16_t(c - 0xFEE0);
-    else if (c == 0x3000) c = u' ';
+    if (c >= 0xFF01)
+        c = char16_t(c - 0xFEE0);
+    else if (c == 0x3000)
+        c = u' ';
     return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c;
 }
 
@@ -309,8 +319,10 @@ void FoldUtf8ForLike(const char* text, qsizetype n, QByteArray& out) {
             return 1;
         }
         code = -1;
-        if ((b & 0xF0) == 0xE0 && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 && (p[i + 2] & 0xC0) == 0x80) {
-            const auto c = char16_t(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
+        if ((b & 0xF0) == 0xE0 && i + 2 < n && (p[i + 1] & 0xC0) == 0x80 &&
+            (p[i + 2] & 0xC0) == 0x80) {
+            const auto c =
+                char16_t(((b & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
             if (c >= 0x800 && FoldsAlone(c)) code = c;
             return 3;
         }
@@ -329,7 +341,7 @@ void FoldUtf8ForLike(const char* text, qsizetype n, QByteArray& out) {
                 for (qsizetype k = 0; k < len; ++k) o[at++] = text[i + k];
             } else if (f < 0x80) {
                 o[at++] = char(f);  // full-width forms of ASCII, small letters
-            } else {  // half-width katakana: three bytes as before
+            } else {                // half-width katakana: three bytes as before
                 o[at++] = char(0xE0 | (f >> 12));
                 o[at++] = char(0x80 | ((f >> 6) & 0x3F));
                 o[at++] = char(0x80 | (f & 0x3F));

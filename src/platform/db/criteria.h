@@ -16,8 +16,8 @@
 namespace platform::db {
 
 struct CompiledCriteria {
-    QString where;                 // SQL with ?1, ?2, ... placeholders
-    std::vector<QString> params;   // bound in order
+    QString where;                // SQL with ?1, ?2, ... placeholders
+    std::vector<QString> params;  // bound in order
 };
 
 // Throws Failure 3075 for a malformed text and 3070 for a field that is not a

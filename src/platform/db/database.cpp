@@ -94,9 +94,9 @@ void Database::Configure(sqlite3* db) {
     sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Per connection: changes nothing in the file.
     detail::ExecuteOnce(db, QStringLiteral("PRAGMA synchronous=FULL"));
-    const int rc = sqlite3_create_function_v2(
-        db, "lx_fold", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
-        &FoldFunction, nullptr, nullptr, nullptr);
+    const int rc = sqlite3_create_function_v2(db, "lx_fold", 1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                              nullptr, &FoldFunction, nullptr, nullptr, nullptr);
     if (rc != SQLITE_OK) detail::ThrowEngine(db, rc, QStringLiteral("register lx_fold"));
 }
 
@@ -113,9 +113,11 @@ std::shared_ptr<Database> Database::Create(const QString& path, const QString& /
     const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) {
         const int e = errno;
-        if (e == EEXIST) throw Failure(err::DatabaseExists, QStringLiteral("already exists: ") + path);
+        if (e == EEXIST)
+            throw Failure(err::DatabaseExists, QStringLiteral("already exists: ") + path);
         throw Failure(err::CannotOpenFile,
-                      QStringLiteral("cannot create %1: %2").arg(path, QString::fromLocal8Bit(std::strerror(e))));
+                      QStringLiteral("cannot create %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(e))));
     }
     ::close(fd);
 
@@ -147,8 +149,9 @@ std::shared_ptr<Database> Database::Open(const QString& path) {
         const int e = path.isEmpty() ? ENOENT : errno;
         if (e == ENOENT || e == ENOTDIR)
             throw Failure(err::CouldNotFindFile, QStringLiteral("no such file: ") + path);
-        throw Failure(err::CannotOpenFile, QStringLiteral("cannot reach %1: %2")
-                                               .arg(path, QString::fromLocal8Bit(std::strerror(e))));
+        throw Failure(err::CannotOpenFile,
+                      QStringLiteral("cannot reach %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(e))));
     }
     if (!S_ISREG(st.st_mode))
         throw Failure(err::CannotOpenFile, QStringLiteral("not a file: ") + path);
@@ -158,8 +161,9 @@ std::shared_ptr<Database> Database::Open(const QString& path) {
     const int fd = ::open(native.constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         const int e = errno;
-        throw Failure(err::CannotOpenFile, QStringLiteral("cannot read %1: %2")
-                                               .arg(path, QString::fromLocal8Bit(std::strerror(e))));
+        throw Failure(err::CannotOpenFile,
+                      QStringLiteral("cannot read %1: %2")
+                          .arg(path, QString::fromLocal8Bit(std::strerror(e))));
     }
     static const char kHeader[16] = "SQLite format 3";  // with its terminating NUL
     char header[16];
@@ -184,8 +188,9 @@ std::shared_ptr<Database> Database::Open(const QString& path) {
     // Reading the schema is where a damaged file shows.
     if (const int code = ProbeSchema(h.db); code != SQLITE_OK) {
         if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT)
-            throw Failure(err::NotADatabase, QStringLiteral("not a database: %1: %2")
-                                                 .arg(path, QString::fromUtf8(sqlite3_errstr(code))));
+            throw Failure(err::NotADatabase,
+                          QStringLiteral("not a database: %1: %2")
+                              .arg(path, QString::fromUtf8(sqlite3_errstr(code))));
         detail::ThrowEngine(h.db, code, QStringLiteral("open ") + path);
     }
     Configure(h.db);
@@ -196,14 +201,15 @@ std::int32_t Database::ApplicationId() const {
     return std::int32_t(ReadPragmaInt(m_db, "PRAGMA application_id"));
 }
 
-int Database::UserVersion() const { return ReadPragmaInt(m_db, "PRAGMA user_version"); }
+int Database::UserVersion() const {
+    return ReadPragmaInt(m_db, "PRAGMA user_version");
+}
 
 void Database::Execute(const QString& statement) {
     static const QRegularExpression createTable(QStringLiteral("^\\s*CREATE\\s+TABLE\\s"),
                                                 QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression createIndex(
-        QStringLiteral("^\\s*CREATE\\s+INDEX\\s"),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression createIndex(QStringLiteral("^\\s*CREATE\\s+INDEX\\s"),
+                                                QRegularExpression::CaseInsensitiveOption);
 
     if (createTable.match(statement).hasMatch()) {
         const QString sql = TranslateCreateStatement(statement);
@@ -220,7 +226,8 @@ void Database::Execute(const QString& statement) {
         QString body = statement.trimmed();
         while (body.endsWith(QLatin1Char(';'))) body.chop(1);
         if (body.contains(QLatin1Char(';')))
-            throw Failure(err::CreateTableSyntax, QStringLiteral("more than one statement: ") + statement);
+            throw Failure(err::CreateTableSyntax,
+                          QStringLiteral("more than one statement: ") + statement);
         detail::ExecuteOnce(m_db, body);
         return;
     }
@@ -270,11 +277,11 @@ std::shared_ptr<Recordset> Database::OpenRecordset(const QString& table) {
     }
     std::vector<std::int64_t> rowids;
     {
-        const QString sql =
-            index.isEmpty()
-                ? QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(detail::QuoteName(table))
-                : QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2")
-                      .arg(detail::QuoteName(table), detail::QuoteName(index));
+        const QString sql = index.isEmpty()
+                                ? QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid")
+                                      .arg(detail::QuoteName(table))
+                                : QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2")
+                                      .arg(detail::QuoteName(table), detail::QuoteName(index));
         detail::Query q(state.cache(), sql);
         while (q.Step()) rowids.push_back(q.Int(0));
     }

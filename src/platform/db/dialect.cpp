@@ -41,9 +41,8 @@ QStringList SplitItems(const QString& body) {
 }  // namespace
 
 QString CreatedTableName(const QString& statement) {
-    static const QRegularExpression re(
-        QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(%1)").arg(kIdent),
-        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression re(QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(%1)").arg(kIdent),
+                                       QRegularExpression::CaseInsensitiveOption);
     const auto m = re.match(statement);
     return m.hasMatch() ? m.captured(1) : QString();
 }
@@ -51,8 +50,7 @@ QString CreatedTableName(const QString& statement) {
 QString TranslateCreateStatement(const QString& statement) {
     static const QRegularExpression whole(
         QStringLiteral("^\\s*CREATE\\s+TABLE\\s+(%1)\\s*\\((.*)\\)\\s*;?\\s*$").arg(kIdent),
-        QRegularExpression::CaseInsensitiveOption |
-            QRegularExpression::DotMatchesEverythingOption);
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
     static const QRegularExpression column(
         QStringLiteral("^(%1)\\s+(?:(TEXT)\\s*(?:\\(\\s*(\\d+)\\s*\\))?|(MEMO))$").arg(kIdent),
         QRegularExpression::CaseInsensitiveOption);

@@ -20,19 +20,23 @@ long ErrorNumberOf(int code) {
             break;
     }
     switch (code & 0xff) {
-        case SQLITE_FULL: return err::DiskFull;
-        case SQLITE_READONLY: return err::ReadOnly;
-        case SQLITE_NOTADB: return err::NotADatabase;
-        case SQLITE_CANTOPEN: return err::CannotOpenFile;
-        default: return err::EngineFailure;
+        case SQLITE_FULL:
+            return err::DiskFull;
+        case SQLITE_READONLY:
+            return err::ReadOnly;
+        case SQLITE_NOTADB:
+            return err::NotADatabase;
+        case SQLITE_CANTOPEN:
+            return err::CannotOpenFile;
+        default:
+            return err::EngineFailure;
     }
 }
 
 void ThrowEngine(sqlite3* db, int code, const QString& what) {
     const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    throw Failure(ErrorNumberOf(code),
-                  what + QStringLiteral(": ") + QString::fromUtf8(message) +
-                      QStringLiteral(" (%1)").arg(code));
+    throw Failure(ErrorNumberOf(code), what + QStringLiteral(": ") + QString::fromUtf8(message) +
+                                           QStringLiteral(" (%1)").arg(code));
 }
 
 QString QuoteName(const QString& name) {
@@ -69,7 +73,8 @@ Query::Query(StatementCache& cache, const QString& sql) : m_stmt(cache.Get(sql))
     // The same query is running further up the stack: never disturb it.
     const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* own = nullptr;
-    const int rc = sqlite3_prepare_v2(cache.db(), utf8.constData(), int(utf8.size()), &own, nullptr);
+    const int rc =
+        sqlite3_prepare_v2(cache.db(), utf8.constData(), int(utf8.size()), &own, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(own);
         ThrowEngine(cache.db(), rc, QStringLiteral("prepare ") + sql);
@@ -91,15 +96,19 @@ void Query::BindText(int position, const QString& text) {
     // UTF-16 in native order straight from the QString; SQLite copies it.
     // A null QString is still a text: bind "" rather than SQL NULL.
     static const char16_t empty[] = u"";
-    const void* data = text.isNull() ? static_cast<const void*>(empty)
-                                     : static_cast<const void*>(text.utf16());
+    const void* data =
+        text.isNull() ? static_cast<const void*>(empty) : static_cast<const void*>(text.utf16());
     sqlite3_bind_text16(m_stmt, position, data, int(text.size() * sizeof(char16_t)),
                         SQLITE_TRANSIENT);
 }
 
-void Query::BindInt(int position, std::int64_t value) { sqlite3_bind_int64(m_stmt, position, value); }
+void Query::BindInt(int position, std::int64_t value) {
+    sqlite3_bind_int64(m_stmt, position, value);
+}
 
-void Query::BindNull(int position) { sqlite3_bind_null(m_stmt, position); }
+void Query::BindNull(int position) {
+    sqlite3_bind_null(m_stmt, position);
+}
 
 void Query::Bind(int position, const QVariant& value) {
     if (value.isNull()) {
@@ -145,7 +154,9 @@ void Query::Run() {
     }
 }
 
-std::int64_t Query::Int(int column) const { return sqlite3_column_int64(m_stmt, column); }
+std::int64_t Query::Int(int column) const {
+    return sqlite3_column_int64(m_stmt, column);
+}
 
 QString Query::Text(int column) const {
     const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
@@ -154,14 +165,18 @@ QString Query::Text(int column) const {
 
 QVariant Query::Value(int column) const {
     switch (sqlite3_column_type(m_stmt, column)) {
-        case SQLITE_NULL: return {};
-        case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
-        case SQLITE_FLOAT: return QVariant(sqlite3_column_double(m_stmt, column));
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(m_stmt, column));
         case SQLITE_BLOB: {
             const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
             return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
         }
-        default: return QVariant(Text(column));
+        default:
+            return QVariant(Text(column));
     }
 }
 

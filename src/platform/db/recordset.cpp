@@ -21,7 +21,9 @@ constexpr std::size_t kBlockRows = 256;
     throw Failure(err::NoCurrentRecord, QStringLiteral("no current record: ") + what);
 }
 
-std::uint64_t Bit(int column) { return column < 64 ? (std::uint64_t(1) << column) : 0; }
+std::uint64_t Bit(int column) {
+    return column < 64 ? (std::uint64_t(1) << column) : 0;
+}
 
 // "?1, ?2, ..., ?256": the IN-list of a block of scattered rows.
 const QString& BlockPlaceholders() {
@@ -45,14 +47,18 @@ Recordset::Recordset(std::shared_ptr<Database> db, QString table, std::vector<st
     m_state->Attach(this);
 }
 
-Recordset::~Recordset() { m_state->Detach(this); }
+Recordset::~Recordset() {
+    m_state->Detach(this);
+}
 
 std::shared_ptr<Recordset> Recordset::Make(std::shared_ptr<Database> db, const QString& table,
                                            std::vector<std::int64_t> rowids) {
     return std::shared_ptr<Recordset>(new Recordset(std::move(db), table, std::move(rowids)));
 }
 
-const QStringList& Recordset::columns() const { return m_state->columns(); }
+const QStringList& Recordset::columns() const {
+    return m_state->columns();
+}
 
 // --- navigation ----------------------------------------------------------
 
@@ -60,19 +66,26 @@ bool Recordset::HasCurrent() const {
     return !m_onDeleted && m_pos >= 0 && m_pos < std::ptrdiff_t(m_rowids.size());
 }
 
-std::int64_t Recordset::CurrentRowid() const { return m_rowids[std::size_t(m_pos)]; }
+std::int64_t Recordset::CurrentRowid() const {
+    return m_rowids[std::size_t(m_pos)];
+}
 
 bool Recordset::Eof() const {
     return !m_onDeleted && (m_rowids.empty() || m_pos >= std::ptrdiff_t(m_rowids.size()));
 }
 
-bool Recordset::Bof() const { return !m_onDeleted && (m_rowids.empty() || m_pos < 0); }
+bool Recordset::Bof() const {
+    return !m_onDeleted && (m_rowids.empty() || m_pos < 0);
+}
 
-long Recordset::RecordCount() const { return long(m_rowids.size()); }
+long Recordset::RecordCount() const {
+    return long(m_rowids.size());
+}
 
 void Recordset::MoveFirst() {
     EndEdit();
-    if (m_rowids.empty()) NoCurrentRecord(QStringLiteral("MoveFirst on an empty set of ") + m_table);
+    if (m_rowids.empty())
+        NoCurrentRecord(QStringLiteral("MoveFirst on an empty set of ") + m_table);
     m_pos = 0;
     m_onDeleted = false;
 }
@@ -93,7 +106,8 @@ void Recordset::MoveNext() {
         m_pos = std::min(m_pos, size);
         return;
     }
-    if (size == 0 || m_pos >= size) NoCurrentRecord(QStringLiteral("MoveNext at the end of ") + m_table);
+    if (size == 0 || m_pos >= size)
+        NoCurrentRecord(QStringLiteral("MoveNext at the end of ") + m_table);
     ++m_pos;
 }
 
@@ -101,7 +115,8 @@ void Recordset::FindFirst(const QString& criteria) {
     const CompiledCriteria compiled = CompileCriteria(criteria, columns());
     EndEdit();
     detail::Query q(m_state->cache(), detail::MatchingRowidsSql(m_table, compiled.where));
-    for (std::size_t i = 0; i < compiled.params.size(); ++i) q.BindText(int(i) + 1, compiled.params[i]);
+    for (std::size_t i = 0; i < compiled.params.size(); ++i)
+        q.BindText(int(i) + 1, compiled.params[i]);
     while (q.Step()) {
         const std::int64_t rowid = q.Int(0);
         const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
@@ -118,7 +133,8 @@ void Recordset::FindFirst(const QString& criteria) {
 std::vector<std::int64_t> Recordset::MatchingRowids(const QString& criteria) const {
     const CompiledCriteria compiled = CompileCriteria(criteria, columns());
     detail::Query q(m_state->cache(), detail::MatchingRowidsSql(m_table, compiled.where));
-    for (std::size_t i = 0; i < compiled.params.size(); ++i) q.BindText(int(i) + 1, compiled.params[i]);
+    for (std::size_t i = 0; i < compiled.params.size(); ++i)
+        q.BindText(int(i) + 1, compiled.params[i]);
     std::vector<std::int64_t> out;
     // Both lists ascend: a merge keeps the rows of this recordset only.
     auto mine = m_rowids.begin();
@@ -143,12 +159,12 @@ std::shared_ptr<Recordset> Recordset::RowsWithoutMatch(int field, const Recordse
         throw Failure(err::EngineFailure, QStringLiteral("recordsets of two databases"));
     // One anti-join over the engine's index instead of one search per row;
     // names come from the schema, never from a criteria text.
-    const QString sql =
-        QStringLiteral("SELECT t.rowid FROM %1 AS t WHERE NOT EXISTS "
-                       "(SELECT 1 FROM %2 AS o WHERE o.%3 = t.%4) ORDER BY t.rowid")
-            .arg(detail::QuoteName(m_table), detail::QuoteName(other.m_table),
-                 detail::QuoteName(other.columns()[otherField]),
-                 detail::QuoteName(columns()[field]));
+    const QString sql = QStringLiteral(
+                            "SELECT t.rowid FROM %1 AS t WHERE NOT EXISTS "
+                            "(SELECT 1 FROM %2 AS o WHERE o.%3 = t.%4) ORDER BY t.rowid")
+                            .arg(detail::QuoteName(m_table), detail::QuoteName(other.m_table),
+                                 detail::QuoteName(other.columns()[otherField]),
+                                 detail::QuoteName(columns()[field]));
     detail::Query q(m_state->cache(), sql);
     std::vector<std::int64_t> out;
     auto mine = m_rowids.begin();
@@ -162,7 +178,9 @@ std::shared_ptr<Recordset> Recordset::RowsWithoutMatch(int field, const Recordse
 
 // --- reading -------------------------------------------------------------
 
-int Recordset::FieldCount() const { return int(columns().size()); }
+int Recordset::FieldCount() const {
+    return int(columns().size());
+}
 
 void Recordset::CheckIndex(int index) const {
     if (index < 0 || index >= FieldCount())
@@ -186,7 +204,9 @@ QVariant Recordset::Value(int index) const {
     return CachedValue(index);
 }
 
-QVariant Recordset::Value(const QString& name) const { return Value(FieldIndex(name)); }
+QVariant Recordset::Value(const QString& name) const {
+    return Value(FieldIndex(name));
+}
 
 QString Recordset::Text(int index) const {
     const QVariant v = Value(index);
@@ -281,7 +301,8 @@ void Recordset::Edit() {
 
 void Recordset::SetValue(int index, const QVariant& value) {
     if (m_editMode == EditMode::None)
-        throw Failure(err::NotInEditMode, QStringLiteral("field write without AddNew or Edit in ") + m_table);
+        throw Failure(err::NotInEditMode,
+                      QStringLiteral("field write without AddNew or Edit in ") + m_table);
     CheckIndex(index);
     m_buffer[std::size_t(index)] = value;
     m_assigned[std::size_t(index)] = true;
@@ -289,15 +310,19 @@ void Recordset::SetValue(int index, const QVariant& value) {
 
 void Recordset::SetValue(const QString& name, const QVariant& value) {
     if (m_editMode == EditMode::None)
-        throw Failure(err::NotInEditMode, QStringLiteral("field write without AddNew or Edit in ") + m_table);
+        throw Failure(err::NotInEditMode,
+                      QStringLiteral("field write without AddNew or Edit in ") + m_table);
     SetValue(FieldIndex(name), value);
 }
 
-void Recordset::CancelUpdate() { EndEdit(); }
+void Recordset::CancelUpdate() {
+    EndEdit();
+}
 
 void Recordset::Update() {
     if (m_editMode == EditMode::None)
-        throw Failure(err::NotInEditMode, QStringLiteral("Update without AddNew or Edit in ") + m_table);
+        throw Failure(err::NotInEditMode,
+                      QStringLiteral("Update without AddNew or Edit in ") + m_table);
     // The buffer is dropped whatever happens: a refused row is not kept.
     const EditMode mode = m_editMode;
     const std::vector<QVariant> buffer = std::move(m_buffer);
@@ -356,8 +381,9 @@ void Recordset::Delete() {
     if (!HasCurrent()) NoCurrentRecord(QStringLiteral("Delete in ") + m_table);
     const std::int64_t rowid = CurrentRowid();
     {
-        detail::Query q(m_state->cache(),
-                        QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(detail::QuoteName(m_table)));
+        detail::Query q(
+            m_state->cache(),
+            QStringLiteral("DELETE FROM %1 WHERE rowid = ?1").arg(detail::QuoteName(m_table)));
         q.BindInt(1, rowid);
         q.Run();
     }
@@ -371,14 +397,18 @@ void Recordset::RowDeleted(std::int64_t rowid) {
     if (it == m_rowids.end() || *it != rowid) return;
     const auto k = std::ptrdiff_t(it - m_rowids.begin());
     m_rowids.erase(it);
-    if (k < m_pos) --m_pos;
-    else if (k == m_pos) m_onDeleted = true;  // m_pos now names the row that followed
+    if (k < m_pos)
+        --m_pos;
+    else if (k == m_pos)
+        m_onDeleted = true;  // m_pos now names the row that followed
     // The other rows keep their values: the cached blocks close up.
     for (Block& b : m_blocks) {
         if (!b.valid) continue;
         const auto uk = std::size_t(k);
-        if (uk < b.first) --b.first;
-        else if (uk < b.first + b.values.size()) b.values.erase(b.values.begin() + std::ptrdiff_t(uk - b.first));
+        if (uk < b.first)
+            --b.first;
+        else if (uk < b.first + b.values.size())
+            b.values.erase(b.values.begin() + std::ptrdiff_t(uk - b.first));
     }
 }
 

@@ -17,8 +17,8 @@ using namespace dbtest;
 
 namespace {
 
-const QStringList kColumns{"Name", "Object_ID", "Explanation", "Link_Object_ID", "Category_ID",
-                           "AppName"};
+const QStringList kColumns{"Name",           "Object_ID",   "Explanation",
+                           "Link_Object_ID", "Category_ID", "AppName"};
 
 struct Compiled {
     const char* criteria;
@@ -49,11 +49,14 @@ INSTANTIATE_TEST_SUITE_P(
         Compiled{"[Object_ID] = 'M-1'", R"("Object_ID" = ?1)", {"M-1"}},
         // AND / OR in any case; AND binds tighter; parentheses
         Compiled{"Object_ID = 'a' OR Link_Object_ID ='b'",
-                 R"(("Object_ID" = ?1 OR "Link_Object_ID" = ?2))", {"a", "b"}},
+                 R"(("Object_ID" = ?1 OR "Link_Object_ID" = ?2))",
+                 {"a", "b"}},
         Compiled{"Name = 'a' or Name = 'b' And Object_ID = 'c'",
-                 R"(("Name" = ?1 OR ("Name" = ?2 AND "Object_ID" = ?3)))", {"a", "b", "c"}},
+                 R"(("Name" = ?1 OR ("Name" = ?2 AND "Object_ID" = ?3)))",
+                 {"a", "b", "c"}},
         Compiled{"(Name = 'a' OR Name = 'b') and Object_ID = 'c'",
-                 R"((("Name" = ?1 OR "Name" = ?2) AND "Object_ID" = ?3))", {"a", "b", "c"}},
+                 R"((("Name" = ?1 OR "Name" = ?2) AND "Object_ID" = ?3))",
+                 {"a", "b", "c"}},
         Compiled{"((Name='a'))", R"("Name" = ?1)", {"a"}},
         // a quote inside a value is written twice
         Compiled{"Name = 'O''Brien'", R"("Name" = ?1)", {"O'Brien"}},
@@ -70,7 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
         Compiled{"Object_ID like 'M-[1]*'", R"("Object_ID" GLOB ?1)", {"M-[[]1]*"}},
         Compiled{"Link_Object_ID Like'ｍ＊'", R"("Link_Object_ID" GLOB ?1)", {"ｍ＊"}},
         Compiled{"Category_ID Like 'A*' AND Object_ID = 'M1'",
-                 R"(("Category_ID" GLOB ?1 AND "Object_ID" = ?2))", {"A*", "M1"}},
+                 R"(("Category_ID" GLOB ?1 AND "Object_ID" = ?2))",
+                 {"A*", "M1"}},
         // Like on Name and Explanation: folded column, folded literal runs
         Compiled{"Name Like '*ABC*'", R"(lx_fold("Name") GLOB ?1)", {"*abc*"}},
         Compiled{"Explanation Like 'ｶﾀﾛｸﾞ'", R"(lx_fold("Explanation") GLOB ?1)", {"カタログ"}},
@@ -91,7 +95,8 @@ class CriteriaRefused : public ::testing::TestWithParam<Refused> {};
 
 TEST_P(CriteriaRefused, WithItsNumber) {
     const Refused& r = GetParam();
-    EXPECT_EQ(FailureOf([&] { CompileCriteria(QString::fromUtf8(r.criteria), kColumns); }), r.number)
+    EXPECT_EQ(FailureOf([&] { CompileCriteria(QString::fromUtf8(r.criteria), kColumns); }),
+              r.number)
         << r.criteria;
 }
 
@@ -99,8 +104,8 @@ INSTANTIATE_TEST_SUITE_P(
     Malformed, CriteriaRefused,
     ::testing::Values(Refused{"", 3075}, Refused{"   ", 3075}, Refused{"Name = 'abc", 3075},
                       Refused{"Name = 'it''s", 3075}, Refused{"Name <> 'a'", 3075},
-                      Refused{"Name > 'a'", 3075}, Refused{"Name =", 3075},
-                      Refused{"Name", 3075}, Refused{"= 'a'", 3075}, Refused{"Name = a", 3075},
+                      Refused{"Name > 'a'", 3075}, Refused{"Name =", 3075}, Refused{"Name", 3075},
+                      Refused{"= 'a'", 3075}, Refused{"Name = a", 3075},
                       Refused{"Name = \"a\"", 3075}, Refused{"Name = 'a' junk", 3075},
                       Refused{"Name = 'a' AND", 3075}, Refused{"Name = 'a' OR OR Name = 'b'", 3075},
                       Refused{"(Name = 'a'", 3075}, Refused{"Name = 'a')", 3075},
@@ -130,7 +135,8 @@ TEST(FoldForLike, AgreesWithNormalizingTheWholeText) {
     for (char32_t c = 1; c < 0x30000; ++c) {
         if (c >= 0xD800 && c < 0xE000) continue;
         const QString ch = QString::fromUcs4(&c, 1);
-        for (const QString& s : {ch, "か" + ch, "A" + ch + "日", "Ｅ" + ch, ch + "カ", "ｶ" + ch + "ﾞ"}) {
+        for (const QString& s :
+             {ch, "か" + ch, "A" + ch + "日", "Ｅ" + ch, ch + "カ", "ｶ" + ch + "ﾞ"}) {
             const QString expected = full(s);
             QByteArray utf8;
             platform::db::detail::FoldUtf8ForLike(s.toUtf8().constData(), s.toUtf8().size(), utf8);
@@ -203,16 +209,19 @@ protected:
         auto& state = m_db->tableState(table);
         const auto c = CompileCriteria(criteria, state.columns());
         const QByteArray sql =
-            ("EXPLAIN QUERY PLAN " + platform::db::detail::MatchingRowidsSql(table, c.where)).toUtf8();
+            ("EXPLAIN QUERY PLAN " + platform::db::detail::MatchingRowidsSql(table, c.where))
+                .toUtf8();
         sqlite3_stmt* stmt = nullptr;
-        EXPECT_EQ(sqlite3_prepare_v2(m_db->handle(), sql.constData(), -1, &stmt, nullptr), SQLITE_OK);
+        EXPECT_EQ(sqlite3_prepare_v2(m_db->handle(), sql.constData(), -1, &stmt, nullptr),
+                  SQLITE_OK);
         for (std::size_t i = 0; i < c.params.size(); ++i) {
             const QByteArray p = c.params[i].toUtf8();
             sqlite3_bind_text(stmt, int(i) + 1, p.constData(), int(p.size()), SQLITE_TRANSIENT);
         }
         QStringList details;
         while (sqlite3_step(stmt) == SQLITE_ROW)
-            details << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
+            details << QString::fromUtf8(
+                reinterpret_cast<const char*>(sqlite3_column_text(stmt, 3)));
         sqlite3_finalize(stmt);
         return details.join(" | ");
     }
@@ -224,12 +233,9 @@ TEST_F(CriteriaPlan, UsesTheIndex) {
         const char* table;
         const char* criteria;
     } cases[] = {
-        {"Main", "Object_ID ='M-0000000001'"},
-        {"RefDoc", "Object_ID = 'R-1'"},
-        {"Category", "Category_ID Like 'A-*'"},
-        {"Category", "Category_ID = 'A-1'"},
-        {"Category", "Object_ID = 'M-1'"},
-        {"Category_ID", "Category_ID ='A'"},
+        {"Main", "Object_ID ='M-0000000001'"},  {"RefDoc", "Object_ID = 'R-1'"},
+        {"Category", "Category_ID Like 'A-*'"}, {"Category", "Category_ID = 'A-1'"},
+        {"Category", "Object_ID = 'M-1'"},      {"Category_ID", "Category_ID ='A'"},
         {"Link", "Object_ID = 'M-1'"},
     };
     for (const auto& c : cases) {

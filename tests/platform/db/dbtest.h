@@ -23,7 +23,8 @@ inline const QString kRefDoc = QStringLiteral(
 inline const QString kRefFile = QStringLiteral(
     "CREATE TABLE RefFile (Name TEXT(50), Object_ID TEXT(12), Explanation TEXT(255), "
     "CONSTRAINT RefFile_Index UNIQUE (Object_ID));");
-inline const QString kOpenApp = QStringLiteral("CREATE TABLE OpenApp (AppName TEXT(50), Path TEXT(255)) ");
+inline const QString kOpenApp =
+    QStringLiteral("CREATE TABLE OpenApp (AppName TEXT(50), Path TEXT(255)) ");
 inline const QString kLink = QStringLiteral(
     "CREATE TABLE Link (Link_Object_ID TEXT(12), Object_ID TEXT(12), "
     "CONSTRAINT Link_Index UNIQUE (Object_ID, Link_Object_ID));");

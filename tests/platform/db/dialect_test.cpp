@@ -60,12 +60,15 @@ protected:
     // name|type of each column, in order.
     QStringList Columns(const QString& table) {
         QStringList out;
-        const QByteArray sql = ("SELECT name, type FROM pragma_table_info('" + table + "')").toUtf8();
+        const QByteArray sql =
+            ("SELECT name, type FROM pragma_table_info('" + table + "')").toUtf8();
         sqlite3_stmt* stmt = nullptr;
         sqlite3_prepare_v2(m_db->handle(), sql.constData(), -1, &stmt, nullptr);
         while (sqlite3_step(stmt) == SQLITE_ROW)
-            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) + "|" +
-                       QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))) +
+                       "|" +
+                       QString::fromUtf8(
+                           reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1)));
         sqlite3_finalize(stmt);
         return out;
     }
@@ -74,10 +77,10 @@ protected:
 TEST_F(DialectDb, TablesAndColumnsAsWritten) {
     EXPECT_EQ(m_db->TableDefs(), QStringList({"Main", "RefDoc", "RefFile", "OpenApp", "Link",
                                               "Category_ID", "Category"}));
-    EXPECT_EQ(Columns("Main"), QStringList({"Name|TEXT(50)", "Object_ID|TEXT(12)",
-                                            "Explanation|TEXT(255)"}));
-    EXPECT_EQ(Columns("RefDoc"), QStringList({"Name|TEXT(50)", "Object_ID|TEXT(12)",
-                                              "Explanation|TEXT"}));
+    EXPECT_EQ(Columns("Main"),
+              QStringList({"Name|TEXT(50)", "Object_ID|TEXT(12)", "Explanation|TEXT(255)"}));
+    EXPECT_EQ(Columns("RefDoc"),
+              QStringList({"Name|TEXT(50)", "Object_ID|TEXT(12)", "Explanation|TEXT"}));
     EXPECT_EQ(Columns("OpenApp"), QStringList({"AppName|TEXT(50)", "Path|TEXT(255)"}));
     EXPECT_EQ(Columns("Link"), QStringList({"Link_Object_ID|TEXT(12)", "Object_ID|TEXT(12)"}));
     EXPECT_EQ(Columns("Category_ID"), QStringList({"Category_ID|TEXT(50)", "Name|TEXT(50)"}));
@@ -135,7 +138,8 @@ TEST_F(DialectDb, TextStaysText) {
         EXPECT_EQ(again->Value(i).toString(), "00123") << i;
     }
     sqlite3_stmt* stmt = nullptr;
-    sqlite3_prepare_v2(m_db->handle(), "SELECT typeof(Explanation) FROM RefDoc", -1, &stmt, nullptr);
+    sqlite3_prepare_v2(m_db->handle(), "SELECT typeof(Explanation) FROM RefDoc", -1, &stmt,
+                       nullptr);
     ASSERT_EQ(sqlite3_step(stmt), SQLITE_ROW);
     EXPECT_STREQ(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)), "text");
     sqlite3_finalize(stmt);
@@ -147,7 +151,8 @@ TEST_F(DialectDb, ExecuteRefusals) {
     EXPECT_EQ(FailureOf([&] { m_db->Execute("CREATE TABLE X (A LONG)"); }), 3290);
     EXPECT_EQ(FailureOf([&] { m_db->Execute("DROP TABLE Main"); }), 3290);
     EXPECT_EQ(FailureOf([&] { m_db->Execute("DELETE FROM Main"); }), 3290);
-    EXPECT_EQ(FailureOf([&] { m_db->Execute("CREATE INDEX i ON Main (Name); DROP TABLE Main"); }), 3290);
+    EXPECT_EQ(FailureOf([&] { m_db->Execute("CREATE INDEX i ON Main (Name); DROP TABLE Main"); }),
+              3290);
     EXPECT_EQ(FailureOf([&] { m_db->Execute("CREATE UNIQUE INDEX i ON Main (Name)"); }), 3290);
     EXPECT_EQ(m_db->TableDefs().size(), 7);
 }

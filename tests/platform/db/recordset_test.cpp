@@ -38,8 +38,8 @@ TEST_F(RecordsetTest, EmptyTable) {
     EXPECT_TRUE(rs->Eof());
     EXPECT_EQ(rs->RecordCount(), 0);
     const std::function<void()> refused[] = {
-        [&] { rs->MoveFirst(); }, [&] { rs->MoveLast(); },   [&] { rs->MoveNext(); },
-        [&] { rs->Value(0); },    [&] { rs->Text(1); },      [&] { rs->Delete(); },
+        [&] { rs->MoveFirst(); }, [&] { rs->MoveLast(); }, [&] { rs->MoveNext(); },
+        [&] { rs->Value(0); },    [&] { rs->Text(1); },    [&] { rs->Delete(); },
         [&] { rs->Edit(); },
     };
     for (const auto& f : refused) EXPECT_EQ(FailureOf(f), 3021);
@@ -360,7 +360,8 @@ TEST_F(RecordsetTest, ManyRows) {
 namespace {
 
 TEST_F(RecordsetTest, TableOrderEvenWhenTheIndexOrderDiffers) {
-    Fill("RefDoc", {{"c", "R-3", "x"}, {"a", "R-1", "y"}, {"n", QVariant(), "z"}, {"b", "R-2", "w"}});
+    Fill("RefDoc",
+         {{"c", "R-3", "x"}, {"a", "R-1", "y"}, {"n", QVariant(), "z"}, {"b", "R-2", "w"}});
     auto rs = m_db->OpenRecordset("RefDoc");
     EXPECT_EQ(rs->RecordCount(), 4);
     QStringList names;
