@@ -102,7 +102,7 @@ void ListModel::endBulk() {
 
 void ListModel::appendRow(QStringList cells) {
     const int row = static_cast<int>(m_rows.size());
-    Row r{std::move(cells), nullptr};
+    Row r{std::move(cells), std::nullopt};
     computeKey(r);
     if (!m_bulk) beginInsertRows({}, row, row);
     m_rows.push_back(std::move(r));
@@ -160,7 +160,7 @@ void ListModel::computeKey(Row& row) const {
         return;
     }
     const QString& text = m_sortColumn < row.cells.size() ? row.cells[m_sortColumn] : QString();
-    row.key = std::make_unique<QCollatorSortKey>(m_collator.sortKey(text));
+    row.key.emplace(m_collator.sortKey(text));
 }
 
 bool ListModel::less(const Row& a, const Row& b) const {

@@ -10,6 +10,7 @@
 #include <QTreeView>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::ui {
@@ -60,9 +61,9 @@ public:
 private:
     struct Row {
         QStringList cells;
-        // Of the sort column. Held by pointer: QCollatorSortKey has no move
-        // constructor, and rows move on every merge.
-        std::unique_ptr<QCollatorSortKey> key;
+        // Of the sort column, kept in the row: a copy only shares the key's
+        // data, and the sort compares without another indirection.
+        std::optional<QCollatorSortKey> key;
     };
     bool less(const Row& a, const Row& b) const;
     void computeKey(Row& row) const;
