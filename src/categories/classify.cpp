@@ -1,11 +1,19 @@
 #include "categories/classify.h"
 
 #include "app/handler.h"
+#include "categories/frmCategory.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/ui/forms.h"
 #include "records/recordwindow.h"
 
+namespace ui = platform::ui;
+
 namespace {
+
+// "CATEGORY", the last of the main tree's fixed nodes.
+constexpr int kCategoryRootPosition = 9;
 
 QString ClassificationCriteria(const QString& categoryID, const QString& objectID) {
     return QStringLiteral("Category_ID ='") + CriteriaValue(categoryID) +
@@ -58,4 +66,40 @@ void DeleteParentCategory(const QString& categoryID, const QString& objectID) {
             }
         }
     });
+}
+
+// A row of the window's list may be older than a change made elsewhere; a
+// classification that is gone already is left alone.
+void DeleteClassify(const QString& categoryID, const QString& objectID) {
+    const RecordsetPtr found =
+        GetFilterResult(grsCategory, ClassificationCriteria(categoryID, objectID));
+    auto& rows = Required(found);
+    if (rows.RecordCount() == 0) return;
+    rows.MoveFirst();
+    rows.Delete();
+}
+
+void SelectCategory(const QString& objectID) {
+    // A confirmation of an earlier run is no answer of this one.
+    gblnCategoryMode = false;
+    auto* picker = ui::Forms::Load<frmCategory>();
+    const ui::TreeView* source = ui::Forms::Instance<frmMainMenu>()->tvwCategory;
+    ui::TreeView* tree = picker->tvwCategory;
+    try {
+        const QString root = source->Key(kCategoryRootPosition);
+        tree->Add(QString(), root, source->Text(root));
+        // Parents come before their children in the main tree's add order.
+        for (int index = kCategoryRootPosition + 1; index <= source->Count(); ++index) {
+            const QString key = source->Key(index);
+            tree->Add(source->ParentKey(key), key, source->Text(key));
+        }
+        tree->SetExpanded(root, true);
+        tree->Select(root);
+    } catch (...) {
+        // The caller reports the failure; no half-filled picker stays loaded.
+        picker->UnloadWithoutHandler();
+        throw;
+    }
+    picker->ShowModal();
+    if (gblnCategoryMode) ClassifyCategory(gstrCategoryID, objectID);
 }

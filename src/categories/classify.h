@@ -14,3 +14,9 @@ void AddCategory(RecordWindow& window, const QString& objectID);
 void ClassifyCategory(const QString& categoryID, const QString& objectID);
 // Removes the item's classifications into the ancestors of the category.
 void DeleteParentCategory(const QString& categoryID, const QString& objectID);
+// Removes the item's classification into the category; nothing when there
+// is none.
+void DeleteClassify(const QString& categoryID, const QString& objectID);
+// Lets the user pick a category in frmCategory (modal) and classifies the
+// item into it; nothing when the picker is cancelled.
+void SelectCategory(const QString& objectID);

@@ -3,7 +3,78 @@
 #include "app/handler.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "links/frmDataSelect.h"
+#include "platform/ui/dialogs.h"
 #include "records/recordwindow.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+const QString kCountPrefix = QStringLiteral("表示データ数：");
+const QString kLinkModeSuffix = QStringLiteral(" - リンク先を選択してください。");
+
+// Object_ID = a AND Link_Object_ID = b, both values only data.
+QString PairCriteria(const QString& a, const QString& b) {
+    return QStringLiteral("Object_ID ='") + CriteriaValue(a) +
+           QStringLiteral("' AND Link_Object_ID ='") + CriteriaValue(b) + u'\'';
+}
+
+long CountLinks(const QString& a, const QString& b) {
+    return Required(GetFilterResult(grsLink, PairCriteria(a, b))).RecordCount();
+}
+
+// Deletes the first row that holds a in Object_ID and b in Link_Object_ID.
+void DeleteFirstLink(const QString& a, const QString& b) {
+    const RecordsetPtr result = GetFilterResult(grsLink, PairCriteria(a, b));
+    auto& found = Required(result);
+    if (found.RecordCount() == 0) return;
+    found.MoveFirst();
+    found.Delete();
+}
+
+}  // namespace
+
+bool LinkData(const QString& a, const QString& b, int mode) {
+    bool linked = false;
+    WithHandler(QStringLiteral("LinkData"), [&] {
+        const QString nameA = GetDataName(a);
+        const QString nameB = GetDataName(b);
+        if (mode == kLinkAsk || mode == kLinkAskAndReport) {
+            const QString question = u'<' + nameA + QStringLiteral("> と<") + nameB +
+                                     QStringLiteral("> をリンクしますか。");
+            if (ui::MsgBox(question, ui::mb::OKCancel) != ui::mb::OK) return;
+        }
+        if (CountLinks(a, b) + CountLinks(b, a) != 0) {
+            ui::MsgBox(QStringLiteral("既に同一のリンクが存在します。"), ui::mb::OKOnly);
+            return;
+        }
+        auto& links = Required(grsLink);
+        links.AddNew();
+        links.SetValue(0, a);
+        links.SetValue(1, b);
+        links.Update();
+        linked = true;
+        if (mode >= kLinkReport)
+            ui::MsgBox(u'<' + nameA + QStringLiteral("> と <") + nameB +
+                           QStringLiteral("> をリンクしました。"),
+                       ui::mb::OKOnly);
+    });
+    return linked;
+}
+
+bool DeleteLink(const QString& a, const QString& b) {
+    bool done = false;
+    WithHandler(QStringLiteral("DeleteLink"), [&] {
+        DeleteFirstLink(a, b);
+        DeleteFirstLink(b, a);
+        ui::MsgBox(u'<' + GetDataName(a) + QStringLiteral("> と <") + GetDataName(b) +
+                       QStringLiteral("> のリンクを削除しました。"),
+                   ui::mb::OKOnly);
+        done = true;
+    });
+    return done;
+}
 
 void SetLinkList(RecordWindow& window, const QString& id) {
     WithHandler(QStringLiteral("SetLinkList"), [&] {
@@ -19,4 +90,39 @@ void SetLinkList(RecordWindow& window, const QString& id) {
             window.lsvLink->AddRow(GetDataName(other), {GetDivName(other, false), other});
         }
     });
+}
+
+int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append) {
+    int result = 0;
+    WithHandler(QStringLiteral("CreateDataList"), [&] {
+        auto* window = ui::Forms::Instance<frmDataSelect>();
+        if (!append) window->lsvData->Clear();
+        gblnLinkMode = linkMode;
+        auto& records = Required(rs);
+        // The Object_IDs first: naming an item moves the shared recordset of
+        // its kind, which may be rs itself.
+        QStringList ids;
+        if (records.RecordCount() == 0) {
+            result = 3021;
+        } else {
+            for (records.MoveFirst(); !records.Eof(); records.MoveNext()) ids << records.Text(1);
+        }
+        window->AddRows(ids);
+        const QString count = kCountPrefix + QString::number(ids.size());
+        if (!linkMode) {
+            window->Show();
+            window->sbStatus->SetText(1, QStringLiteral("表示モード"));
+            window->sbStatus->SetText(3, count);
+            return;
+        }
+        window->SetCaption(window->Caption() + kLinkModeSuffix);
+        window->sbStatus->SetText(1, QStringLiteral("リンクモード"));
+        window->sbStatus->SetText(3, count);
+        window->ShowModal();
+    });
+    return result;
+}
+
+bool LinkNewRefFile(const QString&) {
+    return false;
 }

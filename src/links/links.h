@@ -1,11 +1,42 @@
 #pragma once
 // Links between items: one row of table Link per linked pair, in either
-// orientation.
+// orientation, and the link mode in which a record window is the source of
+// the next link chosen in the data selection window.
 
 #include <QString>
 
+#include "app/globals.h"
+
 class RecordWindow;
+
+// The message-box modes of LinkData: a mode asks first when it is 1 or 3
+// and reports the new link when it is 2 or more.
+inline constexpr int kLinkSilent = 0;
+inline constexpr int kLinkAsk = 1;     // the data selection window
+inline constexpr int kLinkReport = 2;  // a drop on the definition window's link list
+inline constexpr int kLinkAskAndReport = 3;
+
+// Links a to b with one row (Link_Object_ID a, Object_ID b) unless the pair
+// is linked already in either orientation. True when a row was written;
+// false when the user cancelled, on a duplicate (which it says) and after a
+// failure.
+bool LinkData(const QString& a, const QString& b, int mode);
+
+// Removes the link between a and b, whichever its orientation, and says so
+// naming a first; also when there was none. False only after a failure.
+bool DeleteLink(const QString& a, const QString& b);
 
 // Fills the window's link list with every item linked to id: its name, its
 // short kind name and its Object_ID, in the order of the Link table.
 void SetLinkList(RecordWindow& window, const QString& id);
+
+// Lists every record of rs in the data selection window (appending to its
+// rows when append is set) and shows it: modeless in display mode; modal in
+// link mode, returning once the window has closed. 3021 when rs holds no
+// record, otherwise 0 (also after a failure).
+int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append);
+
+// Registers an outside file as a new file item and links the item id to it;
+// true when it did. The file registration belongs to the file items, which
+// do not provide it yet: until they do, nothing is registered or linked.
+bool LinkNewRefFile(const QString& id);

@@ -8,6 +8,7 @@
 #include "mainwin/frmMainMenu.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
+#include "records/deletion.h"
 #include "records/recordforms.h"
 
 namespace ui = platform::ui;
@@ -16,6 +17,20 @@ namespace {
 
 // Sub-item of a list row that holds the item's Object_ID.
 constexpr int kIdColumn = 2;
+
+const QString kNotSelected = QStringLiteral("データが選択されていません。");
+
+// The row the deletion question names: the current row when it is selected,
+// else the first selected row; -1 when no row is selected (a list just
+// filled has no current row either), so that the question never names a row
+// that the deletion then passes over.
+int TargetRow(const ui::ListView& list) {
+    const int current = list.CurrentRow();
+    if (current >= 0 && list.Selected(current)) return current;
+    for (int row = 0; row < list.Count(); ++row)
+        if (list.Selected(row)) return row;
+    return -1;
+}
 
 }  // namespace
 
@@ -57,14 +72,36 @@ void frmMainMenu::mnuDataCloseAll_Click() {
     CloseAllForm();
 }
 
-// Deletion of the selected items comes with its own issue.
-void frmMainMenu::mnuDataDelete_Click() {}
+// One question for all selected rows, then each item silently; a row leaves
+// the list only when its item was deleted. The other rows, the tree and the
+// count stay until the next node is selected.
+void frmMainMenu::mnuDataDelete_Click() {
+    WithShortHandler(title::Operation, [&] {
+        const int target = lsvData->Count() == 0 ? -1 : TargetRow(*lsvData);
+        if (target < 0) {
+            ui::MsgBox(kNotSelected, ui::mb::OKOnly);
+            return;
+        }
+        const QString question =
+            CheckMultiSelect()
+                ? QStringLiteral("選択された複数のデータを削除しますか。")
+                : u'<' + lsvData->Text(target) + QStringLiteral("> を削除しますか。");
+        if (ui::MsgBox(question, ui::mb::OKCancel) != ui::mb::OK) return;
+        int row = 0;
+        while (row < lsvData->Count()) {
+            // The row that moves into a removed row's place is examined next.
+            if (lsvData->Selected(row) &&
+                DeleteData(lsvData->SubItem(row, kIdColumn), kDeleteSilent))
+                lsvData->Remove(row);
+            else
+                ++row;
+        }
+    });
+}
 
-// Category maintenance comes with its own issue.
-void frmMainMenu::mnuCategoryEntry_Click() {}
-
-// Category maintenance comes with its own issue.
-void frmMainMenu::mnuCategoryDelete_Click() {}
+// The category commands (mnuCategoryEntry_Click, mnuCategoryRename_Click,
+// mnuCategoryDelete_Click, mnuDataCategoryDelete_Click and the drop on the
+// tree) live with the categories, in src/categories.
 
 // The command console comes with its own issue.
 bool frmMainMenu::Form_KeyDown(int keyCode, int shift) {

@@ -215,6 +215,14 @@ void frmMainMenu::ConnectHandlers() {
     onClick(mnuDataDelete, "mnuDataDelete_Click", &frmMainMenu::mnuDataDelete_Click);
     onClick(mnuCategoryEntry, "mnuCategoryEntry_Click", &frmMainMenu::mnuCategoryEntry_Click);
     onClick(mnuCategoryDelete, "mnuCategoryDelete_Click", &frmMainMenu::mnuCategoryDelete_Click);
+    onClick(mnuCategoryRename, "mnuCategoryRename_Click", &frmMainMenu::mnuCategoryRename_Click);
+    onClick(mnuDataCategoryDelete, "mnuDataCategoryDelete_Click",
+            &frmMainMenu::mnuDataCategoryDelete_Click);
+    connect(tvwCategory, &ui::TreeView::TextDropped, this,
+            Guard(QStringLiteral("tvwCategory_OLEDragDrop"),
+                  [this](const QString& text, const QString& key) {
+                      tvwCategory_OLEDragDrop(text, key);
+                  }));
 
     connect(
         tvwCategory, &ui::TreeView::NodeClick, this,

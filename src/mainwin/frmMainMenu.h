@@ -85,6 +85,12 @@ public:
     void mnuDataDelete_Click();
     void mnuCategoryEntry_Click();
     void mnuCategoryDelete_Click();
+    void mnuCategoryRename_Click();
+    void mnuDataCategoryDelete_Click();
+
+    // The ID of a new category under strUnderID (blnRoot: at the top level):
+    // the first level code from "A" on that no node of the tree carries.
+    QString GetNewCategory_ID(const QString& strUnderID, bool blnRoot);
 
     // Shows a context menu at a global position without waiting for it;
     // tests put a recorder here.
@@ -113,6 +119,7 @@ private:
     void lsvData_KeyDown(int keyCode, int shift);
     void lsvData_MouseDown(int button, int shift, int x, int y);
     QString lsvData_OLEStartDrag() const;
+    void tvwCategory_OLEDragDrop(const QString& text, const QString& key);
     // The tree is empty until a database is open; the list and tree commands
     // wait for it.
     bool TreeHoldsNode() const;

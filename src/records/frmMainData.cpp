@@ -6,6 +6,8 @@
 
 #include "app/handler.h"
 #include "app/titles.h"
+#include "db/lookups.h"
+#include "links/links.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/drag.h"
 #include "platform/ui/twips.h"
@@ -20,6 +22,12 @@ constexpr double kClientHeight = 4770;
 constexpr int kDefinitionBytes = 255;
 constexpr qsizetype kObjectIdLength = 12;
 const QString kUndefined = QStringLiteral("未定義");
+
+// An Object_ID of a kind that has a table, held by an item of it.
+bool IsStoredItem(const QString& id) {
+    const QChar kind = id.front();
+    return (kind == u'M' || kind == u'R' || kind == u'F') && !ExistCheck(id);
+}
 
 // Drops on the link list, handled before the list (which only drags) sees them.
 class DropHook : public QObject {
@@ -189,8 +197,10 @@ void frmMainData::mnuDataNoDef_Click() {
     ui::MsgBox(QStringLiteral("未定義登録を行いました。"), ui::mb::OKOnly, title::ShortMain);
 }
 
-// Linking the dropped item is LinkData's (link operations), which does not
-// exist yet; only an Object_ID's worth of text will be linked.
+// Only an Object_ID's worth of text that names a stored item is linked: a
+// drop may come from any program, and a link to no item would be a stray row.
 void frmMainData::lsvLink_OLEDragDrop(const QString& text) {
-    if (text.size() != kObjectIdLength) return;
+    if (text.size() != kObjectIdLength || !IsStoredItem(text)) return;
+    LinkData(ObjectID(), text, kLinkReport);
+    SetLinkList(*this, ObjectID());
 }

@@ -17,6 +17,7 @@
 #include "platform/cp932.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
+#include "records/deletion.h"
 #include "records/recordforms.h"
 
 namespace ui = platform::ui;
@@ -413,40 +414,78 @@ void RecordWindow::mnuLinkView_Click() {
     });
 }
 
-// Removing a link and classifying belong to the link and classification
-// procedures (DeleteLink, SelectCategory, DeleteClassify); until those exist
-// the commands check their list and change nothing.
+// Without a question of its own; DeleteLink names this window's item first in
+// its message.
 void RecordWindow::mnuLinkDelete_Click() {
     if (lsvLink->Count() == 0) {
         ui::MsgBox(QStringLiteral("リンクは存在しません。"), ui::mb::OKOnly, title::Operation);
         return;
     }
-    if (TargetRow(lsvLink) < 0) {
+    const int row = TargetRow(lsvLink);
+    if (row < 0) {
         ui::MsgBox(kNotSelected, ui::mb::OKOnly, title::Operation);
         return;
     }
+    DeleteLink(ObjectID(), lsvLink->SubItem(row, 2));
+    SetLinkList(*this, ObjectID());
 }
 
-void RecordWindow::mnuCategoryEntry_Click() {}
+// The picker classifies the item itself when the user confirms a category.
+void RecordWindow::mnuCategoryEntry_Click() {
+    SelectCategory(ObjectID());
+    AddCategory(*this, ObjectID());
+}
 
 void RecordWindow::mnuCategoryDelete_Click() {
     if (lsvCategory->Count() == 0) {
         ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
         return;
     }
-    if (TargetRow(lsvCategory) < 0) {
+    const int row = TargetRow(lsvCategory);
+    if (row < 0) {
         ui::MsgBox(kNotSelected, ui::mb::OKOnly, title::Operation);
         return;
     }
+    DeleteClassify(lsvCategory->SubItem(row, 1), ObjectID());
+    AddCategory(*this, ObjectID());
 }
 
-// Linking goes through the data selection window and the file registration
-// (CreateDataList, LinkNewRefFile), deleting through DeleteData; the
-// commands wait for them.
-void RecordWindow::mnuLinkMain_Click() {}
-void RecordWindow::mnuLinkRefDoc_Click() {}
-void RecordWindow::mnuLinkRefFile_Click() {}
-void RecordWindow::mnuDataDelete_Click() {}
+// The link itself is made in the modal data selection window; once it has
+// closed the link list shows what it did.
+void RecordWindow::mnuLinkMain_Click() {
+    StartLinkMode();
+    CreateDataList(grsMain, true, false);
+    SetLinkList(*this, ObjectID());
+}
+
+void RecordWindow::mnuLinkRefDoc_Click() {
+    StartLinkMode();
+    CreateDataList(grsRefDoc, true, false);
+    SetLinkList(*this, ObjectID());
+}
+
+// An outside file becomes a new file item linked to this one; a stored file
+// item is chosen in the data selection window.
+void RecordWindow::mnuLinkRefFile_Click() {
+    StartLinkMode();
+    const QString question = QStringLiteral(
+        "外部のファイルとリンクする場合は【はい】を、"
+        "登録済みのファイルデータとリンクする場合は【いいえ】を選択してください。");
+    if (ui::MsgBox(question, ui::mb::YesNo, title::LinkInfo) == ui::mb::Yes) {
+        if (LinkNewRefFile(ObjectID())) SetLinkList(*this, ObjectID());
+    } else {
+        CreateDataList(grsRefFile, true, false);
+    }
+    SetLinkList(*this, ObjectID());
+}
+
+// DeleteData asks and reports; a window whose item is gone closes without a
+// question of its own, one whose deletion did not happen stays as it was.
+void RecordWindow::mnuDataDelete_Click() {
+    if (!DeleteData(ObjectID(), kDeleteAskAndReport)) return;
+    blnDeleted = true;
+    Unload();
+}
 
 void RecordWindow::lsvLink_MouseDown(int button) {
     if (button == 2 && InDisplayMode()) mnuLink->popup(QCursor::pos());

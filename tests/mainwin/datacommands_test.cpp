@@ -359,9 +359,8 @@ TEST_F(DataCommandsTest, KeysOfCommandsStillToComeOpenNothing) {
     OpenFixture();
     Show(QStringLiteral("M_DIV"));
     form->lsvData->SetCurrentRow(0);
-    QTest::keyClick(form->lsvData, Qt::Key_Delete);
-    QTest::keyClick(form->tvwCategory, Qt::Key_Delete);
-    QTest::keyClick(form->tvwCategory, Qt::Key_Insert);
+    // Delete in the list deletes (tests/records/deletion_test.cpp); Delete and
+    // Insert on the tree run the category commands: tests/categories.
     QTest::keyClick(form->tvwCategory, Qt::Key_Escape, Qt::ShiftModifier);
     EXPECT_EQ(form->lsvData->Count(), 3);
     EXPECT_EQ(form->tvwCategory->SelectedKey(), QStringLiteral("M_DIV"));

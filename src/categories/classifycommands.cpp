@@ -1,0 +1,91 @@
+// The main window's classification commands: classifying items by dropping
+// them on a category node, and removing classifications of the listed items.
+
+#include "app/globals.h"
+#include "app/handler.h"
+#include "categories/classify.h"
+#include "db/lookups.h"
+#include "db/required.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/ui/dialogs.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+// The fixed nodes take the first positions of the tree.
+constexpr int kFixedNodes = 9;
+// Sub-item of a list row that holds the item's Object_ID.
+constexpr int kIdColumn = 2;
+constexpr int kObjectIdLength = 12;
+
+}  // namespace
+
+void frmMainMenu::tvwCategory_OLEDragDrop(const QString& text, const QString& key) {
+    WithHandler(QStringLiteral("tvwCategory_OLEDragDrop"), [&] {
+        // A drop beside every node classifies nothing.
+        if (key.isEmpty()) return;
+        if (tvwCategory->IndexOf(key) <= kFixedNodes) {
+            ui::MsgBox(QStringLiteral("選択された項目はカテゴリではありません｡"), ui::mb::OKOnly);
+            return;
+        }
+        if (text.size() != kObjectIdLength) return;
+
+        const QString nodeText = tvwCategory->Text(key);
+        // The selection of the list counts only when the dragged item is one
+        // of the selected rows; an item dragged from another window is
+        // classified alone.
+        bool fromSelection = false;
+        if (CheckMultiSelect()) {
+            for (int row = 0; row < lsvData->Count() && !fromSelection; ++row)
+                fromSelection = lsvData->Selected(row) && lsvData->SubItem(row, kIdColumn) == text;
+        }
+        if (!fromSelection) {
+            const QString name = GetDataName(text);
+            if (ui::MsgBox(QStringLiteral("[ ") + name + QStringLiteral(" ] を[ ") + nodeText +
+                               QStringLiteral(" ]へ分類してもよろしいですか"),
+                           ui::mb::OKCancel) == ui::mb::OK)
+                ClassifyCategory(key, text);
+            return;
+        }
+        if (ui::MsgBox(QStringLiteral("選択された複数のデータを [ ") + nodeText +
+                           QStringLiteral(" ] に分類してもよろしいですか。"),
+                       ui::mb::OKCancel) != ui::mb::OK)
+            return;
+        for (int row = 0; row < lsvData->Count(); ++row)
+            if (lsvData->Selected(row)) ClassifyCategory(key, lsvData->SubItem(row, kIdColumn));
+    });
+    tvwCategory->SetDropHighlight({});
+}
+
+void frmMainMenu::mnuDataCategoryDelete_Click() {
+    const QString key = tvwCategory->SelectedKey();
+    if (tvwCategory->IndexOf(key) <= kFixedNodes) {
+        ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
+        return;
+    }
+    if (lsvData->Count() == 0) {
+        ui::MsgBox(QStringLiteral("データが選択されていません。"), ui::mb::OKOnly);
+        return;
+    }
+    // The list of a category holds the items of its descendants as well.
+    const QString under = QStringLiteral("Category_ID Like '") + CriteriaValue(key) +
+                          QStringLiteral("*' AND Object_ID = '");
+    for (int row = 0; row < lsvData->Count();) {
+        if (!lsvData->Selected(row)) {
+            ++row;
+            continue;
+        }
+        const RecordsetPtr found = GetFilterResult(
+            grsCategory, under + CriteriaValue(lsvData->SubItem(row, kIdColumn)) + u'\'');
+        auto& rows = Required(found);
+        // A row listed before a change made elsewhere may have no
+        // classification left here; it leaves the list all the same.
+        if (rows.RecordCount() > 0) {
+            rows.MoveFirst();
+            rows.Delete();
+        }
+        lsvData->Remove(row);
+    }
+    WriteListCount();
+}

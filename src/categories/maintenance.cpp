@@ -1,0 +1,166 @@
+#include "categories/maintenance.h"
+
+#include "app/globals.h"
+#include "app/handler.h"
+#include "db/dbfile.h"
+#include "db/lookups.h"
+#include "db/required.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/failure.h"
+#include "platform/ui/dialogs.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+// The fixed nodes take the first positions of the tree; "CATEGORY" is the
+// last of them.
+constexpr int kFixedNodes = 9;
+const QString kCategoryRoot = QStringLiteral("CATEGORY");
+
+// Level codes count up from "A".
+constexpr char16_t kFirstCode = u'A';
+
+const QString kEnterName = QStringLiteral("カテゴリ名を入力してください。");
+const QString kInconsistent = QStringLiteral(
+    "カテゴリ一覧フレームに不整合が確認されました。"
+    "再度データベースを展開することをお勧めします｡ ");
+
+QString IdCriteria(const QString& id) {
+    return QStringLiteral("Category_ID ='") + CriteriaValue(id) + u'\'';
+}
+
+// A level code must be one visible character of its own: control
+// characters and the halves of a surrogate pair are skipped.
+bool UsableCode(char32_t code) {
+    return QChar::isPrint(code) && code != u'-' && !QChar::isSurrogate(code);
+}
+
+}  // namespace
+
+QString frmMainMenu::GetNewCategory_ID(const QString& strUnderID, bool blnRoot) {
+    for (char32_t code = kFirstCode; code <= 0xFFFF; ++code) {
+        if (!UsableCode(code)) continue;
+        const QString level(QChar(static_cast<char16_t>(code)));
+        const QString candidate = blnRoot ? level : strUnderID + u'-' + level;
+        if (GetNodeIndex(candidate) == 0) return candidate;
+    }
+    throw platform::Failure(platform::errnum::Overflow);
+}
+
+void frmMainMenu::mnuCategoryEntry_Click() {
+    WithHandler(QStringLiteral("mnuCategoryEntry_Click"), [this] {
+        const QString selected = tvwCategory->SelectedKey();
+        const bool root = tvwCategory->IndexOf(selected) <= kFixedNodes;
+        const QString question = root ? QStringLiteral("新規にカテゴリを登録しますか。")
+                                      : tvwCategory->Text(selected) +
+                                            QStringLiteral("の下に新規のカテゴリを登録しますか。");
+        if (ui::MsgBox(question, ui::mb::OKCancel) == ui::mb::Cancel) return;
+        const QString parentKey = root ? kCategoryRoot : selected;
+
+        const QString name = ui::InputBox(kEnterName);
+        if (name.isEmpty()) {
+            ui::MsgBox(kEnterName, ui::mb::OKOnly);
+            return;
+        }
+        const QString id = GetNewCategory_ID(parentKey, root);
+
+        auto& rs = Required(grsCategory_ID);
+        rs.AddNew();
+        rs.SetValue(0, id);
+        rs.SetValue(1, name);
+        rs.Update();
+
+        tvwCategory->Add(parentKey, id, name);
+        if (!selected.isEmpty()) tvwCategory->SetExpanded(selected, true);
+        // Under a fixed node the new category would otherwise stay out of
+        // sight in a collapsed "分類別".
+        tvwCategory->SetExpanded(parentKey, true);
+    });
+}
+
+void frmMainMenu::mnuCategoryRename_Click() {
+    WithHandler(QStringLiteral("mnuCategoryRename_Click"), [this] {
+        const QString key = tvwCategory->SelectedKey();
+        if (tvwCategory->IndexOf(key) <= kFixedNodes) {
+            ui::MsgBox(QStringLiteral("指定された項目はカテゴリではありません。"), ui::mb::OKOnly);
+            return;
+        }
+        const QString current = tvwCategory->Text(key);
+        if (ui::MsgBox(
+                QStringLiteral("カテゴリ：") + current + QStringLiteral("の名称を変更しますか。"),
+                ui::mb::OKCancel) == ui::mb::Cancel)
+            return;
+        const QString name =
+            ui::InputBox(QStringLiteral("新しいカテゴリ名を入力して下さい。"), QString(), current);
+        if (name.isEmpty()) {
+            ui::MsgBox(QStringLiteral("カテゴリ名が入力されていません。"), ui::mb::OKOnly);
+            return;
+        }
+
+        auto& rs = Required(grsCategory_ID);
+        rs.FindFirst(IdCriteria(key));
+        if (rs.NoMatch()) {
+            ui::MsgBox(kInconsistent, ui::mb::OKOnly);
+            return;
+        }
+        rs.Edit();
+        rs.SetValue(0, key);
+        rs.SetValue(1, name);
+        rs.Update();
+        tvwCategory->SetText(key, name);
+    });
+}
+
+void frmMainMenu::mnuCategoryDelete_Click() {
+    const QString key = tvwCategory->SelectedKey();
+    if (tvwCategory->IndexOf(key) <= kFixedNodes) {
+        ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
+        return;
+    }
+    if (!tvwCategory->ChildKeys(key).isEmpty()) {
+        ui::MsgBox(QStringLiteral("サブカテゴリが存在します。先にサブカテゴリを削除して下さい。"),
+                   ui::mb::OKOnly);
+        return;
+    }
+    if (!DeleteCategory(key, 1)) return;
+    // The list showed the deleted category; it now shows its parent's items.
+    const QString parent = tvwCategory->ParentKey(key);
+    tvwCategory->Remove(key);
+    tvwCategory->Select(parent);
+    SetDataList();
+}
+
+bool DeleteCategory(const QString& id, int mode) {
+    bool deleted = false;
+    WithHandler(QStringLiteral("DeleteCategory"), [&] {
+        // The name as it was before the deletion, for the question and the
+        // report.
+        const QString name = mode == 0 ? QString() : GetCategoryName(id).toString();
+        if (mode == 1 || mode == 3) {
+            if (ui::MsgBox(u'<' + name + QStringLiteral("> を削除しますか。"), ui::mb::OKCancel) ==
+                ui::mb::Cancel)
+                return;
+        }
+
+        const RecordsetPtr classified = GetFilterResult(
+            grsCategory, QStringLiteral("Category_ID = '") + CriteriaValue(id) + u'\'');
+        auto& rows = Required(classified);
+        if (rows.RecordCount() > 0) {
+            for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) rows.Delete();
+        }
+
+        auto& categories = Required(grsCategory_ID);
+        categories.FindFirst(IdCriteria(id));
+        if (!categories.NoMatch()) {
+            categories.Delete();
+            if (mode >= 2)
+                ui::MsgBox(QStringLiteral("カテゴリ：") + name + QStringLiteral("を削除しました。"),
+                           ui::mb::OKOnly);
+        } else {
+            ui::MsgBox(kInconsistent, ui::mb::OKOnly);
+        }
+        deleted = true;
+    });
+    return deleted;
+}

@@ -1,0 +1,204 @@
+#include "links/frmDataSelect.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+#include "app/globals.h"
+#include "app/handler.h"
+#include "app/titles.h"
+#include "db/lookups.h"
+#include "links/links.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/keys.h"
+#include "platform/ui/twips.h"
+#include "records/deletion.h"
+#include "records/recordforms.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr double kInitialWidth = 7200;
+constexpr double kInitialHeight = 5400;
+constexpr int kIdColumn = 2;
+const QString kCountPrefix = QStringLiteral("表示データ数：");
+
+void Describe(QWidget* w, const char* name, const QString& accessibleName) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->setAccessibleName(accessibleName);
+    w->setAccessibleDescription(QString::fromLatin1(name));
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+}  // namespace
+
+frmDataSelect::frmDataSelect() : Form(QStringLiteral("frmDataSelect")) {
+    SetCaption(QStringLiteral("データ選択画面"));
+    setAccessibleName(QStringLiteral("データ選択画面"));
+    CreateControls();
+    CreateMenus();
+    CreateStatusBar();
+    ConnectHandlers();
+    // Enter and Esc belong to the window, whichever control has the focus.
+    SetKeyPreview(true);
+    ui::ResizeWindowTwips(this, kInitialWidth, kInitialHeight);
+}
+
+void frmDataSelect::CreateControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    layout->setMenuBar(menuBar);
+
+    lsvData = new ui::ListView(this);
+    Describe(lsvData, "lsvData", QStringLiteral("選択データ一覧"));
+    lsvData->setSelectionMode(QAbstractItemView::SingleSelection);
+    lsvData->AddColumn(QStringLiteral("名称"), 3000);
+    lsvData->AddColumn(QStringLiteral("種別"), 800);
+    lsvData->AddColumn(QStringLiteral("ＩＤ"), 1600);
+    lsvData->AddColumn(QStringLiteral("下位分類"), 1100);
+    lsvData->SetSortKey(0);
+    lsvData->SetSorted(true);
+    lsvData->setDragEnabled(true);
+    lsvData->listModel()->dragText = [this] { return lsvData_OLEStartDrag(); };
+    layout->addWidget(lsvData, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->setContentsMargins(6, 6, 6, 6);
+    buttons->addStretch(1);
+    cmdOK = new QPushButton(QStringLiteral("OK"), this);
+    Describe(cmdOK, "cmdOK", QStringLiteral("OK"));
+    cmdOK->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
+    Describe(cmdCancel, "cmdCancel", QStringLiteral("Cancel"));
+    buttons->addWidget(cmdOK);
+    buttons->addWidget(cmdCancel);
+    layout->addLayout(buttons);
+
+    sbStatus = new ui::StatusBar(this);
+    Describe(sbStatus, "sbStatus", QStringLiteral("状態表示"));
+    layout->addWidget(sbStatus);
+
+    setTabOrder(lsvData, cmdOK);
+    setTabOrder(cmdOK, cmdCancel);
+}
+
+void frmDataSelect::CreateMenus() {
+    mnuOpe = menuBar->addMenu(QStringLiteral("データ(&D)"));
+    mnuOpe->setObjectName(QStringLiteral("mnuOpe"));
+    mnuView = AddItem(mnuOpe, "mnuView", QStringLiteral("表示(&V)"));
+    mnuDelete = AddItem(mnuOpe, "mnuDelete", QStringLiteral("削除(&F)"));
+    mnuClose = AddItem(mnuOpe, "mnuClose", QStringLiteral("閉じる(&C)"));
+}
+
+void frmDataSelect::CreateStatusBar() {
+    using Kind = ui::StatusBar::PanelKind;
+    sbStatus->AddPanel(QString(), Kind::Text, 1800, QStringLiteral("モード"),
+                       QStringLiteral("現在の情報選択画面のモードを表示します。"));
+    sbStatus->AddPanel(QString(), Kind::Text, 0, QStringLiteral("表示情報"),
+                       QStringLiteral("現在、表示している情報部。"));
+    sbStatus->AddPanel(QString(), Kind::Text, 2000, QStringLiteral("情報数"),
+                       QStringLiteral("表示されている情報数を表示します。"));
+}
+
+void frmDataSelect::ConnectHandlers() {
+    auto onClick = [this](QAction* action, const char* name, void (frmDataSelect::*handler)()) {
+        connect(action, &QAction::triggered, this,
+                Guard(QString::fromLatin1(name), [this, handler](bool) { (this->*handler)(); }));
+    };
+    onClick(mnuView, "mnuView_Click", &frmDataSelect::ExecuteSelect);
+    onClick(mnuDelete, "mnuDelete_Click", &frmDataSelect::ExecuteDelete);
+    connect(mnuClose, &QAction::triggered, this,
+            Guard(QStringLiteral("mnuClose_Click"), [this](bool) { Unload(); }));
+    connect(cmdOK, &QPushButton::clicked, this,
+            Guard(QStringLiteral("cmdOK_Click"), [this](bool) { ExecuteSelect(); }));
+    connect(cmdCancel, &QPushButton::clicked, this,
+            Guard(QStringLiteral("cmdCancel_Click"), [this](bool) { Unload(); }));
+    connect(lsvData, &ui::ListView::DblClick, this,
+            Guard(QStringLiteral("lsvData_DblClick"), [this] { ExecuteSelect(); }));
+    connect(lsvData, &ui::ListView::KeyDown, this,
+            Guard(QStringLiteral("lsvData_KeyDown"),
+                  [this](int keyCode, int shift) { lsvData_KeyDown(keyCode, shift); }));
+    connect(lsvData, &ui::ListView::ColumnClick, this,
+            Guard(QStringLiteral("lsvData_ColumnClick"),
+                  [this](int column) { lsvData->SetSortKey(column); }));
+}
+
+void frmDataSelect::AddRows(const QStringList& ids) {
+    lsvData->BeginBatch();
+    for (const QString& id : ids) lsvData->AddRow(GetDataName(id), {GetDivName(id, false), id});
+    lsvData->EndBatch();
+    if (lsvData->Count() > 0) lsvData->SetCurrentRow(0);
+}
+
+void frmDataSelect::Form_Unload(int&) {
+    gblnLinkMode = false;
+}
+
+bool frmDataSelect::Form_KeyDown(int keyCode, int) {
+    bool consumed = false;
+    WithHandler(QStringLiteral("Form_KeyDown"), [&] {
+        if (keyCode == ui::key::Escape) {
+            consumed = true;
+            Unload();
+        } else if (keyCode == ui::key::Return) {
+            // The focused button takes Enter, as a dialog's buttons do;
+            // anywhere else it presses the default button, once.
+            consumed = true;
+            if (QApplication::focusWidget() == cmdCancel)
+                cmdCancel->click();
+            else
+                cmdOK->click();
+        }
+    });
+    return consumed;
+}
+
+void frmDataSelect::lsvData_KeyDown(int keyCode, int) {
+    if (keyCode == ui::key::Delete) ExecuteDelete();
+}
+
+QString frmDataSelect::lsvData_OLEStartDrag() const {
+    const int row = lsvData->CurrentRow();
+    return row < 0 ? QString() : lsvData->SubItem(row, kIdColumn);
+}
+
+int frmDataSelect::CurrentRowOrSay() {
+    const int row = lsvData->Count() == 0 ? -1 : lsvData->CurrentRow();
+    if (row < 0)
+        ui::MsgBox(QStringLiteral("データが選択されていません。"), ui::mb::OKOnly,
+                   title::Operation);
+    return row;
+}
+
+void frmDataSelect::ExecuteSelect() {
+    const int row = CurrentRowOrSay();
+    if (row < 0) return;
+    const QString id = lsvData->SubItem(row, kIdColumn);
+    if (!gblnLinkMode) {
+        ShowData(id);
+        return;
+    }
+    if (LinkData(id, gstrLinkID, kLinkAsk)) Unload();
+}
+
+void frmDataSelect::ExecuteDelete() {
+    const int row = CurrentRowOrSay();
+    if (row < 0) return;
+    const int count = lsvData->Count();
+    if (!DeleteData(lsvData->SubItem(row, kIdColumn), kDeleteAsk)) return;
+    lsvData->Remove(row);
+    sbStatus->SetText(3, kCountPrefix + QString::number(count - 1));
+    if (lsvData->Count() > 0 && lsvData->CurrentRow() < 0)
+        lsvData->SetCurrentRow(std::min(row, lsvData->Count() - 1));
+}

@@ -1,0 +1,55 @@
+#pragma once
+// The data selection window: one list of items with two uses. In display
+// mode it shows the hits of a search, modeless; in link mode it lists every
+// item of one kind, modally, for the user to choose the target of a link.
+// There is one instance; CreateDataList fills and shows it. Its mode is
+// gblnLinkMode, which closing the window ends.
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStringList>
+
+#include "platform/ui/forms.h"
+#include "platform/ui/listview.h"
+#include "platform/ui/statusbar.h"
+
+class frmDataSelect : public platform::ui::Form {
+    Q_OBJECT
+public:
+    frmDataSelect();
+
+    // Controls.
+    platform::ui::ListView* lsvData;
+    platform::ui::StatusBar* sbStatus;
+    QPushButton* cmdOK;  // pressed by Enter anywhere in the window
+    QPushButton* cmdCancel;
+    QMenuBar* menuBar;
+    QMenu* mnuOpe;
+    QAction* mnuView;
+    QAction* mnuDelete;
+    QAction* mnuClose;
+
+    // Adds a row per Object_ID (name, short kind name, Object_ID); the first
+    // row in the list's order becomes the current one.
+    void AddRows(const QStringList& ids);
+
+protected:
+    void Form_Unload(int& cancel) override;
+    bool Form_KeyDown(int keyCode, int shift) override;
+
+private:
+    void CreateControls();
+    void CreateMenus();
+    void CreateStatusBar();
+    void ConnectHandlers();
+    // Links the current row's item to the link source, or shows it.
+    void ExecuteSelect();
+    // Deletes the current row's item after asking.
+    void ExecuteDelete();
+    void lsvData_KeyDown(int keyCode, int shift);
+    QString lsvData_OLEStartDrag() const;
+    // The current row, -1 (after saying so) when the list has none.
+    int CurrentRowOrSay();
+};
