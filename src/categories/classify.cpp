@@ -25,8 +25,7 @@ QString ClassificationCriteria(const QString& categoryID, const QString& objectI
 void AddCategory(RecordWindow& window, const QString& objectID) {
     WithHandler(QStringLiteral("AddCategory"), [&] {
         window.lsvCategory->Clear();
-        const RecordsetPtr found = GetFilterResult(
-            grsCategory, QStringLiteral("Object_ID ='") + CriteriaValue(objectID) + u'\'');
+        const RecordsetPtr found = GetFilterResult(grsCategory, ObjectIdCriteria(objectID));
         auto& rows = Required(found);
         if (rows.RecordCount() == 0) return;
         for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {

@@ -16,23 +16,10 @@ namespace {
 const QString kUnknown = QStringLiteral("不明");
 constexpr int kLastSequence = 999;
 
-QString ObjectIdCriteria(const QString& id) {
-    return QStringLiteral("Object_ID ='") + CriteriaValue(id) + u'\'';
-}
-
-// The table that holds the items of the Object_ID's kind; no table for any
-// other kind letter.
-RecordsetPtr TableOfKind(const QString& id) {
-    if (id.startsWith(u'M')) return grsMain;
-    if (id.startsWith(u'F')) return grsRefFile;
-    if (id.startsWith(u'R')) return grsRefDoc;
-    return nullptr;
-}
-
 // The shared recordset is moved to the found record. Without a current
 // record at all (an empty table, a deleted row) the Object_ID is free.
 bool IsFree(const QString& id) {
-    auto& rs = Required(TableOfKind(id));
+    auto& rs = Required(DataTableOf(id));
     rs.FindFirst(ObjectIdCriteria(id));
     try {
         return rs.Text(1) != id;
@@ -59,6 +46,17 @@ bool ExistCheckReporting(const QString& id, long& failure) {
 
 }  // namespace
 
+QString ObjectIdCriteria(const QString& id) {
+    return QStringLiteral("Object_ID ='") + CriteriaValue(id) + u'\'';
+}
+
+RecordsetPtr DataTableOf(const QString& id) {
+    if (id.startsWith(u'M')) return grsMain;
+    if (id.startsWith(u'F')) return grsRefFile;
+    if (id.startsWith(u'R')) return grsRefDoc;
+    return nullptr;
+}
+
 QString CriteriaValue(const QString& value) {
     QString doubled = value;
     return doubled.replace(u'\'', QStringLiteral("''"));
@@ -67,7 +65,7 @@ QString CriteriaValue(const QString& value) {
 QString CreateObject_ID(const QString& kind) {
     // A kind without a table, or no open knowledge base, stops here instead
     // of failing once for every sequence number.
-    Required(TableOfKind(kind));
+    Required(DataTableOf(kind));
     const QString prefix = kind + u'-' + GetYYMMDD() + u'-';
     for (int seq = 1; seq <= kLastSequence; ++seq) {
         const QString id = prefix + QString::number(seq).rightJustified(3, u'0');

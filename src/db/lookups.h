@@ -24,6 +24,11 @@ QString GetDivName(const QString& id, bool title);
 QString GetDataName(const QString& id);
 // The category's Name, "不明" when there is none. No handler of its own.
 QVariant GetCategoryName(const QString& id);
+// "Object_ID ='id'", the quotes of id doubled.
+QString ObjectIdCriteria(const QString& id);
+// The shared recordset of the Object_ID's kind ("M", "R", "F"); none for any
+// other kind letter.
+RecordsetPtr DataTableOf(const QString& id);
 // The rows of rs that satisfy the criteria; nullptr after a failure.
 RecordsetPtr GetFilterResult(const RecordsetPtr& rs, const QString& criteria);
 // The part of text after the last delimiter; empty (with a message) when the

@@ -12,19 +12,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-QString ObjectIdCriteria(const QString& id) {
-    return QStringLiteral("Object_ID ='") + CriteriaValue(id) + u'\'';
-}
-
-// The data table of the Object_ID's kind; none for any other first letter,
-// which makes the deletion fail (object not set).
-RecordsetPtr DataTableOf(const QString& id) {
-    if (id.startsWith(u'M')) return grsMain;
-    if (id.startsWith(u'R')) return grsRefDoc;
-    if (id.startsWith(u'F')) return grsRefFile;
-    return nullptr;
-}
-
 // Deletes every row of a filtered view. A failed filter has been reported by
 // GetFilterResult; going on without its rows fails here too (object not set).
 void DeleteAllRows(const RecordsetPtr& view) {

@@ -51,7 +51,7 @@ void ShowRecord(const QString& id, const RecordsetPtr& table, const QString& kin
         return;
     }
     auto& rs = Required(table);
-    rs.FindFirst(QStringLiteral("Object_ID ='") + CriteriaValue(id) + u'\'');
+    rs.FindFirst(ObjectIdCriteria(id));
     if (rs.NoMatch() || rs.Text(1) != id) {
         ui::MsgBox(QStringLiteral("指定されたデータが見つかりませんでした。"),
                    ui::mb::OKOnly | ui::mb::Information, kindName);

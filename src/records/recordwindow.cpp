@@ -72,10 +72,6 @@ int TargetRow(const ui::ListView* list) {
     return current;
 }
 
-QString ObjectIdCriteria(const QString& id) {
-    return QStringLiteral("Object_ID ='") + CriteriaValue(id) + u'\'';
-}
-
 }  // namespace
 
 RecordWindow::RecordWindow(const QString& className) : Form(className) {
