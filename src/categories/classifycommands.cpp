@@ -29,7 +29,9 @@ void frmMainMenu::tvwCategory_OLEDragDrop(const QString& text, const QString& ke
             ui::MsgBox(QStringLiteral("選択された項目はカテゴリではありません｡"), ui::mb::OKOnly);
             return;
         }
-        if (text.size() != kObjectIdLength) return;
+        // A text that names no stored item classifies nothing: a row of
+        // Category would otherwise point at no item.
+        if (text.size() != kObjectIdLength || !IsStoredItem(text)) return;
 
         const QString nodeText = tvwCategory->Text(key);
         // The selection of the list counts only when the dragged item is one

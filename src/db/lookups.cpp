@@ -57,6 +57,10 @@ RecordsetPtr DataTableOf(const QString& id) {
     return nullptr;
 }
 
+bool IsStoredItem(const QString& id) {
+    return DataTableOf(id) != nullptr && !ExistCheck(id);
+}
+
 QString CriteriaValue(const QString& value) {
     QString doubled = value;
     return doubled.replace(u'\'', QStringLiteral("''"));

@@ -29,6 +29,9 @@ QString ObjectIdCriteria(const QString& id);
 // The shared recordset of the Object_ID's kind ("M", "R", "F"); none for any
 // other kind letter.
 RecordsetPtr DataTableOf(const QString& id);
+// True when an item of the Object_ID's kind holds it: a dropped text names
+// an item only then.
+bool IsStoredItem(const QString& id);
 // The rows of rs that satisfy the criteria; nullptr after a failure.
 RecordsetPtr GetFilterResult(const RecordsetPtr& rs, const QString& criteria);
 // The part of text after the last delimiter; empty (with a message) when the

@@ -23,12 +23,6 @@ constexpr int kDefinitionBytes = 255;
 constexpr qsizetype kObjectIdLength = 12;
 const QString kUndefined = QStringLiteral("未定義");
 
-// An Object_ID of a kind that has a table, held by an item of it.
-bool IsStoredItem(const QString& id) {
-    const QChar kind = id.front();
-    return (kind == u'M' || kind == u'R' || kind == u'F') && !ExistCheck(id);
-}
-
 // Drops on the link list, handled before the list (which only drags) sees them.
 class DropHook : public QObject {
 public:

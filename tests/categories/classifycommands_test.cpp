@@ -190,6 +190,9 @@ TEST_F(ClassifyCommandsTest, DroppingOnAFixedNodeClassifiesNothing) {
     // Beside every node, and a text that is no Object_ID: nothing at all.
     Drop(kAlpha, QString());
     Drop(QStringLiteral("M-240101-0011"), QStringLiteral("A"));
+    // Twelve characters that name no stored item: nothing either.
+    Drop(QStringLiteral("M-991231-999"), QStringLiteral("A"));
+    Drop(QStringLiteral("hello world!"), QStringLiteral("A"));
     EXPECT_EQ(Boxes().size(), 4);
     EXPECT_TRUE(Stored(QStringLiteral("Category")).empty());
     EXPECT_TRUE(form->tvwCategory->DropHighlight().isEmpty());
