@@ -122,7 +122,3 @@ int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append) {
     });
     return result;
 }
-
-bool LinkNewRefFile(const QString&) {
-    return false;
-}

@@ -35,8 +35,3 @@ void SetLinkList(RecordWindow& window, const QString& id);
 // link mode, returning once the window has closed. 3021 when rs holds no
 // record, otherwise 0 (also after a failure).
 int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append);
-
-// Registers an outside file as a new file item and links the item id to it;
-// true when it did. The file registration belongs to the file items, which
-// do not provide it yet: until they do, nothing is registered or linked.
-bool LinkNewRefFile(const QString& id);

@@ -5,6 +5,7 @@
 #include "app/globals.h"
 #include "app/handler.h"
 #include "app/titles.h"
+#include "console/console.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
@@ -103,9 +104,13 @@ void frmMainMenu::mnuDataDelete_Click() {
 // mnuCategoryDelete_Click, mnuDataCategoryDelete_Click and the drop on the
 // tree) live with the categories, in src/categories.
 
-// The command console comes with its own issue.
+// Reached first for every key of the window (key preview), so the console
+// key is taken here once and never reaches the tree or the list. Shift
+// alone: with Ctrl or Alt as well it is no console key.
 bool frmMainMenu::Form_KeyDown(int keyCode, int shift) {
-    return false;
+    if (keyCode != ui::key::Escape || shift != ui::shift::Shift) return false;
+    WithShortHandler(QString(), [&] { RunSystemConsole(*this); });
+    return true;
 }
 
 // --- The list ----------------------------------------------------------------

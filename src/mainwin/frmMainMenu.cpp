@@ -138,6 +138,9 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
     CreateMenus();
     CreateStatusBar();
     ConnectHandlers();
+    // The console's Shift+Escape belongs to the window, whichever pane has
+    // the focus; the key preview takes it before the tree or the list.
+    SetKeyPreview(true);
 
     // The grip keeps its size on resizing; it starts as tall as the panes.
     ui::MoveTwips(imgSplitter, kInitialWidth / 3 - 120, 200, kGripWidth, kInitialHeight - 1000);
@@ -218,6 +221,12 @@ void frmMainMenu::ConnectHandlers() {
     onClick(mnuCategoryRename, "mnuCategoryRename_Click", &frmMainMenu::mnuCategoryRename_Click);
     onClick(mnuDataCategoryDelete, "mnuDataCategoryDelete_Click",
             &frmMainMenu::mnuDataCategoryDelete_Click);
+    onClick(mnuFindName, "mnuFindName_Click", &frmMainMenu::mnuFindName_Click);
+    onClick(mnuInfoLink, "mnuInfoLink_Click", &frmMainMenu::mnuInfoLink_Click);
+    onClick(mnuInfoEntry, "mnuInfoEntry_Click", &frmMainMenu::mnuInfoEntry_Click);
+    onClick(mnuInfoReadme, "mnuInfoReadme_Click", &frmMainMenu::mnuInfoReadme_Click);
+    onClick(mnuInfoRef, "mnuInfoRef_Click", &frmMainMenu::mnuInfoRef_Click);
+    onClick(mnuInfoSystem, "mnuInfoSystem_Click", &frmMainMenu::mnuInfoSystem_Click);
     connect(tvwCategory, &ui::TreeView::TextDropped, this,
             Guard(QStringLiteral("tvwCategory_OLEDragDrop"),
                   [this](const QString& text, const QString& key) {

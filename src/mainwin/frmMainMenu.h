@@ -87,6 +87,12 @@ public:
     void mnuCategoryDelete_Click();
     void mnuCategoryRename_Click();
     void mnuDataCategoryDelete_Click();
+    void mnuFindName_Click();
+    void mnuInfoLink_Click();
+    void mnuInfoEntry_Click();
+    void mnuInfoReadme_Click();
+    void mnuInfoRef_Click();
+    void mnuInfoSystem_Click();
 
     // The ID of a new category under strUnderID (blnRoot: at the top level):
     // the first level code from "A" on that no node of the tree carries.

@@ -13,6 +13,7 @@
 #include "platform/ui/dialogs.h"
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
+#include "records/frmRefFileEntry.h"
 #include "records/reffile.h"
 
 namespace ui = platform::ui;
@@ -66,6 +67,24 @@ void ShowRecord(const QString& id, const RecordsetPtr& table, const QString& kin
     AddCategory(*window, id);
 }
 
+// A category node selected in the main window's tree becomes a row of the
+// registration window's category list.
+void AddSelectedCategory(ui::ListView* list) {
+    ui::TreeView* tree = ui::Forms::Instance<frmMainMenu>()->tvwCategory;
+    const QString key = tree->SelectedKey();
+    if (!key.isEmpty() && tree->IndexOf(key) > kLastFixedNode) list->AddRow(tree->Text(key), {key});
+}
+
+// The file registration window has no modes and no state to clear: it asks
+// before closing only while a path is typed.
+void ShowRefFileEntry() {
+    auto* window = ui::Forms::Instance<frmRefFileEntry>();
+    window->Show();
+    window->txtFields[1].SetText(CreateObject_ID(QStringLiteral("F")));
+    SetFormMode(window, kRegisterMode);
+    AddSelectedCategory(window->lsvCategory);
+}
+
 }  // namespace
 
 void ShowData(const QString& id) {
@@ -86,8 +105,10 @@ void CreateRegisterForm(const QString& kind) {
             window = SharedWindow(s_mainDataEntry);
         else if (kind == QLatin1String("R"))
             window = SharedWindow(s_refDocEntry);
+        else if (kind == QLatin1String("F"))
+            return ShowRefFileEntry();
         else
-            return;  // "F" opens the file registration window, which does not exist yet
+            return;
         // Left over from the window's last use, a deletion would let typed
         // text go unasked and an earlier registration would hide the message
         // of the next one.
@@ -96,11 +117,7 @@ void CreateRegisterForm(const QString& kind) {
         window->Show();
         window->txtFields[1].SetText(CreateObject_ID(kind));
         SetFormMode(window, kRegisterMode);
-
-        ui::TreeView* tree = ui::Forms::Instance<frmMainMenu>()->tvwCategory;
-        const QString key = tree->SelectedKey();
-        if (!key.isEmpty() && tree->IndexOf(key) > kLastFixedNode)
-            window->lsvCategory->AddRow(tree->Text(key), {key});
+        AddSelectedCategory(window->lsvCategory);
     });
 }
 

@@ -19,6 +19,7 @@
 #include "platform/ui/keys.h"
 #include "records/deletion.h"
 #include "records/recordforms.h"
+#include "records/reffile.h"
 
 namespace ui = platform::ui;
 

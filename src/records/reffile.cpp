@@ -1,7 +1,74 @@
 #include "records/reffile.h"
 
-// Opening file items (the RefFile folder and the shell) is not built yet;
-// ShowData hands file items here so that nothing else changes when it is.
+#include <QFileInfo>
+
+#include "app/globals.h"
+#include "app/handler.h"
+#include "app/titles.h"
+#include "db/lookups.h"
+#include "db/required.h"
+#include "platform/shell.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "records/frmRefFileEntry.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+const QString kNoRefFileFolder = QStringLiteral(
+    "カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。ファイルデータをリンク／表示す"
+    "るにはカレントフォルダ内に【RefFile】フォルダが必要です。");
+
+// The stored name of a file item is a plain file name; anything that would
+// lead out of the RefFile folder (a database made elsewhere) names no file.
+bool IsPlainName(const QString& name) {
+    return !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") &&
+           name != QLatin1String("..");
+}
+
+}  // namespace
+
 void ShowRefFile(const QString& id) {
-    Q_UNUSED(id);
+    WithHandler(QStringLiteral("ShowRefFile"), [&] {
+        auto& rs = Required(grsRefFile);
+        rs.FindFirst(ObjectIdCriteria(id));
+        const bool found = !rs.NoMatch() && rs.Text(1) == id;
+        const QString name = found ? rs.Text(0) : QString();
+        if (!QFileInfo(RefFileFolder()).isDir()) {
+            ui::MsgBox(kNoRefFileFolder, ui::mb::OKOnly, title::Audit);
+            return;
+        }
+        const QString path = RefFileFolder() + u'/' + name;
+        if (!found || !IsPlainName(name) || !QFileInfo(path).isFile()) {
+            ui::MsgBox(QStringLiteral("指定されたファイルデータが見つかりませんでした。"),
+                       ui::mb::OKOnly, title::Audit);
+            return;
+        }
+        if (platform::ShellOpen(path) == platform::kShellNoAssociation)
+            ui::MsgBox(QStringLiteral("指定されたファイルはアプリに関連付けられていません。"),
+                       ui::mb::OKOnly, title::RefFileData);
+    });
+}
+
+bool LinkNewRefFile(const QString& id) {
+    // The window open from the main window's new-item command holds that
+    // command's file; it closes through its own question first, and the
+    // link waits for it.
+    if (ui::Form* open = ui::Forms::Find(QStringLiteral("frmRefFileEntry")))
+        if (!open->Unload()) return false;
+    const QString newID = CreateObject_ID(QStringLiteral("F"));
+    auto* window = ui::Forms::Instance<frmRefFileEntry>();
+    window->txtFields[1].SetText(newID);
+    window->ShowModal();
+
+    auto& files = Required(grsRefFile);
+    files.FindFirst(ObjectIdCriteria(newID));
+    if (files.NoMatch() || files.Text(1) != newID) return false;
+    auto& links = Required(grsLink);
+    links.AddNew();
+    links.SetValue(QStringLiteral("Link_Object_ID"), id);
+    links.SetValue(QStringLiteral("Object_ID"), newID);
+    links.Update();
+    return true;
 }

@@ -233,9 +233,16 @@ TEST_F(DataSelectTest, FileLinkAsksOutsideFileOrStoredFileItem) {
         "LORIVEX リンク情報管理部|外部のファイルとリンクする場合は【はい】を、"
         "登録済みのファイルデータとリンクする場合は【いいえ】を選択してください。");
 
-    // An outside file: no selection window; link mode stays on.
+    // An outside file: the file registration window (closed here without
+    // registering), no selection window; link mode stays on.
+    bool registrationShown = false;
+    responder.onModal(QStringLiteral("frmRefFileEntry"), [&](ui::Form* f) {
+        registrationShown = true;
+        f->Unload();
+    });
     responder.answerMsgBox(ui::mb::Yes);
     w->mnuLinkRefFile->trigger();
+    EXPECT_TRUE(registrationShown);
     EXPECT_EQ(Boxes(), QStringList{question});
     EXPECT_EQ(responder.msgBoxes().front().buttons, ui::mb::YesNo);
     EXPECT_EQ(responder.msgBoxes().front().icon, 0);

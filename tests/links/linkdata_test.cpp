@@ -72,7 +72,9 @@ TEST_F(LinkTest, EachModeAsksAndReportsAsItSaysAndWritesOneRow) {
         if (c.linked) expected.push_back({kM1, kR1});  // Link_Object_ID a, Object_ID b
         EXPECT_EQ(Stored(QStringLiteral("Link")), expected);
         const auto boxes = responder.msgBoxes();
-        if (c.answer) EXPECT_EQ(boxes.front().buttons, ui::mb::OKCancel);
+        if (c.answer) {
+            EXPECT_EQ(boxes.front().buttons, ui::mb::OKCancel);
+        }
         for (const auto& box : boxes) EXPECT_EQ(box.icon, 0);
     }
 }

@@ -234,16 +234,18 @@ TEST_F(DataCommandsTest, InsertKeysAndEntryMenusOpenTheRegistrationOfTheirKind) 
          QStringLiteral("frmMainData")},
         {"文献データ(&R)", [](frmMainMenu* f) { f->mnuEntryRefDoc->trigger(); },
          QStringLiteral("frmRefDoc")},
-        // The file registration window comes later; the menu ends link mode.
-        {"ファイルデータ(&Ｆ)", [](frmMainMenu* f) { f->mnuEntryRefFile->trigger(); }, QString()},
+        // The file registration window, which has no modes; the menu ends link mode.
+        {"ファイルデータ(&Ｆ)", [](frmMainMenu* f) { f->mnuEntryRefFile->trigger(); },
+         QStringLiteral("frmRefFileEntry")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         gblnLinkMode = true;
         c.act(form);
         const QStringList windows = RecordWindows();
-        if (c.window.isEmpty()) {
-            EXPECT_TRUE(windows.isEmpty());
+        if (c.window == QLatin1String("frmRefFileEntry")) {
+            EXPECT_EQ(windows,
+                      QStringList{QStringLiteral("frmRefFileEntry|ファイルデータ登録画面|?")});
             EXPECT_FALSE(gblnLinkMode);
         } else {
             ASSERT_EQ(windows.size(), 1);
@@ -355,17 +357,22 @@ TEST_F(DataCommandsTest, RightClickShowsTheMenuOfTheListOrTheTreeAtTheMouse) {
     form->mnuData->hide();
 }
 
-TEST_F(DataCommandsTest, KeysOfCommandsStillToComeOpenNothing) {
+TEST_F(DataCommandsTest, TheConsoleKeyOnTheTreeOnlyAsksForACommand) {
     OpenFixture();
     Show(QStringLiteral("M_DIV"));
     form->lsvData->SetCurrentRow(0);
     // Delete in the list deletes (tests/records/deletion_test.cpp); Delete and
-    // Insert on the tree run the category commands: tests/categories.
+    // Insert on the tree run the category commands: tests/categories. The
+    // console's commands: tests/console.
+    responder.answerInputBox(QString());  // Cancel
+    responder.answerMsgBox(ui::mb::OK);
     QTest::keyClick(form->tvwCategory, Qt::Key_Escape, Qt::ShiftModifier);
     EXPECT_EQ(form->lsvData->Count(), 3);
     EXPECT_EQ(form->tvwCategory->SelectedKey(), QStringLiteral("M_DIV"));
     EXPECT_TRUE(RecordWindows().isEmpty());
-    EXPECT_TRUE(responder.records().empty());
+    ASSERT_EQ(responder.records().size(), 2u);
+    EXPECT_EQ(responder.records()[0].kind, ui::BoxRecord::Kind::InputBox);
+    EXPECT_EQ(responder.records()[1].text, QStringLiteral("入力されたコマンドは無効です。"));
 }
 
 // --- Drag and selection ----------------------------------------------------------

@@ -107,9 +107,15 @@ TEST_F(RecordWindowTest, ShowDataOfAnItemNotStoredSaysSoWithTheKindsTitle) {
     EXPECT_EQ(responder.msgBoxes()[0].icon, ui::mb::Information);
     EXPECT_EQ(ui::Forms::Count(), 1);
     // File items go to ShowRefFile, other letters nowhere: no window either way.
+    // This program folder has no RefFile folder, which ShowRefFile says.
+    responder.clearRecords();
+    AnswerOk();
     ShowData(kF1);
     ShowData(QStringLiteral("X-240101-001"));
     EXPECT_EQ(ui::Forms::Count(), 1);
+    ASSERT_EQ(Boxes().size(), 1);
+    EXPECT_TRUE(Boxes()[0].startsWith(
+        QStringLiteral("LORIVEX システム監査部|カレントフォルダ内に【RefFile】フォルダが")));
 }
 
 // --- CreateRegisterForm and the modes ----------------------------------------
@@ -134,9 +140,11 @@ TEST_F(RecordWindowTest, RegistrationWindowTakesTheSelectedCategoryOnly) {
     ASSERT_EQ(w->lsvCategory->Count(), 1);
     EXPECT_EQ(w->lsvCategory->Text(0), QStringLiteral("分類AB"));
     EXPECT_EQ(w->lsvCategory->SubItem(0, 1), QStringLiteral("A-B"));
-    // "F" has no registration window yet.
+    // "F" opens the file registration window; this one stays as it is.
     CreateRegisterForm(QStringLiteral("F"));
-    EXPECT_EQ(ui::Forms::Count(), 2);
+    EXPECT_EQ(ui::Forms::Count(), 3);
+    EXPECT_EQ(ui::Forms::All().back()->className(), QStringLiteral("frmRefFileEntry"));
+    EXPECT_EQ(w->lsvCategory->Count(), 1);
 }
 
 TEST_F(RecordWindowTest, SetFormModeSwitchesTheMenusOfEachWindow) {

@@ -1,0 +1,250 @@
+#include "records/frmRefFileEntry.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+#include "app/globals.h"
+#include "app/handler.h"
+#include "app/titles.h"
+#include "categories/classify.h"
+#include "db/lookups.h"
+#include "db/required.h"
+#include "platform/db/dberrors.h"
+#include "platform/failure.h"
+#include "platform/ui/twips.h"
+#include "records/recordforms.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+constexpr double kClientWidth = 6600;
+constexpr double kClientHeight = 3800;
+// Field 0 of table RefFile holds at most this many characters.
+constexpr qsizetype kNameMax = 50;
+
+const QString kFileNotFound = QStringLiteral("指定されたファイルが見つかりません。");
+const QString kNoRefFileFolder = QStringLiteral(
+    "カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。ファイルデータをリンク／表示す"
+    "るにはカレントフォルダ内に【RefFile】フォルダが必要です。");
+const QString kNoExplanation = QStringLiteral("未入力");
+
+void Describe(QWidget* w, const char* name, const QString& accessibleName) {
+    w->setObjectName(QString::fromLatin1(name));
+    w->setAccessibleName(accessibleName);
+    w->setAccessibleDescription(QString::fromLatin1(name));
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    return action;
+}
+
+// A name is taken when anything lies in the folder under it (a dangling link
+// too) or a stored item names it: its file may only be missing for now.
+bool NameTaken(const QString& name) {
+    const QFileInfo stored(RefFileFolder() + u'/' + name);
+    if (stored.exists() || stored.isSymLink()) return true;
+    const QString criteria = QStringLiteral("Name ='") + CriteriaValue(name) + u'\'';
+    return Required(GetFilterResult(grsRefFile, criteria)).RecordCount() > 0;
+}
+
+// QFile::copy never replaces an existing file; a refused copy is the
+// program's file failure.
+void CopyFile(const QString& from, const QString& to) {
+    QFile source(from);
+    if (source.copy(to)) return;
+    throw platform::Failure(source.error() == QFileDevice::PermissionsError
+                                ? platform::errnum::PermissionDenied
+                                : platform::errnum::PathFileAccess,
+                            source.errorString());
+}
+
+}  // namespace
+
+frmRefFileEntry::frmRefFileEntry() : Form(QStringLiteral("frmRefFileEntry")) {
+    SetCaption(QStringLiteral("ファイルデータ登録画面"));
+    setAccessibleName(QStringLiteral("ファイルデータ登録画面"));
+    CreateControls();
+    CreateMenus();
+    ConnectHandlers();
+    resize(ui::TwipsToPixelsX(kClientWidth),
+           menuBar->sizeHint().height() + ui::TwipsToPixelsY(kClientHeight));
+}
+
+void frmRefFileEntry::CreateControls() {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar = new QMenuBar(this);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    layout->setMenuBar(menuBar);
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("client"));
+    layout->addWidget(client, 1);
+
+    auto* path = new QLineEdit(client);
+    Describe(path, "txtFields_0", QStringLiteral("ファイルの指定"));
+    path->setToolTip(QStringLiteral("登録するファイルのパス（場所）を入力する。"));
+    txtFields[0] = TextField(path);
+
+    auto* id = new QLineEdit(client);
+    Describe(id, "txtFields_1", QStringLiteral("ＩＤ"));
+    id->setReadOnly(true);
+    id->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
+    QPalette shaded = id->palette();
+    shaded.setColor(QPalette::Base, shaded.color(QPalette::Window));
+    id->setPalette(shaded);
+    txtFields[1] = TextField(id);
+
+    lblPath = new QLabel(QStringLiteral("ファイルの指定 :"), client);
+    lblPath->setObjectName(QStringLiteral("lblPath"));
+    lblPath->setBuddy(path);
+    lblLabels = new QLabel(QStringLiteral("ＩＤ :"), client);
+    lblLabels->setObjectName(QStringLiteral("lblLabels"));
+    lblLabels->setBuddy(id);
+
+    cmdPath = new QPushButton(QStringLiteral("参照(&P)"), client);
+    Describe(cmdPath, "cmdPath", QStringLiteral("参照"));
+
+    lsvCategory = new ui::ListView(client);
+    Describe(lsvCategory, "lsvCategory", QStringLiteral("分類先一覧"));
+    lsvCategory->SetSorted(false);
+    lsvCategory->setDragEnabled(false);
+    lsvCategory->AddColumn(QStringLiteral("カテゴリ名"), 3500);
+    lsvCategory->AddColumn(QStringLiteral("識別符号"), 2000);
+    lsvCategory->setToolTip(QStringLiteral("データの分類先。複数の登録も可能です。"));
+
+    cmdEntry = new QPushButton(QStringLiteral("登録(&E)"), client);
+    Describe(cmdEntry, "cmdEntry", QStringLiteral("登録"));
+    cmdEntry->setDefault(true);
+    cmdCancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), client);
+    Describe(cmdCancel, "cmdCancel", QStringLiteral("ｷｬﾝｾﾙ"));
+
+    ui::MoveTwips(lblPath, 120, 120, 2000, 255);
+    ui::MoveTwips(path, 120, 400, 5040, 315);
+    ui::MoveTwips(cmdPath, 5280, 390, 1200, 340);
+    ui::MoveTwips(lblLabels, 120, 860, 600, 255);
+    ui::MoveTwips(id, 720, 840, 1500, 285);
+    ui::MoveTwips(lsvCategory, 120, 1260, 6360, 1800);
+    ui::MoveTwips(cmdEntry, 3960, 3240, 1200, 400);
+    ui::MoveTwips(cmdCancel, 5280, 3240, 1200, 400);
+
+    setTabOrder(path, cmdPath);
+    setTabOrder(cmdPath, lsvCategory);
+    setTabOrder(lsvCategory, cmdEntry);
+    setTabOrder(cmdEntry, cmdCancel);
+}
+
+void frmRefFileEntry::CreateMenus() {
+    mnuData = menuBar->addMenu(QStringLiteral("データ(&O)"));
+    mnuData->setObjectName(QStringLiteral("mnuData"));
+    mnuDataEntry = AddItem(mnuData, "mnuDataEntry", QStringLiteral("登録(&E)"));
+    mnuDataLine = mnuData->addSeparator();
+    mnuDataLine->setObjectName(QStringLiteral("mnuDataLine"));
+    mnuOpeClose = AddItem(mnuData, "mnuOpeClose", QStringLiteral("閉じる"));
+}
+
+void frmRefFileEntry::ConnectHandlers() {
+    connect(mnuDataEntry, &QAction::triggered, this,
+            Guard(QStringLiteral("mnuDataEntry_Click"), [this](bool) { mnuDataEntry_Click(); }));
+    // Closing through the menu is closing through the close box.
+    connect(mnuOpeClose, &QAction::triggered, this,
+            Guard(QStringLiteral("mnuOpeClose_Click"), [this](bool) { Unload(); }));
+    connect(cmdEntry, &QPushButton::clicked, this,
+            Guard(QStringLiteral("cmdEntry_Click"), [this](bool) { mnuDataEntry_Click(); }));
+    connect(cmdPath, &QPushButton::clicked, this,
+            Guard(QStringLiteral("cmdPath_Click"), [this](bool) { cmdPath_Click(); }));
+    connect(cmdCancel, &QPushButton::clicked, this,
+            Guard(QStringLiteral("cmdCancel_Click"), [this](bool) { cmdCancel_Click(); }));
+    // Enter in the path box presses the default button, as in a dialog.
+    connect(txtFields[0].line(), &QLineEdit::returnPressed, this,
+            Guard(QStringLiteral("cmdEntry_Click"), [this] { mnuDataEntry_Click(); }));
+}
+
+void frmRefFileEntry::mnuDataEntry_Click() {
+    if (RegisterFile()) Unload();
+}
+
+// A cancelled dialog leaves the typed path as it was.
+void frmRefFileEntry::cmdPath_Click() {
+    dlgPath.Flags = ui::FileDialog::PathMustExist;
+    dlgPath.ShowOpen();
+    if (!dlgPath.FileName.isEmpty()) txtFields[0].SetText(dlgPath.FileName);
+}
+
+void frmRefFileEntry::cmdCancel_Click() {
+    blnCanClose = true;
+    Unload();
+}
+
+bool frmRefFileEntry::RegisterFile() {
+    bool registered = false;
+    WithShortHandler(title::Audit, [&] {
+        if (!NullCheck(txtFields[0])) return;
+        const QString typed = txtFields[0].Text();
+        const QFileInfo source(typed);
+        if (typed.endsWith(u'/') || !source.isFile()) {
+            ui::MsgBox(kFileNotFound, ui::mb::OKOnly, title::ShortRefFile);
+            return;
+        }
+        if (!QFileInfo(RefFileFolder()).isDir()) {
+            ui::MsgBox(kNoRefFileFolder, ui::mb::OKOnly | ui::mb::Information, title::ShortRefFile);
+            return;
+        }
+        // A relative path is taken from the current folder; the absolute one
+        // always holds the delimiter.
+        const QString sourcePath = source.absoluteFilePath();
+        const QString name = FreeStoredName(ExtractString(sourcePath, QStringLiteral("/")));
+        // Refused before the copy, so that no file is left without its item.
+        if (name.toUcs4().size() > kNameMax)
+            throw platform::Failure(platform::db::err::FieldTooSmall, QStringLiteral("Name"));
+        const QString id = txtFields[1].Text();
+        CopyFile(sourcePath, RefFileFolder() + u'/' + name);
+
+        auto& rs = Required(grsRefFile);
+        rs.AddNew();
+        rs.SetValue(0, name);
+        rs.SetValue(1, id);
+        rs.SetValue(2, kNoExplanation);
+        rs.Update();
+        registered = true;
+        for (int row = 0; row < lsvCategory->Count(); ++row)
+            ClassifyCategory(lsvCategory->SubItem(row, 1), id);
+        ui::MsgBox(QStringLiteral("本データを登録しました。"), ui::mb::OKOnly, title::ShortRefFile);
+    });
+    blnCanClose = registered;
+    return registered;
+}
+
+QString frmRefFileEntry::FreeStoredName(const QString& name) {
+    if (!NameTaken(name)) return name;
+    // The number goes before the extension; a leading dot starts no extension.
+    const qsizetype dot = name.lastIndexOf(u'.');
+    const QString stem = dot > 0 ? name.left(dot) : name;
+    const QString extension = dot > 0 ? name.mid(dot) : QString();
+    for (int n = 2;; ++n) {
+        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
+        if (!NameTaken(candidate)) return candidate;
+    }
+}
+
+void frmRefFileEntry::Form_Unload(int& cancel) {
+    WithHandler(QStringLiteral("Form_Unload"), [&] {
+        if (txtFields[0].Text().isEmpty() || blnCanClose) return;
+        switch (ui::MsgBox(QStringLiteral("現在のデータを登録しますか。"), ui::mb::YesNoCancel,
+                           title::RefFileData)) {
+            case ui::mb::Yes:
+                if (!RegisterFile()) cancel = 1;
+                break;
+            case ui::mb::No:
+                break;
+            default:
+                cancel = 1;
+        }
+    });
+    blnCanClose = false;
+}

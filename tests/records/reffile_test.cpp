@@ -1,0 +1,494 @@
+// File items: the registration window, copying into the RefFile folder
+// without ever replacing a stored file, opening a file item through the
+// shell, and registering a file from a record window's file link.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <functional>
+
+#include "app/globals.h"
+#include "platform/db/dberrors.h"
+#include "platform/failure.h"
+#include "platform/shell.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "recordkb.h"
+#include "records/frmMainData.h"
+#include "records/frmRefFileEntry.h"
+#include "records/recordforms.h"
+#include "records/reffile.h"
+
+namespace ui = platform::ui;
+using namespace recordtest;
+
+namespace {
+
+const QString kM1 = QStringLiteral("M-240101-001");
+const QString kF1 = QStringLiteral("F-240101-001");
+const QString kNewF = QStringLiteral("F-") + kToday + QStringLiteral("-001");
+const QString kEntry = QStringLiteral("frmRefFileEntry");
+const QString kRegistered = QStringLiteral("FILE|本データを登録しました。");
+const QString kFileNotFound = QStringLiteral("FILE|指定されたファイルが見つかりません。");
+const QString kRequired = QStringLiteral("LORIVEX システム監査部|必須項目が入力されていません。");
+const QString kNoFolderText = QStringLiteral(
+    "カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。ファイルデータをリンク／表示す"
+    "るにはカレントフォルダ内に【RefFile】フォルダが必要です。");
+const QString kItemNotFound =
+    QStringLiteral("LORIVEX システム監査部|指定されたファイルデータが見つかりませんでした。");
+const QString kAskRegister =
+    QStringLiteral("LORIVEX ファイルデータ管理部|現在のデータを登録しますか。");
+const QString kLinkQuestion = QStringLiteral(
+    "外部のファイルとリンクする場合は【はい】を、"
+    "登録済みのファイルデータとリンクする場合は【いいえ】を選択してください。");
+
+class RefFileTest : public RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        gstrCurDir = dir();
+        ASSERT_TRUE(QDir(dir()).mkpath(QStringLiteral("RefFile")));
+        ASSERT_TRUE(QDir(dir()).mkpath(QStringLiteral("outside/sub")));
+        platform::SetShellOpener([this](const QString& path) {
+            opened << path;
+            return shellAnswer;
+        });
+        Kb kb;
+        kb.main = {{QStringLiteral("用語A"), kM1, QStringLiteral("定義A")}};
+        kb.refFile = {{QStringLiteral("stored.pdf"), kF1, QStringLiteral("未入力")}};
+        kb.categoryId = {{QStringLiteral("A"), QStringLiteral("分類A")},
+                         {QStringLiteral("B"), QStringLiteral("分類B")},
+                         {QStringLiteral("B-A"), QStringLiteral("分類BA")}};
+        OpenKb(kb);
+        testsupport::WriteAll(InRefFile(QStringLiteral("stored.pdf")), "pdf");
+    }
+    void TearDown() override {
+        platform::SetShellOpener({});
+        RecordTest::TearDown();
+    }
+
+    // A file outside the program folder, with these contents.
+    QString Outside(const QString& name, const QByteArray& bytes = "outside") {
+        const QString file = path(QStringLiteral("outside/sub/") + name);
+        testsupport::WriteAll(file, bytes);
+        return file;
+    }
+    static QString InRefFile(const QString& name) { return RefFileFolder() + u'/' + name; }
+    static frmRefFileEntry* Entry() {
+        return static_cast<frmRefFileEntry*>(ui::Forms::Find(kEntry));
+    }
+    // The registration window as the main window's new-item command opens it.
+    frmRefFileEntry* OpenEntry(const QString& typed = QString()) {
+        form->mnuEntryRefFile->trigger();
+        frmRefFileEntry* w = Entry();
+        if (w && !typed.isEmpty()) w->txtFields[0].SetText(typed);
+        return w;
+    }
+    QStringList StoredFiles() const {
+        return QDir(RefFileFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    }
+
+    QStringList opened;
+    int shellAnswer = 42;
+};
+
+// --- The window ----------------------------------------------------------------
+
+TEST_F(RefFileTest, WindowShowsTheDesignsControlsAndTexts) {
+    SelectNode(QStringLiteral("B-A"));
+    frmRefFileEntry* w = OpenEntry();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    EXPECT_FALSE(w->isModal());
+    EXPECT_EQ(w->Caption(), QStringLiteral("ファイルデータ登録画面"));
+    EXPECT_EQ(w->lblPath->text(), QStringLiteral("ファイルの指定 :"));
+    EXPECT_EQ(w->lblPath->buddy(), w->txtFields[0].widget());
+    EXPECT_EQ(w->lblLabels->text(), QStringLiteral("ＩＤ :"));
+    EXPECT_EQ(w->lblLabels->buddy(), w->txtFields[1].widget());
+    EXPECT_EQ(w->txtFields[0].widget()->toolTip(),
+              QStringLiteral("登録するファイルのパス（場所）を入力する。"));
+    EXPECT_TRUE(w->txtFields[1].line()->isReadOnly());
+    EXPECT_EQ(w->txtFields[1].Text(), kNewF);
+    EXPECT_EQ(w->cmdPath->text(), QStringLiteral("参照(&P)"));
+    EXPECT_EQ(w->cmdEntry->text(), QStringLiteral("登録(&E)"));
+    EXPECT_TRUE(w->cmdEntry->isDefault());
+    EXPECT_EQ(w->cmdCancel->text(), QStringLiteral("ｷｬﾝｾﾙ(&C)"));
+    EXPECT_EQ(w->lsvCategory->listModel()->headers(),
+              (QStringList{QStringLiteral("カテゴリ名"), QStringLiteral("識別符号")}));
+    EXPECT_EQ(w->lsvCategory->toolTip(), QStringLiteral("データの分類先。複数の登録も可能です。"));
+    EXPECT_EQ(w->lsvCategory->accessibleName(), QStringLiteral("分類先一覧"));
+    EXPECT_EQ(w->lsvCategory->accessibleDescription(), QStringLiteral("lsvCategory"));
+    EXPECT_EQ(w->lsvCategory->Count(), 1);
+    EXPECT_EQ(w->lsvCategory->Text(0), QStringLiteral("分類BA"));
+    EXPECT_EQ(w->lsvCategory->SubItem(0, 1), QStringLiteral("B-A"));
+    EXPECT_EQ(MenuRows(w->menuBar), (QStringList{QStringLiteral("mnuData|データ(&O)|1"),
+                                                 QStringLiteral("  mnuDataEntry|登録(&E)|1"),
+                                                 QStringLiteral("  mnuDataLine|-|1"),
+                                                 QStringLiteral("  mnuOpeClose|閉じる|1")}));
+    for (const char* name : {"lblPath", "txtFields_0", "cmdPath", "lblLabels", "txtFields_1",
+                             "lsvCategory", "cmdEntry", "cmdCancel"})
+        EXPECT_NE(w->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+    EXPECT_TRUE(responder.records().empty());
+}
+
+TEST_F(RefFileTest, TheOpenWindowKeepsItsInputAndGainsARowPerNewItemCommand) {
+    frmRefFileEntry* w = OpenEntry(QStringLiteral("/typed/path"));
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lsvCategory->Count(), 0);  // no category node selected
+    SelectNode(QStringLiteral("A"));
+    OpenEntry();
+    SelectNode(QStringLiteral("CATEGORY"));
+    OpenEntry();
+    EXPECT_EQ(Entry(), w);
+    EXPECT_EQ(ui::Forms::Count(), 2);
+    EXPECT_EQ(w->txtFields[0].Text(), QStringLiteral("/typed/path"));
+    EXPECT_EQ(w->txtFields[1].Text(), kNewF);
+    EXPECT_EQ(w->lsvCategory->Count(), 1);
+    EXPECT_EQ(w->lsvCategory->SubItem(0, 1), QStringLiteral("A"));
+}
+
+// --- Registration --------------------------------------------------------------
+
+TEST_F(RefFileTest, RegistrationCopiesTheFileStoresTheItemAndClassifiesIt) {
+    SelectNode(QStringLiteral("B-A"));
+    const QString source = Outside(QStringLiteral("report.doc"), "report contents");
+    frmRefFileEntry* w = OpenEntry(source);
+    ASSERT_NE(w, nullptr);
+    AnswerOk();
+    w->cmdEntry->click();
+    EXPECT_EQ(Boxes(), QStringList{kRegistered});
+    EXPECT_EQ(responder.msgBoxes()[0].buttons, ui::mb::OKOnly);
+    EXPECT_EQ(Entry(), nullptr);
+    EXPECT_EQ(testsupport::ReadAll(InRefFile(QStringLiteral("report.doc"))), "report contents");
+    EXPECT_EQ(testsupport::ReadAll(source), "report contents");  // copied, not moved
+    EXPECT_EQ(Stored(QStringLiteral("RefFile")),
+              (std::vector<QStringList>{
+                  {QStringLiteral("stored.pdf"), kF1, QStringLiteral("未入力")},
+                  {QStringLiteral("report.doc"), kNewF, QStringLiteral("未入力")}}));
+    EXPECT_EQ(Stored(QStringLiteral("Category")),
+              (std::vector<QStringList>{{QStringLiteral("B-A"), kNewF}}));
+}
+
+TEST_F(RefFileTest, EveryListedCategoryClassifiesTheNewItem) {
+    SelectNode(QStringLiteral("A"));
+    frmRefFileEntry* w = OpenEntry(Outside(QStringLiteral("a.txt")));
+    SelectNode(QStringLiteral("B-A"));
+    OpenEntry();
+    ASSERT_EQ(w->lsvCategory->Count(), 2);
+    AnswerOk();
+    w->mnuDataEntry->trigger();
+    EXPECT_EQ(
+        Stored(QStringLiteral("Category")),
+        (std::vector<QStringList>{{QStringLiteral("A"), kNewF}, {QStringLiteral("B-A"), kNewF}}));
+}
+
+TEST_F(RefFileTest, ARefusedRegistrationSaysWhyStoresNothingAndKeepsTheWindow) {
+    Outside(QStringLiteral("exists.txt"));
+    const struct {
+        const char* name;
+        QString typed;
+        bool removeRefFile;
+        QString box;
+        int icon;
+    } cases[] = {
+        {"empty path", QString(), false, kRequired, 0},
+        {"no such file", path(QStringLiteral("outside/none.txt")), false, kFileNotFound, 0},
+        {"a folder", path(QStringLiteral("outside/sub")), false, kFileNotFound, 0},
+        {"a path ending in /", path(QStringLiteral("outside/sub/exists.txt/")), false,
+         kFileNotFound, 0},
+        {"a pattern is no file", path(QStringLiteral("outside/sub/*.txt")), false, kFileNotFound,
+         0},
+        {"no RefFile folder", path(QStringLiteral("outside/sub/exists.txt")), true,
+         QStringLiteral("FILE|") + kNoFolderText, ui::mb::Information},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.removeRefFile) {
+            ASSERT_TRUE(QDir(RefFileFolder()).removeRecursively());
+        }
+        frmRefFileEntry* w = OpenEntry();
+        w->txtFields[0].SetText(c.typed);
+        responder.clearRecords();
+        AnswerOk();
+        w->cmdEntry->click();
+        EXPECT_EQ(Boxes(), QStringList{c.box});
+        EXPECT_EQ(responder.msgBoxes()[0].icon, c.icon);
+        EXPECT_EQ(Entry(), w);
+        EXPECT_FALSE(w->blnCanClose);
+        EXPECT_EQ(Stored(QStringLiteral("RefFile")).size(), 1u);
+    }
+    EXPECT_FALSE(QDir(RefFileFolder()).exists());
+}
+
+TEST_F(RefFileTest, ARelativePathIsTakenFromTheCurrentFolder) {
+    Outside(QStringLiteral("rel.txt"), "relative");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(path(QStringLiteral("outside"))));
+    frmRefFileEntry* w = OpenEntry(QStringLiteral("sub/rel.txt"));
+    AnswerOk();
+    w->cmdEntry->click();
+    QDir::setCurrent(before);
+    EXPECT_EQ(Boxes(), QStringList{kRegistered});
+    EXPECT_EQ(testsupport::ReadAll(InRefFile(QStringLiteral("rel.txt"))), "relative");
+}
+
+// The folder holds one file per name: a name in use gets a number, and the
+// file that had it stays as it was.
+TEST_F(RefFileTest, ANameInUseIsNeverReplacedButNumbered) {
+    testsupport::WriteAll(InRefFile(QStringLiteral("report.doc")), "first");
+    testsupport::WriteAll(InRefFile(QStringLiteral("report (2).doc")), "second");
+    ASSERT_TRUE(QFile::remove(InRefFile(QStringLiteral("stored.pdf"))));  // the item keeps it
+    const struct {
+        QString name;
+        QString stored;
+    } cases[] = {
+        {QStringLiteral("report.doc"), QStringLiteral("report (3).doc")},
+        {QStringLiteral("stored.pdf"), QStringLiteral("stored (2).pdf")},
+        {QStringLiteral("fresh.txt"), QStringLiteral("fresh.txt")},
+        {QStringLiteral(".profile"), QStringLiteral(".profile")},
+        {QStringLiteral(".profile"), QStringLiteral(".profile (2)")},
+        {QStringLiteral("noext"), QStringLiteral("noext")},
+        {QStringLiteral("noext"), QStringLiteral("noext (2)")},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE((c.name + QStringLiteral(" -> ") + c.stored).toStdString());
+        const QByteArray contents = "copy " + QByteArray::number(++n);
+        frmRefFileEntry* w = OpenEntry(Outside(c.name, contents));
+        AnswerOk();
+        w->cmdEntry->click();
+        EXPECT_EQ(Entry(), nullptr);
+        EXPECT_EQ(testsupport::ReadAll(InRefFile(c.stored)), contents);
+        EXPECT_EQ(Stored(QStringLiteral("RefFile")).back().first(), c.stored);
+    }
+    EXPECT_EQ(testsupport::ReadAll(InRefFile(QStringLiteral("report.doc"))), "first");
+    EXPECT_EQ(testsupport::ReadAll(InRefFile(QStringLiteral("report (2).doc"))), "second");
+    EXPECT_FALSE(QFile::exists(InRefFile(QStringLiteral("stored.pdf"))));
+}
+
+TEST_F(RefFileTest, ANameTooLongForItsFieldFailsBeforeAnyCopy) {
+    frmRefFileEntry* w = OpenEntry(Outside(HalfWidth(47) + QStringLiteral(".txt")));
+    AnswerOk();
+    w->cmdEntry->click();
+    EXPECT_EQ(Boxes(),
+              QStringList{QStringLiteral(
+                              "LORIVEX システム監査部|対処不能なエラーが発生しました。\r\n説明：") +
+                          platform::ErrorDescription(platform::db::err::FieldTooSmall)});
+    EXPECT_EQ(Entry(), w);
+    EXPECT_FALSE(w->blnCanClose);
+    EXPECT_EQ(StoredFiles(), QStringList{QStringLiteral("stored.pdf")});
+    EXPECT_EQ(Stored(QStringLiteral("RefFile")).size(), 1u);
+}
+
+TEST_F(RefFileTest, ThePathDialogFillsThePathAndItsCancelKeepsIt) {
+    frmRefFileEntry* w = OpenEntry(QStringLiteral("typed"));
+    responder.answerFileDialog(QString());
+    w->cmdPath->click();
+    EXPECT_EQ(w->txtFields[0].Text(), QStringLiteral("typed"));
+    responder.answerFileDialog(QStringLiteral("/chosen/file.pdf"));
+    w->cmdPath->click();
+    EXPECT_EQ(w->txtFields[0].Text(), QStringLiteral("/chosen/file.pdf"));
+    ASSERT_EQ(responder.records().size(), 2u);
+    EXPECT_EQ(responder.records()[0].kind, ui::BoxRecord::Kind::OpenDialog);
+    EXPECT_EQ(responder.records()[0].flags, 2048);
+    EXPECT_EQ(responder.records()[0].text, QString());  // no filter
+}
+
+// --- Closing ---------------------------------------------------------------------
+
+TEST_F(RefFileTest, CancelClosesWithoutAQuestionAndAnEmptyPathAsksNothing) {
+    frmRefFileEntry* w = OpenEntry(QStringLiteral("/typed"));
+    w->cmdCancel->click();
+    EXPECT_EQ(Entry(), nullptr);
+    OpenEntry()->mnuOpeClose->trigger();
+    EXPECT_EQ(Entry(), nullptr);
+    EXPECT_TRUE(responder.records().empty());
+    EXPECT_TRUE(Stored(QStringLiteral("RefFile")).size() == 1u);
+}
+
+TEST_F(RefFileTest, ClosingWithATypedPathAsksToRegister) {
+    const QString good = Outside(QStringLiteral("good.txt"));
+    const struct {
+        const char* name;
+        std::function<void(frmRefFileEntry*)> close;
+        QString typed;
+        std::vector<int> answers;
+        QStringList boxes;
+        bool open;
+        size_t files;
+    } cases[] = {
+        {"close box, Cancel",
+         [](frmRefFileEntry* w) { w->close(); },
+         good,
+         {ui::mb::Cancel},
+         {kAskRegister},
+         true,
+         1},
+        {"menu, No",
+         [](frmRefFileEntry* w) { w->mnuOpeClose->trigger(); },
+         good,
+         {ui::mb::No},
+         {kAskRegister},
+         false,
+         1},
+        {"close box, Yes with a missing file",
+         [](frmRefFileEntry* w) { w->close(); },
+         path(QStringLiteral("none")),
+         {ui::mb::Yes, ui::mb::OK},
+         {kAskRegister, kFileNotFound},
+         true,
+         1},
+        {"close box, Yes",
+         [](frmRefFileEntry* w) { w->close(); },
+         good,
+         {ui::mb::Yes, ui::mb::OK},
+         {kAskRegister, kRegistered},
+         false,
+         2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        frmRefFileEntry* w = OpenEntry(c.typed);
+        responder.clearRecords();
+        for (int answer : c.answers) responder.answerMsgBox(answer);
+        c.close(w);
+        EXPECT_EQ(Boxes(), c.boxes);
+        EXPECT_EQ(responder.msgBoxes()[0].buttons, ui::mb::YesNoCancel);
+        EXPECT_EQ(Entry() != nullptr, c.open);
+        if (Entry()) {
+            EXPECT_FALSE(Entry()->blnCanClose);
+        }
+        EXPECT_EQ(Stored(QStringLiteral("RefFile")).size(), c.files);
+        if (Entry()) Entry()->cmdCancel->click();
+    }
+}
+
+// --- Opening a file item -----------------------------------------------------------
+
+TEST_F(RefFileTest, ShowDataOpensTheStoredFileWithItsApplication) {
+    ShowData(kF1);
+    EXPECT_EQ(opened, QStringList{InRefFile(QStringLiteral("stored.pdf"))});
+    EXPECT_TRUE(responder.records().empty());
+    EXPECT_EQ(ui::Forms::Count(), 1);
+
+    shellAnswer = platform::kShellNoAssociation;
+    AnswerOk();
+    ShowRefFile(kF1);
+    EXPECT_EQ(Boxes(),
+              QStringList{QStringLiteral("LORIVEX ファイルデータ管理部|"
+                                         "指定されたファイルはアプリに関連付けられていません。")});
+    EXPECT_EQ(opened.size(), 2);
+}
+
+TEST_F(RefFileTest, AMissingItemFileOrFolderIsReportedAndNothingOpens) {
+    const QString outsideName = QStringLiteral("F-240101-002");
+    const QString folderName = QStringLiteral("F-240101-003");
+    grsRefFile->AddNew();
+    grsRefFile->SetValue(0, QStringLiteral("../kb.mdb"));  // from a file made elsewhere
+    grsRefFile->SetValue(1, outsideName);
+    grsRefFile->SetValue(2, QStringLiteral("未入力"));
+    grsRefFile->Update();
+    grsRefFile->AddNew();
+    grsRefFile->SetValue(0, QStringLiteral("folder"));
+    grsRefFile->SetValue(1, folderName);
+    grsRefFile->SetValue(2, QStringLiteral("未入力"));
+    grsRefFile->Update();
+    ASSERT_TRUE(QDir(RefFileFolder()).mkdir(QStringLiteral("folder")));
+    const struct {
+        const char* name;
+        std::function<void()> prepare;
+        QString id;
+        QString box;
+    } cases[] = {
+        {"no such item", [] {}, QStringLiteral("F-240101-009"), kItemNotFound},
+        {"quotes stay inside the value", [] {}, QStringLiteral("F-' OR ''='"), kItemNotFound},
+        {"a name leading out of the folder", [] {}, outsideName, kItemNotFound},
+        {"a folder of the item's name", [] {}, folderName, kItemNotFound},
+        {"the stored file removed", [] { QFile::remove(InRefFile(QStringLiteral("stored.pdf"))); },
+         kF1, kItemNotFound},
+        {"no RefFile folder", [] { QDir(RefFileFolder()).removeRecursively(); }, kF1,
+         QStringLiteral("LORIVEX システム監査部|") + kNoFolderText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.prepare();
+        responder.clearRecords();
+        AnswerOk();
+        ShowRefFile(c.id);
+        EXPECT_EQ(Boxes(), QStringList{c.box});
+        EXPECT_EQ(responder.msgBoxes()[0].icon, 0);
+    }
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+// --- Registering from a record window's file link -----------------------------------
+
+TEST_F(RefFileTest, AnOutsideFileBecomesALinkedFileItemOfTheRecordWindow) {
+    ShowData(kM1);
+    auto* w = qobject_cast<frmMainData*>(ui::Forms::All().back());
+    ASSERT_NE(w, nullptr);
+    const QString source = Outside(QStringLiteral("見積 1.xls"));
+    int categoryRows = -1;
+    QString shownId;
+    responder.onModal(kEntry, [&](ui::Form* f) {
+        auto* entry = static_cast<frmRefFileEntry*>(f);
+        categoryRows = entry->lsvCategory->Count();
+        shownId = entry->txtFields[1].Text();
+        entry->txtFields[0].SetText(source);
+        AnswerOk();
+        entry->cmdEntry->click();
+    });
+    responder.answerMsgBox(ui::mb::Yes);
+    w->mnuLinkRefFile->trigger();
+    EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("LORIVEX リンク情報管理部|") + kLinkQuestion,
+                                    kRegistered}));
+    EXPECT_EQ(categoryRows, 0);
+    EXPECT_EQ(shownId, kNewF);
+    EXPECT_EQ(Stored(QStringLiteral("Link")), (std::vector<QStringList>{{kM1, kNewF}}));
+    ASSERT_EQ(w->lsvLink->Count(), 1);
+    EXPECT_EQ(w->lsvLink->Text(0), QStringLiteral("見積 1.xls"));
+    EXPECT_EQ(w->lsvLink->SubItem(0, 1), QStringLiteral("FILE"));
+    EXPECT_EQ(w->lsvLink->SubItem(0, 2), kNewF);
+    EXPECT_TRUE(gblnLinkMode);
+    EXPECT_TRUE(Stored(QStringLiteral("Category")).empty());
+}
+
+TEST_F(RefFileTest, ClosingTheModalWindowWithoutRegisteringLinksNothing) {
+    responder.onModal(kEntry, [](ui::Form* f) {
+        static_cast<frmRefFileEntry*>(f)->txtFields[0].SetText(QStringLiteral("/x"));
+        static_cast<frmRefFileEntry*>(f)->cmdCancel->click();
+    });
+    EXPECT_FALSE(LinkNewRefFile(kM1));
+    EXPECT_TRUE(Stored(QStringLiteral("Link")).empty());
+    EXPECT_EQ(Stored(QStringLiteral("RefFile")).size(), 1u);
+}
+
+// The window the main window opened holds that command's file: it closes
+// through its own question before the link's window opens, or the link waits.
+TEST_F(RefFileTest, AnOpenModelessWindowIsClosedThroughItsQuestionFirst) {
+    SelectNode(QStringLiteral("A"));
+    frmRefFileEntry* modeless = OpenEntry(QStringLiteral("/typed"));
+    ASSERT_NE(modeless, nullptr);
+    int modalShows = 0;
+    int rows = -1;
+    responder.onModal(kEntry, [&](ui::Form* f) {
+        ++modalShows;
+        rows = static_cast<frmRefFileEntry*>(f)->lsvCategory->Count();
+        f->Unload();
+    });
+    responder.answerMsgBox(ui::mb::Cancel);
+    EXPECT_FALSE(LinkNewRefFile(kM1));
+    EXPECT_EQ(Boxes(), QStringList{kAskRegister});
+    EXPECT_EQ(modalShows, 0);
+    EXPECT_EQ(Entry(), modeless);
+
+    responder.answerMsgBox(ui::mb::No);
+    EXPECT_FALSE(LinkNewRefFile(kM1));
+    EXPECT_EQ(modalShows, 1);
+    EXPECT_EQ(rows, 0);
+    EXPECT_EQ(Entry(), nullptr);
+    EXPECT_TRUE(Stored(QStringLiteral("Link")).empty());
+}
+
+}  // namespace

@@ -1,0 +1,300 @@
+// The full-text search window: opening it from the main window, its
+// refusals, the criteria it searches with and the hits it lists in the data
+// selection window.
+
+#include <gtest/gtest.h>
+
+#include <QTest>
+#include <algorithm>
+
+#include "app/globals.h"
+#include "links/frmDataSelect.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "records/recordkb.h"
+#include "search/frmFind.h"
+
+namespace ui = platform::ui;
+using namespace recordtest;
+
+namespace {
+
+const QString kM1 = QStringLiteral("M-240101-001");
+const QString kM2 = QStringLiteral("M-240101-002");
+const QString kM3 = QStringLiteral("M-240101-003");
+const QString kR1 = QStringLiteral("R-240101-001");
+const QString kR2 = QStringLiteral("R-240101-002");
+const QString kR3 = QStringLiteral("R-240101-003");
+const QString kF1 = QStringLiteral("F-240101-001");
+const QString kF2 = QStringLiteral("F-240101-002");
+const QString kNotFound = QStringLiteral("指定されたデータが見つかりませんでした。");
+const QString kNoKind =
+    QStringLiteral("LORIVEX システム監査部|検索するデータの種別が選択されていません。");
+const QString kNoText =
+    QStringLiteral("LORIVEX システム監査部|検索する文字列が入力されていません。");
+const QString kMainTitle = QStringLiteral("LORIVEX 定義データ管理部");
+const QString kRefDocTitle = QStringLiteral("LORIVEX 文献データ管理部");
+const QString kRefFileTitle = QStringLiteral("LORIVEX ファイルデータ管理部");
+
+frmDataSelect* Results() {
+    return qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect")));
+}
+
+frmFind* FindWindow() {
+    return qobject_cast<frmFind*>(ui::Forms::Find(QStringLiteral("frmFind")));
+}
+
+// The Object_IDs listed, sorted, so that a case names them in any order.
+QStringList ListedIds() {
+    QStringList ids;
+    if (frmDataSelect* s = Results())
+        for (int i = 0; i < s->lsvData->Count(); ++i) ids << s->lsvData->SubItem(i, 2);
+    ids.sort();
+    return ids;
+}
+
+QStringList Rows(const ui::ListView* list) {
+    QStringList rows;
+    for (int i = 0; i < list->Count(); ++i)
+        rows << list->Text(i) + u'|' + list->SubItem(i, 1) + u'|' + list->SubItem(i, 2);
+    return rows;
+}
+
+class FindTest : public RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        Kb kb;
+        kb.main = {{QStringLiteral("カタログ"), kM1, QStringLiteral("商品の一覧")},
+                   {QStringLiteral("O'Brien"), kM2, QStringLiteral("人名")},
+                   {QStringLiteral("用語"), kM3, QStringLiteral("ＡＢＣの説明")}};
+        kb.refDoc = {{QStringLiteral("設計書"), kR1, QStringLiteral("画面の設計")},
+                     {QStringLiteral("議事録"), kR2, QStringLiteral("abc 会議")},
+                     {QStringLiteral("手順"), kR3, QStringLiteral("ステップ")}};
+        kb.refFile = {{QStringLiteral("a.pdf"), kF1, QStringLiteral("未入力")},
+                      {QStringLiteral("b'.txt"), kF2, QStringLiteral("未入力")}};
+        OpenKb(kb);
+        form->mnuFindName->trigger();
+        find = FindWindow();
+        ASSERT_NE(find, nullptr);
+    }
+    // Searches for text with the kinds ticked as they are.
+    void Search(const QString& text) {
+        find->txtFind->setText(text);
+        find->cmdFind->click();
+    }
+    frmFind* find = nullptr;
+};
+
+TEST_F(FindTest, TheMenuShowsTheWindowModelessAndBringsAnOpenOneForwardWithItsContents) {
+    EXPECT_TRUE(find->isVisible());
+    EXPECT_FALSE(find->isModal());
+    EXPECT_EQ(find->Caption(), QStringLiteral("全文検索画面"));
+    EXPECT_EQ(find->lblFind->text(), QStringLiteral("検索文字列 ："));
+    EXPECT_EQ(find->lblFind->buddy(), find->txtFind);
+    EXPECT_TRUE(find->txtFind->text().isEmpty());
+    const std::vector<std::pair<QCheckBox*, QString>> boxes{
+        {find->chkMain, QStringLiteral("定義データ(&M)")},
+        {find->chkRefDoc, QStringLiteral("文献データ(&R)")},
+        {find->chkRefFile, QStringLiteral("ファイルデータ(&F) ")}};
+    for (const auto& [box, caption] : boxes) {
+        EXPECT_EQ(box->text(), caption);
+        EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
+        EXPECT_TRUE(box->focusPolicy() & Qt::TabFocus) << box->objectName().toStdString();
+    }
+    EXPECT_EQ(find->cmdFind->text(), QStringLiteral("検索(&S)"));
+    EXPECT_TRUE(find->cmdFind->isDefault());
+    // Tab goes from the text through the kinds to the button.
+    EXPECT_EQ(find->txtFind->nextInFocusChain(), find->chkMain);
+    EXPECT_EQ(find->chkMain->nextInFocusChain(), find->chkRefDoc);
+    EXPECT_EQ(find->chkRefDoc->nextInFocusChain(), find->chkRefFile);
+    EXPECT_EQ(find->chkRefFile->nextInFocusChain(), find->cmdFind);
+    for (const char* name : {"lblFind", "txtFind", "chkMain", "chkRefDoc", "chkRefFile", "cmdFind"})
+        EXPECT_NE(find->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
+
+    find->txtFind->setText(QStringLiteral("設計"));
+    find->chkRefFile->setChecked(false);
+    form->mnuFindName->trigger();
+    EXPECT_EQ(FindWindow(), find);
+    EXPECT_EQ(find->txtFind->text(), QStringLiteral("設計"));
+    EXPECT_FALSE(find->chkRefFile->isChecked());
+    const auto windows = ui::Forms::All();
+    EXPECT_EQ(
+        std::count_if(windows.begin(), windows.end(),
+                      [](ui::Form* f) { return f->className() == QStringLiteral("frmFind"); }),
+        1);
+    EXPECT_TRUE(Boxes().isEmpty());
+}
+
+TEST_F(FindTest, ARefusedSearchSaysWhyAndSearchesNothing) {
+    struct Case {
+        const char* what;
+        bool ticked;
+        QString text;
+        QString box;
+    };
+    const std::vector<Case> cases{
+        {"no kind", false, QStringLiteral("abc"), kNoKind},
+        {"no text", true, QString(), kNoText},
+        {"neither", false, QString(), kNoKind},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        responder.clearRecords();
+        for (QCheckBox* box : {find->chkMain, find->chkRefDoc, find->chkRefFile})
+            box->setChecked(c.ticked);
+        AnswerOk();
+        Search(c.text);
+        EXPECT_EQ(Boxes(), QStringList{c.box});
+        // No hidden selection window is loaded just to carry the caption.
+        EXPECT_EQ(Results(), nullptr);
+    }
+
+    // With results on the screen a refusal leaves them as they are.
+    for (QCheckBox* box : {find->chkMain, find->chkRefDoc, find->chkRefFile}) box->setChecked(true);
+    AnswerOk(2);
+    Search(QStringLiteral("設計"));
+    find->chkMain->setChecked(false);
+    find->chkRefDoc->setChecked(false);
+    find->chkRefFile->setChecked(false);
+    AnswerOk();
+    Search(QStringLiteral("設計"));
+    ASSERT_NE(Results(), nullptr);
+    EXPECT_EQ(ListedIds(), QStringList{kR1});
+    EXPECT_EQ(Results()->Caption(), QStringLiteral("検索結果"));
+}
+
+TEST_F(FindTest, ATextFoundNowhereOpensAnEmptyResultAndSaysSoPerKind) {
+    AnswerOk(3);
+    Search(QStringLiteral("見つからない"));
+    EXPECT_EQ(Boxes(), (QStringList{kMainTitle + u'|' + kNotFound, kRefDocTitle + u'|' + kNotFound,
+                                    kRefFileTitle + u'|' + kNotFound}));
+    frmDataSelect* s = Results();
+    ASSERT_NE(s, nullptr);
+    EXPECT_TRUE(s->isVisible());
+    EXPECT_FALSE(gblnLinkMode);
+    EXPECT_EQ(s->lsvData->Count(), 0);
+    EXPECT_EQ(s->Caption(), QStringLiteral("検索結果"));
+    EXPECT_EQ(s->sbStatus->Text(1), QStringLiteral("表示モード"));
+    EXPECT_EQ(s->sbStatus->Text(3), QStringLiteral("表示データ数：0"));
+    // The search window stays for the next search.
+    EXPECT_EQ(FindWindow(), find);
+}
+
+TEST_F(FindTest, HitsOfOneKindAreListedAndTheOtherKindsReportNone) {
+    AnswerOk(2);
+    Search(QStringLiteral("設計"));
+    EXPECT_EQ(Boxes(),
+              (QStringList{kMainTitle + u'|' + kNotFound, kRefFileTitle + u'|' + kNotFound}));
+    frmDataSelect* s = Results();
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(Rows(s->lsvData), QStringList{QStringLiteral("設計書|文献|") + kR1});
+    // The count is that of the last kind searched.
+    EXPECT_EQ(s->sbStatus->Text(3), QStringLiteral("表示データ数：0"));
+}
+
+TEST_F(FindTest, OnlyTheTickedKindsAreSearched) {
+    find->chkMain->setChecked(false);
+    find->chkRefFile->setChecked(false);
+    Search(QStringLiteral("abc"));
+    EXPECT_TRUE(Boxes().isEmpty());
+    EXPECT_EQ(ListedIds(), QStringList{kR2});
+    EXPECT_EQ(Results()->sbStatus->Text(3), QStringLiteral("表示データ数：1"));
+}
+
+// Name or explanation, anywhere, letter case and width ignored; a quote is
+// a quote, "*" and "?" keep their meaning.
+TEST_F(FindTest, TheTextIsFoundInNameOrExplanationAsTheEngineMatchesIt) {
+    struct Case {
+        QString text;
+        QStringList ids;
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("カタログ"), {kM1}},
+        {QStringLiteral("ﾀﾛｸﾞ"), {kM1}},
+        {QStringLiteral("一覧"), {kM1}},
+        {QStringLiteral("abc"), {kM3, kR2}},
+        {QStringLiteral("ABC"), {kM3, kR2}},
+        {QStringLiteral("入力"), {kF1, kF2}},
+        {QStringLiteral("未入力"), {kF1, kF2}},
+        {QStringLiteral("'"), {kM2, kF2}},
+        {QStringLiteral("O'Brien"), {kM2}},
+        {QStringLiteral("o'b"), {kM2}},
+        {QStringLiteral("' OR Name Like '*"), {}},
+        {QStringLiteral("'*'"), {}},
+        {QStringLiteral("a*c"), {kM3, kR2}},
+        {QStringLiteral("?'"), {kM2, kF2}},
+        {QStringLiteral("*"), {kM1, kM2, kM3, kR1, kR2, kR3, kF1, kF2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        responder.clearRecords();
+        QStringList expectedBoxes;
+        const std::vector<std::pair<QChar, QString>> kinds{
+            {u'M', kMainTitle}, {u'R', kRefDocTitle}, {u'F', kRefFileTitle}};
+        for (const auto& [letter, title] : kinds)
+            if (std::none_of(c.ids.begin(), c.ids.end(),
+                             [letter](const QString& id) { return id.startsWith(letter); }))
+                expectedBoxes << title + u'|' + kNotFound;
+        AnswerOk(int(expectedBoxes.size()));
+        Search(c.text);
+        EXPECT_EQ(Boxes(), expectedBoxes);
+        QStringList expected = c.ids;
+        expected.sort();
+        EXPECT_EQ(ListedIds(), expected);
+        ASSERT_NE(Results(), nullptr);
+        Results()->Unload();
+    }
+}
+
+TEST_F(FindTest, ASecondSearchAddsItsHitsToTheOpenResult) {
+    find->chkMain->setChecked(false);
+    find->chkRefFile->setChecked(false);
+    Search(QStringLiteral("設計"));
+    frmDataSelect* s = Results();
+    ASSERT_NE(s, nullptr);
+    find->chkRefDoc->setChecked(false);
+    find->chkRefFile->setChecked(true);
+    Search(QStringLiteral("入力"));
+    EXPECT_EQ(Results(), s);
+    EXPECT_EQ(Rows(s->lsvData), (QStringList{QStringLiteral("a.pdf|FILE|") + kF1,
+                                             QStringLiteral("b'.txt|FILE|") + kF2,
+                                             QStringLiteral("設計書|文献|") + kR1}));
+    EXPECT_EQ(s->sbStatus->Text(3), QStringLiteral("表示データ数：2"));
+    EXPECT_EQ(s->Caption(), QStringLiteral("検索結果"));
+    EXPECT_TRUE(Boxes().isEmpty());
+}
+
+TEST_F(FindTest, EnterSearchesFromAnyControlAndEscInTheTextCloses) {
+    find->chkMain->setChecked(false);
+    find->chkRefFile->setChecked(false);
+    find->txtFind->setText(QStringLiteral("設計"));
+    QTest::keyClick(find->txtFind, Qt::Key_Return);
+    EXPECT_EQ(ListedIds(), QStringList{kR1});
+    // From a kind box and from the button itself: one search per press.
+    QTest::keyClick(find->chkRefDoc, Qt::Key_Return);
+    EXPECT_EQ(ListedIds(), (QStringList{kR1, kR1}));
+    QTest::keyClick(find->cmdFind, Qt::Key_Enter);
+    EXPECT_EQ(ListedIds(), (QStringList{kR1, kR1, kR1}));
+    EXPECT_TRUE(Boxes().isEmpty());
+
+    QTest::keyClick(find->txtFind, Qt::Key_Escape);
+    EXPECT_EQ(FindWindow(), nullptr);
+    // The results stay.
+    EXPECT_NE(Results(), nullptr);
+}
+
+TEST_F(FindTest, AFailingKindIsReportedOnceAndTheOtherKindsAreStillSearched) {
+    // A table without the searched fields makes the filter fail.
+    grsRefDoc = gdbData->OpenRecordset(QStringLiteral("Link"));
+    AnswerOk();
+    Search(QStringLiteral("'"));
+    const QStringList boxes = Boxes();
+    ASSERT_EQ(boxes.size(), 1);
+    EXPECT_TRUE(boxes[0].startsWith(QStringLiteral(
+        "LORIVEX 障害対策部|対処不能なエラーが発生しました。\r\nLOCATION : GetFilterResult\r\n")))
+        << boxes[0].toStdString();
+    EXPECT_EQ(ListedIds(), (QStringList{kF2, kM2}));
+}
+
+}  // namespace
