@@ -12,12 +12,15 @@
 #include "db/lookups.h"
 #include "db/required.h"
 #include "links/links.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/twips.h"
 #include "records/recordforms.h"
 
 namespace ui = platform::ui;
+using platform::ui::AddItem;
+using platform::ui::Describe;
 
 namespace {
 
@@ -27,18 +30,6 @@ constexpr double kInitialHeight = 5400;
 constexpr int kSourceIdColumn = 4;
 constexpr int kTargetIdColumn = 5;
 constexpr int kTargetNameColumn = 2;
-
-void Describe(QWidget* w, const char* name, const QString& accessibleName) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAccessibleName(accessibleName);
-    w->setAccessibleDescription(QString::fromLatin1(name));
-}
-
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
 
 }  // namespace
 

@@ -11,6 +11,7 @@
 #include "app/titles.h"
 #include "db/lookups.h"
 #include "links/links.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/twips.h"
@@ -18,6 +19,8 @@
 #include "records/recordforms.h"
 
 namespace ui = platform::ui;
+using platform::ui::AddItem;
+using platform::ui::Describe;
 
 namespace {
 
@@ -25,18 +28,6 @@ constexpr double kInitialWidth = 7200;
 constexpr double kInitialHeight = 5400;
 constexpr int kIdColumn = 2;
 const QString kCountPrefix = QStringLiteral("表示データ数：");
-
-void Describe(QWidget* w, const char* name, const QString& accessibleName) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAccessibleName(accessibleName);
-    w->setAccessibleDescription(QString::fromLatin1(name));
-}
-
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
 
 }  // namespace
 

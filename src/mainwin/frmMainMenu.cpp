@@ -10,10 +10,14 @@
 #include "app/titles.h"
 #include "db/dbfile.h"
 #include "mainwin/datalist.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/twips.h"
 
 namespace ui = platform::ui;
+using platform::ui::AddItem;
+using platform::ui::AddLine;
+using platform::ui::Describe;
 
 namespace {
 
@@ -37,19 +41,6 @@ const QString kNoDatabase = QStringLiteral("展開されているデータベー
 const QString kListHint = QStringLiteral("ドラック＆ドロップでデータをカテゴリに登録できます。");
 const QString kTreeHint = QStringLiteral("右クリックでカテゴリを追加できます。");
 
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled = true) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setEnabled(enabled);
-    return action;
-}
-
-QAction* AddLine(QMenu* menu, const char* name) {
-    QAction* line = menu->addSeparator();
-    line->setObjectName(QString::fromLatin1(name));
-    return line;
-}
-
 template <class Parent>
 QMenu* AddMenu(Parent* parent, const char* name, const QString& caption, bool enabled = true) {
     QMenu* menu = parent->addMenu(caption);
@@ -58,12 +49,6 @@ QMenu* AddMenu(Parent* parent, const char* name, const QString& caption, bool en
     // context menu.
     menu->menuAction()->setEnabled(enabled);
     return menu;
-}
-
-void Describe(QWidget* w, const char* name, const QString& accessibleName) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAccessibleName(accessibleName);
-    w->setAccessibleDescription(QString::fromLatin1(name));
 }
 
 void MoveLeftTopTwips(QWidget* w, double left, double top) {

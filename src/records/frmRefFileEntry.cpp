@@ -13,10 +13,13 @@
 #include "db/required.h"
 #include "platform/db/dberrors.h"
 #include "platform/failure.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/twips.h"
 #include "records/recordforms.h"
 
 namespace ui = platform::ui;
+using platform::ui::AddItem;
+using platform::ui::Describe;
 
 namespace {
 
@@ -30,18 +33,6 @@ const QString kNoRefFileFolder = QStringLiteral(
     "カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。ファイルデータをリンク／表示す"
     "るにはカレントフォルダ内に【RefFile】フォルダが必要です。");
 const QString kNoExplanation = QStringLiteral("未入力");
-
-void Describe(QWidget* w, const char* name, const QString& accessibleName) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAccessibleName(accessibleName);
-    w->setAccessibleDescription(QString::fromLatin1(name));
-}
-
-QAction* AddItem(QMenu* menu, const char* name, const QString& caption) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    return action;
-}
 
 // A name is taken when anything lies in the folder under it (a dangling link
 // too) or a stored item names it: its file may only be missing for now.

@@ -15,6 +15,7 @@
 #include "db/required.h"
 #include "links/links.h"
 #include "platform/cp932.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "records/deletion.h"
@@ -22,6 +23,8 @@
 #include "records/reffile.h"
 
 namespace ui = platform::ui;
+using platform::ui::Describe;
+using platform::ui::EventHook;
 
 namespace {
 
@@ -31,26 +34,6 @@ constexpr int kInputMethodKey = 229;
 
 const QString kNotSelected = QStringLiteral("データが選択されていません。");
 const QString kNotFound = QStringLiteral("指定されたデータが見つかりませんでした。");
-
-// Routes the events of one object to a function of the window; the window's
-// own eventFilter serves key preview.
-class EventHook : public QObject {
-public:
-    EventHook(QObject* target, std::function<bool(QEvent*)> handler)
-        : QObject(target), m_handler(std::move(handler)) {
-        target->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override { return m_handler(event); }
-
-private:
-    std::function<bool(QEvent*)> m_handler;
-};
-
-void Describe(QWidget* w, const QString& name, const QString& accessibleName) {
-    w->setObjectName(name);
-    w->setAccessibleName(accessibleName);
-    w->setAccessibleDescription(name);
-}
 
 ui::ListView* MakeList(QWidget* parent, const QString& name, const QString& accessibleName) {
     auto* list = new ui::ListView(parent);
@@ -168,16 +151,11 @@ QMenu* RecordWindow::AddMenu(const char* name, const QString& caption) {
 
 QAction* RecordWindow::AddItem(QMenu* menu, const char* name, const QString& caption,
                                bool enabled) {
-    QAction* action = menu->addAction(caption);
-    action->setObjectName(QString::fromLatin1(name));
-    action->setEnabled(enabled);
-    return action;
+    return ui::AddItem(menu, name, caption, enabled);
 }
 
 QAction* RecordWindow::AddLine(QMenu* menu, const char* name) {
-    QAction* line = menu->addSeparator();
-    line->setObjectName(QString::fromLatin1(name));
-    return line;
+    return ui::AddLine(menu, name);
 }
 
 QLabel* RecordWindow::AddLabel(int index, const QString& caption, int fieldIndex) {

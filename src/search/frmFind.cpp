@@ -12,37 +12,20 @@
 #include "db/lookups.h"
 #include "links/frmDataSelect.h"
 #include "links/links.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/twips.h"
 
 namespace ui = platform::ui;
+using platform::ui::Describe;
+using platform::ui::EventHook;
 
 namespace {
 
 constexpr double kWidth = 5520;
 constexpr double kHeight = 2400;
 constexpr int kNoRecord = 3021;
-
-// Routes the events of one control to a handler of the window; the window's
-// own eventFilter serves key preview.
-class EventHook : public QObject {
-public:
-    EventHook(QObject* target, std::function<bool(QEvent*)> handler)
-        : QObject(target), m_handler(std::move(handler)) {
-        target->installEventFilter(this);
-    }
-    bool eventFilter(QObject*, QEvent* event) override { return m_handler(event); }
-
-private:
-    std::function<bool(QEvent*)> m_handler;
-};
-
-void Describe(QWidget* w, const char* name, const QString& accessibleName) {
-    w->setObjectName(QString::fromLatin1(name));
-    w->setAccessibleName(accessibleName);
-    w->setAccessibleDescription(QString::fromLatin1(name));
-}
 
 QCheckBox* MakeKindBox(QWidget* parent, const char* name, const QString& caption,
                        const QString& accessibleName, double top) {

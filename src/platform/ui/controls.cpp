@@ -1,0 +1,33 @@
+#include "platform/ui/controls.h"
+
+namespace platform::ui {
+
+void Describe(QWidget* w, const QString& name, const QString& accessibleName) {
+    w->setObjectName(name);
+    w->setAccessibleName(accessibleName);
+    w->setAccessibleDescription(name);
+}
+
+void Describe(QWidget* w, const char* name, const QString& accessibleName) {
+    Describe(w, QString::fromLatin1(name), accessibleName);
+}
+
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled) {
+    QAction* action = menu->addAction(caption);
+    action->setObjectName(QString::fromLatin1(name));
+    action->setEnabled(enabled);
+    return action;
+}
+
+QAction* AddLine(QMenu* menu, const char* name) {
+    QAction* line = menu->addSeparator();
+    line->setObjectName(QString::fromLatin1(name));
+    return line;
+}
+
+EventHook::EventHook(QObject* target, std::function<bool(QEvent*)> handler)
+    : QObject(target), m_handler(std::move(handler)) {
+    target->installEventFilter(this);
+}
+
+}  // namespace platform::ui

@@ -1,0 +1,33 @@
+#pragma once
+// Small helpers every window uses to name its controls and build its menus.
+
+#include <QMenu>
+#include <QObject>
+#include <QString>
+#include <QWidget>
+#include <functional>
+
+namespace platform::ui {
+
+// The control's name in the program (its Qt object name, which is also what
+// assistive technology gets as the description) and what a screen reader
+// announces.
+void Describe(QWidget* w, const QString& name, const QString& accessibleName);
+void Describe(QWidget* w, const char* name, const QString& accessibleName);
+
+// A menu item or separator carrying its name in the program.
+QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled = true);
+QAction* AddLine(QMenu* menu, const char* name);
+
+// Routes the events of one object to a function (true consumes the event);
+// it lives as long as the object.
+class EventHook : public QObject {
+public:
+    EventHook(QObject* target, std::function<bool(QEvent*)> handler);
+    bool eventFilter(QObject*, QEvent* event) override { return m_handler(event); }
+
+private:
+    std::function<bool(QEvent*)> m_handler;
+};
+
+}  // namespace platform::ui
