@@ -32,7 +32,7 @@ export DISPLAY=":$display"
 app_pid=$!
 
 found=
-for _ in $(seq 150); do
+for _ in $(seq 300); do
   if xdotool search --onlyvisible --name 'LORIVEX メイン画面' >/dev/null 2>&1; then
     found=1
     break

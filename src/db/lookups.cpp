@@ -119,6 +119,12 @@ QString GetDataName(const QString& id) {
         if (id.startsWith(u'R')) table = grsRefDoc;
         auto& rs = Required(table);
         rs.FindFirst(ObjectIdCriteria(id));
+        // No item has it, and the cursor still stands on a row just deleted:
+        // that is "不明", not a failure. (An empty table still fails as before.)
+        if (rs.NoMatch() && rs.RecordCount() > 0) {
+            name = kUnknown;
+            return;
+        }
         name = rs.Text(1) == id ? rs.Text(0) : kUnknown;
     });
     return name;

@@ -220,3 +220,16 @@ TEST_F(LookupTest, ExtractStringGivesTheTailAfterTheLastDelimiter) {
 }
 
 }  // namespace
+
+// After an item is deleted the shared cursor stands on no record; a name asked
+// for then is simply not found.
+TEST_F(LookupTest, ANameAskedForAfterADeletionIsUnknownWithoutAReport) {
+    OpenKnowledgeBase(path("kb.mdb"),
+                      {{"Main", {{"first", "M-000113-001", ""}, {"second", "M-000113-002", ""}}}});
+    ASSERT_EQ(GetDataName("M-000113-001"), "first");
+    grsMain->Delete();
+    EXPECT_EQ(GetDataName("M-000113-001"), "不明");
+    EXPECT_EQ(GetDataName("M-000113-009"), "不明");
+    EXPECT_EQ(GetDataName("M-000113-002"), "second");
+    EXPECT_TRUE(responder.records().empty());
+}
