@@ -225,6 +225,64 @@ TEST_F(DataSelectTest, EnterDoubleClickAndViewEachChooseOnce) {
     }
 }
 
+// Texts a user reads: the menu, the buttons and the tool tips of the panels;
+// "表示(&V)" chooses as the OK button does.
+TEST_F(DataSelectTest, TheMenuButtonsAndPanelsCarryTheirTextsAndViewChooses) {
+    Open();
+    auto* w = Shown<frmMainData>(kM1);
+    ASSERT_NE(w, nullptr);
+    QStringList menu, buttons, tips;
+    bool okIsDefault = false;
+    responder.onModal(kDataSelect, [&](ui::Form* f) {
+        auto* s = static_cast<frmDataSelect*>(f);
+        menu << s->mnuOpe->title();
+        for (const QAction* a : s->mnuOpe->actions()) menu << a->text();
+        buttons << s->cmdOK->text() << s->cmdCancel->text();
+        okIsDefault = s->cmdOK->isDefault() && !s->cmdCancel->isDefault();
+        for (int i = 1; i <= s->sbStatus->PanelCount(); ++i)
+            tips << s->sbStatus->Panel(i)->toolTip();
+        s->lsvData->SetCurrentRow(RowOf(s->lsvData, kR3));
+        responder.answerMsgBox(ui::mb::OK);
+        s->mnuView->trigger();
+    });
+    w->mnuLinkRefDoc->trigger();
+    EXPECT_EQ(menu, (QStringList{QStringLiteral("データ(&D)"), QStringLiteral("表示(&V)"),
+                                 QStringLiteral("削除(&F)"), QStringLiteral("閉じる(&C)")}));
+    EXPECT_EQ(buttons, (QStringList{QStringLiteral("OK"), QStringLiteral("Cancel")}));
+    EXPECT_TRUE(okIsDefault);
+    EXPECT_EQ(tips, (QStringList{QStringLiteral("現在の情報選択画面のモードを表示します。"),
+                                 QStringLiteral("現在、表示している情報部。"),
+                                 QStringLiteral("表示されている情報数を表示します。")}));
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("LORIVEX|<文献C> と<用語1> をリンクしますか。")});
+    EXPECT_EQ(SelectWindow(), nullptr);
+    EXPECT_FALSE(gblnLinkMode);
+    EXPECT_EQ(Stored(QStringLiteral("Link")), (std::vector<QStringList>{{kM2, kM1}, {kR3, kM1}}));
+}
+
+// In display mode Esc closes the results window, and a fresh window has its
+// own caption again for the next link.
+TEST_F(DataSelectTest, EscClosesTheResultsWindowAndTheNextLinkStartsFromTheFreshCaption) {
+    Open();
+    CreateDataList(grsRefDoc, false, false);
+    frmDataSelect* s = SelectWindow();
+    ASSERT_NE(s, nullptr);
+    QTest::keyClick(s->lsvData, Qt::Key_Escape);
+    EXPECT_EQ(SelectWindow(), nullptr);
+    auto* w = Shown<frmMainData>(kM1);
+    ASSERT_NE(w, nullptr);
+    QStringList captions;
+    for (int round = 0; round < 2; ++round) {
+        responder.onModal(kDataSelect, [&](ui::Form* f) {
+            captions << static_cast<frmDataSelect*>(f)->Caption();
+            QTest::keyClick(static_cast<frmDataSelect*>(f)->lsvData, Qt::Key_Escape);
+        });
+        w->mnuLinkMain->trigger();
+    }
+    EXPECT_EQ(captions, (QStringList{kLinkCaption, kLinkCaption}));
+    EXPECT_TRUE(Boxes().isEmpty());
+    EXPECT_FALSE(gblnLinkMode);
+}
+
 TEST_F(DataSelectTest, FileLinkAsksOutsideFileOrStoredFileItem) {
     Open();
     auto* w = Shown<frmRefDoc>(kR1);
