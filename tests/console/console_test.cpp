@@ -13,6 +13,7 @@
 #include "platform/ui/forms.h"
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
+#include "records/frmRefFileEntry.h"
 #include "records/recordkb.h"
 
 namespace ui = platform::ui;
@@ -234,6 +235,42 @@ TEST_F(ConsoleTest, CommandsOpenTheWindowsOfTheirMenus) {
     EXPECT_NE(ui::Forms::Find(QStringLiteral("frmMainData")), nullptr);
     EXPECT_TRUE(Run(QStringLiteral("ENTRY/R"), 0).isEmpty());
     EXPECT_NE(ui::Forms::Find(QStringLiteral("frmRefDoc")), nullptr);
+}
+
+// Each word runs its own menu command, told apart by the first thing that
+// command shows: the category commands their questions, ENTRY/F the file
+// registration window.
+TEST_F(ConsoleTest, CategoryAndFileCommandsRunTheirMenuCommands) {
+    OpenKb({});
+    SelectNode(QStringLiteral("M_DIV"));
+    struct Case {
+        QString word;
+        int answer;
+        QString box;     // "title|text", empty when no box shows
+        QString window;  // the window the command opens, empty for none
+    };
+    const Case cases[] = {
+        {QStringLiteral("cadd"), ui::mb::Cancel,
+         QStringLiteral("LORIVEX|新規にカテゴリを登録しますか。"), QString()},
+        {QStringLiteral("CDEL"), ui::mb::OK,
+         QStringLiteral("LORIVEX|カテゴリが選択されていません。"), QString()},
+        {QStringLiteral("entry/f"), 0, QString(), QStringLiteral("frmRefFileEntry")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.word.toStdString());
+        responder.clearRecords();
+        responder.answerInputBox(c.word);
+        if (c.answer) responder.answerMsgBox(c.answer);
+        QTest::keyClick(form->tvwCategory, Qt::Key_Escape, Qt::ShiftModifier);
+        EXPECT_EQ(Boxes(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
+        if (!c.window.isEmpty()) EXPECT_NE(ui::Forms::Find(c.window), nullptr);
+        EXPECT_EQ(InputBoxes(), 1);
+    }
+    auto* entry =
+        qobject_cast<frmRefFileEntry*>(ui::Forms::Find(QStringLiteral("frmRefFileEntry")));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->txtFields[1].Text(), QStringLiteral("F-") + kToday + QStringLiteral("-001"));
+    EXPECT_TRUE(Stored(QStringLiteral("Category_ID")).empty());
 }
 
 TEST_F(ConsoleTest, EndAsksAndCancelKeepsTheProgram) {

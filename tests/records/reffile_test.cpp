@@ -378,6 +378,8 @@ TEST_F(RefFileTest, ShowDataOpensTheStoredFileWithItsApplication) {
     EXPECT_EQ(Boxes(),
               QStringList{QStringLiteral("LORIVEX ファイルデータ管理部|"
                                          "指定されたファイルはアプリに関連付けられていません。")});
+    EXPECT_EQ(responder.msgBoxes()[0].buttons, ui::mb::OKOnly);
+    EXPECT_EQ(responder.msgBoxes()[0].icon, 0);
     EXPECT_EQ(opened.size(), 2);
 }
 
