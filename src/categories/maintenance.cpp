@@ -72,10 +72,9 @@ void frmMainMenu::mnuCategoryEntry_Click() {
         rs.Update();
 
         tvwCategory->Add(parentKey, id, name);
+        // The selected node opens, whatever it is; "分類別" keeps the state
+        // the user left it in.
         if (!selected.isEmpty()) tvwCategory->SetExpanded(selected, true);
-        // Under a fixed node the new category would otherwise stay out of
-        // sight in a collapsed "分類別".
-        tvwCategory->SetExpanded(parentKey, true);
     });
 }
 

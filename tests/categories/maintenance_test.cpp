@@ -92,6 +92,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MaintenanceTest, CreatingFromAFixedNodeMakesTopLevelCategories) {
     OpenKb({});
     SelectNode(QStringLiteral("DIV"));
+    form->tvwCategory->SetExpanded(QStringLiteral("DIV"), false);
     form->tvwCategory->SetExpanded(QStringLiteral("CATEGORY"), false);
     responder.answerMsgBox(ui::mb::OK);
     responder.answerInputBox(QStringLiteral("X"));
@@ -108,7 +109,24 @@ TEST_F(MaintenanceTest, CreatingFromAFixedNodeMakesTopLevelCategories) {
     EXPECT_EQ(InputBoxes().front(), QStringLiteral("LORIVEX|カテゴリ名を入力してください。|"));
     EXPECT_EQ(responder.msgBoxes().front().buttons, ui::mb::OKCancel);
     EXPECT_EQ(form->tvwCategory->SelectedKey(), QStringLiteral("DIV"));
-    EXPECT_TRUE(form->tvwCategory->Expanded(QStringLiteral("CATEGORY")));
+    // The selected node is the one that opens; the user's "分類別" stays shut.
+    EXPECT_TRUE(form->tvwCategory->Expanded(QStringLiteral("DIV")));
+    EXPECT_FALSE(form->tvwCategory->Expanded(QStringLiteral("CATEGORY")));
+}
+
+TEST_F(MaintenanceTest, ANameTooLongForTheFieldKeepsTheOldNameOnRename) {
+    Kb kb;
+    kb.categoryId = {Cat("A", "旧")};
+    OpenKb(kb);
+    SelectNode(QStringLiteral("A"));
+    responder.answerMsgBox(ui::mb::OK);
+    responder.answerInputBox(HalfWidth(51));
+    AnswerOk();
+    form->mnuCategoryRename->trigger();
+    ASSERT_EQ(Boxes().size(), 2);
+    EXPECT_TRUE(Boxes().back().contains(QStringLiteral("LOCATION : mnuCategoryRename_Click")));
+    EXPECT_EQ(Stored(QStringLiteral("Category_ID")), (Rows{Cat("A", "旧")}));
+    EXPECT_EQ(Node(QStringLiteral("A")), QStringLiteral("CATEGORY>A|旧"));
 }
 
 TEST_F(MaintenanceTest, CreatingUnderACategoryAndAfterADeletion) {
