@@ -49,12 +49,7 @@ frmLinkList::frmLinkList() : Form(QStringLiteral("frmLinkList")) {
 }
 
 void frmLinkList::CreateControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    menuBar = new QMenuBar(this);
-    menuBar->setObjectName(QStringLiteral("menuBar"));
-    layout->setMenuBar(menuBar);
+    QVBoxLayout* layout = ui::WindowLayout(this, menuBar);
 
     lsvLink = new ui::ListView(this);
     Describe(lsvLink, "lsvLink", QStringLiteral("リンク一覧"));
@@ -85,12 +80,10 @@ void frmLinkList::CreateControls() {
 }
 
 void frmLinkList::CreateMenus() {
-    mnuLink = menuBar->addMenu(QStringLiteral("リンク(&L)"));
-    mnuLink->setObjectName(QStringLiteral("mnuLink"));
+    mnuLink = ui::AddMenu(menuBar, "mnuLink", QStringLiteral("リンク(&L)"));
     mnuLinkShow = AddItem(mnuLink, "mnuLinkShow", QStringLiteral("表示(&S)"));
     mnuLinkDelete = AddItem(mnuLink, "mnuLinkDelete", QStringLiteral("削除(&D)"));
-    mnuLinkLine = mnuLink->addSeparator();
-    mnuLinkLine->setObjectName(QStringLiteral("mnuLinkLine"));
+    mnuLinkLine = ui::AddLine(mnuLink, "mnuLinkLine");
     mnuLinkClose = AddItem(mnuLink, "mnuLinkClose", QStringLiteral("閉じる(&C)"));
 }
 

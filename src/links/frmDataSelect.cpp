@@ -44,12 +44,7 @@ frmDataSelect::frmDataSelect() : Form(QStringLiteral("frmDataSelect")) {
 }
 
 void frmDataSelect::CreateControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    menuBar = new QMenuBar(this);
-    menuBar->setObjectName(QStringLiteral("menuBar"));
-    layout->setMenuBar(menuBar);
+    QVBoxLayout* layout = ui::WindowLayout(this, menuBar);
 
     lsvData = new ui::ListView(this);
     Describe(lsvData, "lsvData", QStringLiteral("選択データ一覧"));
@@ -85,8 +80,7 @@ void frmDataSelect::CreateControls() {
 }
 
 void frmDataSelect::CreateMenus() {
-    mnuOpe = menuBar->addMenu(QStringLiteral("データ(&D)"));
-    mnuOpe->setObjectName(QStringLiteral("mnuOpe"));
+    mnuOpe = ui::AddMenu(menuBar, "mnuOpe", QStringLiteral("データ(&D)"));
     mnuView = AddItem(mnuOpe, "mnuView", QStringLiteral("表示(&V)"));
     mnuDelete = AddItem(mnuOpe, "mnuDelete", QStringLiteral("削除(&F)"));
     mnuClose = AddItem(mnuOpe, "mnuClose", QStringLiteral("閉じる(&C)"));

@@ -61,15 +61,10 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
     SetCaption(QStringLiteral("LORIVEX メイン画面"));
     setAccessibleName(QStringLiteral("LORIVEX メイン画面"));
 
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
+    QVBoxLayout* layout = ui::WindowLayout(this, menuBar);
     // The window's least size is Form_Resize's rule, not what the menu bar
     // and the status texts would ask for.
     layout->setSizeConstraint(QLayout::SetNoConstraint);
-    menuBar = new QMenuBar(this);
-    menuBar->setObjectName(QStringLiteral("menuBar"));
-    layout->setMenuBar(menuBar);
     m_client = new QWidget(this);
     m_client->setObjectName(QStringLiteral("client"));
     layout->addWidget(m_client, 1);

@@ -67,12 +67,7 @@ frmRefFileEntry::frmRefFileEntry() : Form(QStringLiteral("frmRefFileEntry")) {
 }
 
 void frmRefFileEntry::CreateControls() {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    menuBar = new QMenuBar(this);
-    menuBar->setObjectName(QStringLiteral("menuBar"));
-    layout->setMenuBar(menuBar);
+    QVBoxLayout* layout = ui::WindowLayout(this, menuBar);
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     layout->addWidget(client, 1);
@@ -131,11 +126,9 @@ void frmRefFileEntry::CreateControls() {
 }
 
 void frmRefFileEntry::CreateMenus() {
-    mnuData = menuBar->addMenu(QStringLiteral("データ(&O)"));
-    mnuData->setObjectName(QStringLiteral("mnuData"));
+    mnuData = ui::AddMenu(menuBar, "mnuData", QStringLiteral("データ(&O)"));
     mnuDataEntry = AddItem(mnuData, "mnuDataEntry", QStringLiteral("登録(&E)"));
-    mnuDataLine = mnuData->addSeparator();
-    mnuDataLine->setObjectName(QStringLiteral("mnuDataLine"));
+    mnuDataLine = ui::AddLine(mnuData, "mnuDataLine");
     mnuOpeClose = AddItem(mnuData, "mnuOpeClose", QStringLiteral("閉じる"));
 }
 

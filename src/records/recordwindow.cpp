@@ -59,12 +59,7 @@ int TargetRow(const ui::ListView* list) {
 }  // namespace
 
 RecordWindow::RecordWindow(const QString& className) : Form(className) {
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(0);
-    menuBar = new QMenuBar(this);
-    menuBar->setObjectName(QStringLiteral("menuBar"));
-    layout->setMenuBar(menuBar);
+    QVBoxLayout* layout = ui::WindowLayout(this, menuBar);
     client = new QWidget(this);
     client->setObjectName(QStringLiteral("client"));
     layout->addWidget(client, 1);
@@ -144,9 +139,7 @@ void RecordWindow::PlaceStatusBar() {
 }
 
 QMenu* RecordWindow::AddMenu(const char* name, const QString& caption) {
-    QMenu* menu = menuBar->addMenu(caption);
-    menu->setObjectName(QString::fromLatin1(name));
-    return menu;
+    return ui::AddMenu(menuBar, name, caption);
 }
 
 QAction* RecordWindow::AddItem(QMenu* menu, const char* name, const QString& caption,

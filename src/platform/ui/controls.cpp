@@ -12,6 +12,22 @@ void Describe(QWidget* w, const char* name, const QString& accessibleName) {
     Describe(w, QString::fromLatin1(name), accessibleName);
 }
 
+QVBoxLayout* WindowLayout(QWidget* window, QMenuBar*& menuBar) {
+    auto* layout = new QVBoxLayout(window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    menuBar = new QMenuBar(window);
+    menuBar->setObjectName(QStringLiteral("menuBar"));
+    layout->setMenuBar(menuBar);
+    return layout;
+}
+
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption) {
+    QMenu* menu = bar->addMenu(caption);
+    menu->setObjectName(QString::fromLatin1(name));
+    return menu;
+}
+
 QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled) {
     QAction* action = menu->addAction(caption);
     action->setObjectName(QString::fromLatin1(name));

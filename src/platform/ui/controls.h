@@ -2,8 +2,10 @@
 // Small helpers every window uses to name its controls and build its menus.
 
 #include <QMenu>
+#include <QMenuBar>
 #include <QObject>
 #include <QString>
+#include <QVBoxLayout>
 #include <QWidget>
 #include <functional>
 
@@ -14,6 +16,11 @@ namespace platform::ui {
 // announces.
 void Describe(QWidget* w, const QString& name, const QString& accessibleName);
 void Describe(QWidget* w, const char* name, const QString& accessibleName);
+
+// A window's outer layout, without margins, with its menu bar on top.
+QVBoxLayout* WindowLayout(QWidget* window, QMenuBar*& menuBar);
+// A menu of the menu bar carrying its name in the program.
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption);
 
 // A menu item or separator carrying its name in the program.
 QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled = true);
