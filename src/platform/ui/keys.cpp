@@ -61,6 +61,14 @@ int KeyCode(const QKeyEvent* e) {
     return 0;
 }
 
+int ButtonNumber(Qt::MouseButtons b) {
+    int n = 0;
+    if (b & Qt::LeftButton) n |= 1;
+    if (b & Qt::RightButton) n |= 2;
+    if (b & Qt::MiddleButton) n |= 4;
+    return n;
+}
+
 int ShiftState(Qt::KeyboardModifiers modifiers) {
     int shift = 0;
     if (modifiers & Qt::ShiftModifier) shift |= shift::Shift;

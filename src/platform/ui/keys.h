@@ -42,6 +42,8 @@ inline constexpr int Alt = 4;
 int KeyCode(int qtKey);
 int KeyCode(const QKeyEvent* e);
 int ShiftState(Qt::KeyboardModifiers modifiers);
+// Mouse buttons in the program's numbers: left 1, right 2, middle 4.
+int ButtonNumber(Qt::MouseButtons buttons);
 // The Qt key for a program key code (for tests that press keys by number).
 int QtKey(int keyCode);
 Qt::KeyboardModifiers Modifiers(int shift);

@@ -232,18 +232,6 @@ void ListModel::reorder(const std::vector<int>& order) {
 
 // ---- ListView --------------------------------------------------------------
 
-namespace {
-
-int ButtonNumber(Qt::MouseButtons b) {
-    int n = 0;
-    if (b & Qt::LeftButton) n |= 1;
-    if (b & Qt::RightButton) n |= 2;
-    if (b & Qt::MiddleButton) n |= 4;
-    return n;
-}
-
-}  // namespace
-
 ListView::ListView(QWidget* parent) : QTreeView(parent), m_model(new ListModel(this)) {
     setModel(m_model);
     setRootIsDecorated(false);

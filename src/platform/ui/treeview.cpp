@@ -30,14 +30,6 @@ const Node* AsNode(const QTreeWidgetItem* item) {
     return static_cast<const Node*>(item);
 }
 
-int ButtonNumber(Qt::MouseButtons b) {
-    int n = 0;
-    if (b & Qt::LeftButton) n |= 1;
-    if (b & Qt::RightButton) n |= 2;
-    if (b & Qt::MiddleButton) n |= 4;
-    return n;
-}
-
 }  // namespace
 
 TreeView::TreeView(QWidget* parent) : QTreeWidget(parent) {
