@@ -130,6 +130,10 @@ QString FoldedGlob(const QString& pattern) {
     return out;
 }
 
+// Parentheses nest by recursion; deeper than any criteria a person writes,
+// a text is refused before it can exhaust the stack.
+constexpr int kMaxNesting = 200;
+
 class Parser {
 public:
     Parser(const QString& criteria, const QStringList& columns)
@@ -178,8 +182,11 @@ private:
     QString Factor() {
         if (peek().kind == Tok::Open) {
             take();
+            if (++m_depth > kMaxNesting)
+                Malformed(m_criteria, QStringLiteral("parentheses nested too deep"));
             QString inner = Or();
             if (take().kind != Tok::Close) Malformed(m_criteria, QStringLiteral("missing )"));
+            --m_depth;
             return inner;
         }
         const Token field = take();
@@ -226,6 +233,7 @@ private:
     const QStringList& m_columns;
     std::vector<Token> m_tokens;
     std::size_t m_next = 0;
+    int m_depth = 0;  // parentheses open around the current factor
     std::vector<QString> m_params;
     QString m_unknownField;
 };

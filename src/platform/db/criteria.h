@@ -20,8 +20,9 @@ struct CompiledCriteria {
     std::vector<QString> params;  // bound in order
 };
 
-// Throws Failure 3075 for a malformed text and 3070 for a field that is not a
-// column of `columns` (matched case-insensitively, as the engine did).
+// Throws Failure 3075 for a malformed text (parentheses nested deeper than 200
+// included) and 3070 for a field that is not a column of `columns` (matched
+// case-insensitively, as the engine did).
 CompiledCriteria CompileCriteria(const QString& criteria, const QStringList& columns);
 
 // The folding applied to both sides of Like on text columns (NFKC, case-folded).

@@ -115,6 +115,31 @@ INSTANTIATE_TEST_SUITE_P(
                       Refused{"Nome = 'a'", 3070}, Refused{"Name = 'a' OR Path = 'b'", 3070},
                       Refused{"Nome <> 'a'", 3075}));  // malformed before unknown
 
+QString Nested(int depth, const QString& inner = QStringLiteral("Name = 'a'")) {
+    return QString(depth, u'(') + inner + QString(depth, u')');
+}
+
+// Parentheses nest up to 200 deep; deeper texts are refused as malformed
+// instead of exhausting the stack.
+TEST(CriteriaNesting, RefusesTooDeepAndKeepsTheLimit) {
+    EXPECT_EQ(FailureOf([] { CompileCriteria(QString(2516, u'('), kColumns); }), 3075);
+    EXPECT_EQ(FailureOf([] { CompileCriteria(QString(100000, u'('), kColumns); }), 3075);
+    EXPECT_EQ(FailureOf([] { CompileCriteria(Nested(201), kColumns); }), 3075);
+    EXPECT_EQ(FailureOf([] { CompileCriteria(Nested(201, "Nome = 'a'"), kColumns); }), 3075);
+
+    const auto atLimit = CompileCriteria(Nested(200), kColumns);
+    EXPECT_EQ(atLimit.where, R"("Name" = ?1)");
+    EXPECT_EQ(atLimit.params, std::vector<QString>{"a"});
+
+    // The depth is that of the nesting, not the number of parentheses.
+    QStringList siblings;
+    for (int i = 0; i < 300; ++i) siblings << Nested(200);
+    const auto side = CompileCriteria(siblings.join(" OR "), kColumns);
+    EXPECT_EQ(side.params.size(), 300u);
+    EXPECT_EQ(CompileCriteria("(" + Nested(199) + " AND " + Nested(199) + ")", kColumns).where,
+              R"(("Name" = ?1 AND "Name" = ?2))");
+}
+
 TEST(FoldForLike, IgnoresCaseAndWidth) {
     EXPECT_EQ(FoldForLike(QStringLiteral("ｶﾀﾛｸﾞ")), FoldForLike(QStringLiteral("カタログ")));
     EXPECT_EQ(FoldForLike(QStringLiteral("ＡＢＣ")), QStringLiteral("abc"));
