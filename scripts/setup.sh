@@ -3,6 +3,7 @@
 #   scripts/setup.sh run    the packages to run the program, a release build
 #   scripts/setup.sh test   also the test packages, the test build
 #   scripts/setup.sh asan   the test build with AddressSanitizer and UBSan
+#   scripts/setup.sh fuzz   clang and its libFuzzer runtime, the fuzz targets
 # Sourced by run.sh and test.sh; prints where the build is in $LORIVEX_BUILD.
 set -euo pipefail
 
@@ -12,9 +13,14 @@ mode=${1:-run}
 run_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev
   libgl-dev xdg-utils fonts-noto-cjk qt6-translations-l10n)
 test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick)
+fuzz_packages=(clang libclang-rt-14-dev)
 
 packages=("${run_packages[@]}")
-[ "$mode" = run ] || packages+=("${test_packages[@]}")
+case "$mode" in
+  run) ;;
+  fuzz) packages+=("${fuzz_packages[@]}") ;;
+  *) packages+=("${test_packages[@]}") ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do
@@ -48,7 +54,9 @@ case "$mode" in
   run)  build="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DLORIVEX_TESTS=OFF) ;;
   test) build="$root/build/test"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORIVEX_TESTS=ON) ;;
   asan) build="$root/build/asan"; flags=(-DCMAKE_BUILD_TYPE=Debug -DLORIVEX_TESTS=ON -DLORIVEX_SANITIZE=ON) ;;
-  *) echo "usage: scripts/setup.sh run|test|asan" >&2; exit 2 ;;
+  fuzz) build="$root/build/fuzz"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
+          -DLORIVEX_TESTS=OFF -DLORIVEX_FUZZ=ON) ;;
+  *) echo "usage: scripts/setup.sh run|test|asan|fuzz" >&2; exit 2 ;;
 esac
 
 if [ ! -f "$build/build.ninja" ]; then
