@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <utility>
 
 #include "platform/db/criteria.h"
 #include "platform/db/dberrors.h"
@@ -82,7 +83,10 @@ int ReadPragmaInt(sqlite3* db, const char* sql) {
 }  // namespace
 
 Database::Database(sqlite3* db, QString path)
-    : m_db(db), m_path(std::move(path)), m_tables(std::make_unique<Tables>(db)) {}
+    : m_db(db),
+      m_path(std::move(path)),
+      m_tables(std::make_unique<Tables>(db)),
+      m_dataVersion(ReadPragmaInt(db, "PRAGMA data_version")) {}
 
 Database::~Database() {
     m_tables.reset();  // finalizes the cached statements first
@@ -91,7 +95,6 @@ Database::~Database() {
 
 void Database::Configure(sqlite3* db) {
     sqlite3_extended_result_codes(db, 1);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
     // Per connection: changes nothing in the file.
     detail::ExecuteOnce(db, QStringLiteral("PRAGMA synchronous=FULL"));
     const int rc = sqlite3_create_function_v2(db, "lx_fold", 1,
@@ -125,6 +128,7 @@ std::shared_ptr<Database> Database::Create(const QString& path, const QString& /
     try {
         const int rc = sqlite3_open_v2(native.constData(), &h.db, kOpenFlags, nullptr);
         if (rc != SQLITE_OK) detail::ThrowEngine(h.db, rc, QStringLiteral("create ") + path);
+        sqlite3_busy_timeout(h.db, kBusyTimeoutMs);
         Configure(h.db);
         detail::ExecuteOnce(h.db, QStringLiteral("PRAGMA journal_mode=DELETE"));
         detail::ExecuteOnce(h.db, QStringLiteral("BEGIN IMMEDIATE; "
@@ -185,6 +189,9 @@ std::shared_ptr<Database> Database::Open(const QString& path) {
     Handle h;
     const int rc = sqlite3_open_v2(native.constData(), &h.db, kOpenFlags, nullptr);
     if (rc != SQLITE_OK) detail::ThrowEngine(h.db, rc, QStringLiteral("open ") + path);
+    // Before the first read: a file another instance is writing is waited
+    // for, not refused at once.
+    sqlite3_busy_timeout(h.db, kBusyTimeoutMs);
     // Reading the schema is where a damaged file shows.
     if (const int code = ProbeSchema(h.db); code != SQLITE_OK) {
         if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT)
@@ -217,6 +224,7 @@ void Database::Execute(const QString& statement) {
         for (const QString& existing : TableDefs())
             if (existing.compare(name, Qt::CaseInsensitive) == 0)
                 throw Failure(err::TableExists, QStringLiteral("table exists: ") + name);
+        detail::AtWrite(statement);
         detail::ExecuteOnce(m_db, sql);
         return;
     }
@@ -228,6 +236,7 @@ void Database::Execute(const QString& statement) {
         if (body.contains(QLatin1Char(';')))
             throw Failure(err::CreateTableSyntax,
                           QStringLiteral("more than one statement: ") + statement);
+        detail::AtWrite(statement);
         detail::ExecuteOnce(m_db, body);
         return;
     }
@@ -286,7 +295,80 @@ std::shared_ptr<Recordset> Database::OpenRecordset(const QString& table) {
         while (q.Step()) rowids.push_back(q.Int(0));
     }
     if (!index.isEmpty()) std::sort(rowids.begin(), rowids.end());
-    return Recordset::Make(shared_from_this(), table, std::move(rowids));
+    return Recordset::Make(shared_from_this(), table, std::move(rowids), true);
+}
+
+void Database::SyncWithFile() {
+    if (m_txDepth > 0) return;  // the write lock is ours: nobody else commits
+    std::int64_t version = 0;
+    {
+        detail::Query q(m_tables->cache, QStringLiteral("PRAGMA data_version"));
+        if (q.Step()) version = q.Int(0);
+    }
+    if (version == m_dataVersion && !m_stale) return;
+    m_dataVersion = version;
+    RefreshAll(false);
+}
+
+void Database::RefreshAll(bool rolledBack) {
+    m_stale = true;
+    for (auto& [name, state] : m_tables->states) state->Refresh(rolledBack);
+    m_stale = false;
+}
+
+void Database::BeginTransaction() {
+    if (m_txDepth > 0) {
+        ++m_txDepth;
+        return;
+    }
+    SyncWithFile();
+    detail::AtWrite(QStringLiteral("BEGIN"));
+    // IMMEDIATE: the write lock now, so that a file another instance is
+    // writing is waited for here rather than failing half-way.
+    detail::ExecuteOnce(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    m_txDepth = 1;
+    m_txDoomed = false;
+    ++m_txSerial;
+    m_tables->cache.inTransaction = true;
+}
+
+void Database::EndTransaction(bool commit) {
+    if (m_txDepth > 1) {
+        --m_txDepth;
+        if (!commit) m_txDoomed = true;
+        return;
+    }
+    m_txDepth = 0;
+    m_tables->cache.inTransaction = false;
+    const bool doomed = std::exchange(m_txDoomed, false);
+    if (!commit) {
+        Rollback();
+        return;
+    }
+    try {
+        if (doomed)
+            throw Failure(err::EngineFailure,
+                          QStringLiteral("a part of the transaction was left unfinished"));
+        if (sqlite3_get_autocommit(m_db))
+            throw Failure(err::EngineFailure,
+                          QStringLiteral("the engine rolled the transaction back"));
+        detail::AtWrite(QStringLiteral("COMMIT"));
+        detail::ExecuteOnce(m_db, QStringLiteral("COMMIT"));
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+void Database::Rollback() noexcept {
+    // A failed COMMIT may leave the transaction open; a full disk may have
+    // ended it already.
+    if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    try {
+        RefreshAll(true);
+    } catch (...) {
+        // m_stale stays set: the next look-up refreshes.
+    }
 }
 
 }  // namespace platform::db

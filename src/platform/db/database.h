@@ -15,6 +15,7 @@ namespace platform::db {
 
 class Recordset;
 class TableState;
+class Transaction;
 
 class Database : public std::enable_shared_from_this<Database> {
 public:
@@ -54,6 +55,16 @@ public:
     // the table does not exist.
     std::shared_ptr<Recordset> OpenRecordset(const QString& table);
 
+    // Brings in what another connection (a second instance of the program)
+    // committed since the last look: every open recordset of the database
+    // then shows the rows as they are on disk. Called by the recordsets
+    // before every look-up, list and walk; cheap when nothing changed.
+    void SyncWithFile();
+
+    bool InTransaction() const { return m_txDepth > 0; }
+    // Numbers the outermost transactions of this connection.
+    std::uint64_t TransactionSerial() const { return m_txSerial; }
+
     // For the layer's own use (recordsets, tests of durability).
     sqlite3* handle() const { return m_db; }
     // The state shared by the open recordsets of a table (3078 when there is
@@ -61,13 +72,25 @@ public:
     TableState& tableState(const QString& table);
 
 private:
+    friend class Transaction;
+
     Database(sqlite3* db, QString path);
     static void Configure(sqlite3* db);
+    void BeginTransaction();
+    // Ends the innermost scope; the outermost commits or rolls back.
+    void EndTransaction(bool commit);
+    void Rollback() noexcept;
+    void RefreshAll(bool rolledBack);
 
     sqlite3* m_db = nullptr;
     QString m_path;
     struct Tables;
     std::unique_ptr<Tables> m_tables;
+    int m_txDepth = 0;
+    bool m_txDoomed = false;
+    std::uint64_t m_txSerial = 0;
+    std::int64_t m_dataVersion = 0;
+    bool m_stale = false;  // a refresh after a rollback failed: redo it at the next look
 };
 
 }  // namespace platform::db

@@ -3,20 +3,22 @@
 // the others follow the numbers the Jet engine used for the same refusals.
 
 namespace platform::db::err {
-inline constexpr long NoCurrentRecord = 3021;    // no current record
-inline constexpr long Duplicate = 3022;          // a second row under a unique constraint
-inline constexpr long CouldNotFindFile = 3024;   // the database file does not exist
-inline constexpr long DiskFull = 3026;           // no space left for the write
-inline constexpr long ReadOnly = 3027;           // the file cannot be written
-inline constexpr long TableExists = 3010;        // CREATE TABLE of an existing table
-inline constexpr long NotInEditMode = 3020;      // Update or a field write without AddNew/Edit
-inline constexpr long CannotOpenFile = 3051;     // a folder, no read permission, locked
-inline constexpr long UnknownField = 3070;       // a criteria names a field the table lacks
-inline constexpr long SyntaxError = 3075;        // a malformed criteria text
-inline constexpr long TableNotFound = 3078;      // a table that does not exist
-inline constexpr long FieldTooSmall = 3163;      // a text longer than its column
-inline constexpr long DatabaseExists = 3204;     // creating over an existing file
-inline constexpr long ItemNotFound = 3265;       // a field position or name that does not exist
+inline constexpr long NoCurrentRecord = 3021;   // no current record
+inline constexpr long Duplicate = 3022;         // a second row under a unique constraint
+inline constexpr long CouldNotFindFile = 3024;  // the database file does not exist
+inline constexpr long DiskFull = 3026;          // no space left for the write
+inline constexpr long ReadOnly = 3027;          // the file cannot be written
+inline constexpr long TableExists = 3010;       // CREATE TABLE of an existing table
+inline constexpr long NotInEditMode = 3020;     // Update or a field write without AddNew/Edit
+inline constexpr long CannotOpenFile = 3051;    // a folder, no read permission, locked
+inline constexpr long UnknownField = 3070;      // a criteria names a field the table lacks
+inline constexpr long SyntaxError = 3075;       // a malformed criteria text
+inline constexpr long TableNotFound = 3078;     // a table that does not exist
+inline constexpr long FieldTooSmall = 3163;     // a text longer than its column
+inline constexpr long DatabaseExists = 3204;    // creating over an existing file
+inline constexpr long Locked = 3218;            // another connection holds the write lock
+inline constexpr long TooDeep = 0;              // placeholder     // creating over an existing file
+inline constexpr long ItemNotFound = 3265;      // a field position or name that does not exist
 inline constexpr long CreateTableSyntax = 3290;  // a creation statement the dialect does not know
 inline constexpr long NotADatabase = 3343;       // a file that is not a database of ours
 inline constexpr long EngineFailure = 3000;      // any other refusal of the engine

@@ -28,6 +28,9 @@ long ErrorNumberOf(int code) {
             return err::NotADatabase;
         case SQLITE_CANTOPEN:
             return err::CannotOpenFile;
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            return err::Locked;
         default:
             return err::EngineFailure;
     }
@@ -68,7 +71,8 @@ sqlite3_stmt* StatementCache::Get(const QString& sql) {
     return stmt;
 }
 
-Query::Query(StatementCache& cache, const QString& sql) : m_stmt(cache.Get(sql)), m_sql(sql) {
+Query::Query(StatementCache& cache, const QString& sql)
+    : m_cache(cache), m_stmt(cache.Get(sql)), m_sql(sql) {
     if (!sqlite3_stmt_busy(m_stmt)) return;
     // The same query is running further up the stack: never disturb it.
     const QByteArray utf8 = sql.toUtf8();
@@ -141,6 +145,12 @@ void Query::Bind(int position, const QVariant& value) {
 }
 
 bool Query::Step() {
+    if (!sqlite3_stmt_busy(m_stmt) && !sqlite3_stmt_readonly(m_stmt)) {
+        AtWrite(m_sql);
+        if (m_cache.inTransaction && sqlite3_get_autocommit(m_cache.db()))
+            throw Failure(err::EngineFailure,
+                          QStringLiteral("the engine rolled the transaction back: ") + m_sql);
+    }
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;

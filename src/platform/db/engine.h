@@ -30,6 +30,10 @@ void FoldUtf8ForLike(const char* text, qsizetype size, QByteArray& out);
 // The query that FindFirst and Filter run for a compiled criteria.
 QString MatchingRowidsSql(const QString& table, const QString& where);
 
+// Every write to the engine passes here first: the test seam of faults.h
+// throws the injected failure when this write is the one.
+void AtWrite(const QString& what);
+
 // Prepared statements kept for the life of the connection (prepared once with
 // SQLITE_PREPARE_PERSISTENT, reset after every use).
 class StatementCache {
@@ -41,6 +45,11 @@ public:
 
     sqlite3* db() const { return m_db; }
     sqlite3_stmt* Get(const QString& sql);
+
+    // Set while a Transaction is open on the connection: a write that finds
+    // the engine back in autocommit (it rolled back on its own after a full
+    // disk or an I/O error) fails instead of being committed on its own.
+    bool inTransaction = false;
 
 private:
     sqlite3* m_db;
@@ -70,6 +79,7 @@ public:
     QVariant Value(int column) const;
 
 private:
+    StatementCache& m_cache;
     sqlite3_stmt* m_stmt;
     bool m_owned = false;  // a statement of its own: the cached one was in use
     QString m_sql;

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 #include "platform/db/criteria.h"
 #include "platform/db/database.h"
@@ -37,11 +39,13 @@ const QString& BlockPlaceholders() {
 
 }  // namespace
 
-Recordset::Recordset(std::shared_ptr<Database> db, QString table, std::vector<std::int64_t> rowids)
+Recordset::Recordset(std::shared_ptr<Database> db, QString table, std::vector<std::int64_t> rowids,
+                     bool wholeTable)
     : m_db(std::move(db)),
       m_state(&m_db->tableState(table)),
       m_table(std::move(table)),
-      m_rowids(std::move(rowids)) {
+      m_rowids(std::move(rowids)),
+      m_wholeTable(wholeTable) {
     m_blocks.resize(std::size_t(m_state->columns().size()));
     m_pos = m_rowids.empty() ? -1 : 0;
     m_state->Attach(this);
@@ -52,8 +56,9 @@ Recordset::~Recordset() {
 }
 
 std::shared_ptr<Recordset> Recordset::Make(std::shared_ptr<Database> db, const QString& table,
-                                           std::vector<std::int64_t> rowids) {
-    return std::shared_ptr<Recordset>(new Recordset(std::move(db), table, std::move(rowids)));
+                                           std::vector<std::int64_t> rowids, bool wholeTable) {
+    return std::shared_ptr<Recordset>(
+        new Recordset(std::move(db), table, std::move(rowids), wholeTable));
 }
 
 const QStringList& Recordset::columns() const {
@@ -84,6 +89,7 @@ long Recordset::RecordCount() const {
 
 void Recordset::MoveFirst() {
     EndEdit();
+    m_db->SyncWithFile();
     if (m_rowids.empty())
         NoCurrentRecord(QStringLiteral("MoveFirst on an empty set of ") + m_table);
     m_pos = 0;
@@ -92,6 +98,7 @@ void Recordset::MoveFirst() {
 
 void Recordset::MoveLast() {
     EndEdit();
+    m_db->SyncWithFile();
     if (m_rowids.empty()) NoCurrentRecord(QStringLiteral("MoveLast on an empty set of ") + m_table);
     m_pos = std::ptrdiff_t(m_rowids.size()) - 1;
     m_onDeleted = false;
@@ -114,6 +121,7 @@ void Recordset::MoveNext() {
 void Recordset::FindFirst(const QString& criteria) {
     const CompiledCriteria compiled = CompileCriteria(criteria, columns());
     EndEdit();
+    m_db->SyncWithFile();
     detail::Query q(m_state->cache(), detail::MatchingRowidsSql(m_table, compiled.where));
     for (std::size_t i = 0; i < compiled.params.size(); ++i)
         q.BindText(int(i) + 1, compiled.params[i]);
@@ -147,6 +155,7 @@ std::vector<std::int64_t> Recordset::MatchingRowids(const QString& criteria) con
 }
 
 std::shared_ptr<Recordset> Recordset::OpenRecordset() {
+    m_db->SyncWithFile();
     std::vector<std::int64_t> rows = m_filter.isEmpty() ? m_rowids : MatchingRowids(m_filter);
     return Make(m_db, m_table, std::move(rows));
 }
@@ -157,6 +166,7 @@ std::shared_ptr<Recordset> Recordset::RowsWithoutMatch(int field, const Recordse
     other.CheckIndex(otherField);
     if (other.m_db != m_db)
         throw Failure(err::EngineFailure, QStringLiteral("recordsets of two databases"));
+    m_db->SyncWithFile();
     // One anti-join over the engine's index instead of one search per row;
     // names come from the schema, never from a criteria text.
     const QString sql = QStringLiteral(
@@ -373,6 +383,9 @@ void Recordset::Update() {
         q.BindInt(int(values.size()) + 1, CurrentRowid());
         q.Run();
     }
+    // Another connection deleted the row since it was last looked at.
+    if (sqlite3_changes(m_db->handle()) == 0)
+        NoCurrentRecord(QStringLiteral("Update of a row deleted elsewhere in ") + m_table);
     m_state->ValuesChanged();
 }
 
@@ -397,6 +410,11 @@ void Recordset::RowDeleted(std::int64_t rowid) {
     if (it == m_rowids.end() || *it != rowid) return;
     const auto k = std::ptrdiff_t(it - m_rowids.begin());
     m_rowids.erase(it);
+    if (m_db->InTransaction()) {
+        if (m_droppedIn != m_db->TransactionSerial()) m_dropped.clear();
+        m_droppedIn = m_db->TransactionSerial();
+        m_dropped.push_back(rowid);
+    }
     if (k < m_pos)
         --m_pos;
     else if (k == m_pos)
@@ -410,6 +428,43 @@ void Recordset::RowDeleted(std::int64_t rowid) {
         else if (uk < b.first + b.values.size())
             b.values.erase(b.values.begin() + std::ptrdiff_t(uk - b.first));
     }
+}
+
+void Recordset::Reconcile(const std::vector<std::int64_t>& present, bool rolledBack) {
+    // Where the cursor stands, as a rowid: its row, or the row after the
+    // deleted one it stood on.
+    const auto size = std::ptrdiff_t(m_rowids.size());
+    const bool had = HasCurrent();
+    const bool onDeleted = m_onDeleted;
+    const bool beforeFirst = !onDeleted && m_pos < 0;
+    std::int64_t anchor = INT64_MAX;
+    if ((had || onDeleted) && m_pos < size) anchor = m_rowids[std::size_t(m_pos)];
+
+    if (m_wholeTable) {
+        m_rowids = present;
+    } else {
+        if (rolledBack && m_droppedIn == m_db->TransactionSerial()) {
+            m_rowids.insert(m_rowids.end(), m_dropped.begin(), m_dropped.end());
+            std::sort(m_rowids.begin(), m_rowids.end());
+        }
+        std::vector<std::int64_t> kept;
+        std::set_intersection(m_rowids.begin(), m_rowids.end(), present.begin(), present.end(),
+                              std::back_inserter(kept));
+        m_rowids = std::move(kept);
+    }
+    const auto at = std::lower_bound(m_rowids.begin(), m_rowids.end(), anchor);
+    if (had) {
+        m_pos = at - m_rowids.begin();
+        m_onDeleted = at == m_rowids.end() || *at != anchor;
+    } else if (onDeleted) {
+        m_pos = at - m_rowids.begin();
+    } else if (beforeFirst) {
+        m_pos = -1;
+    } else {
+        m_pos = std::ptrdiff_t(m_rowids.size());
+    }
+    m_dropped.clear();
+    Invalidate();
 }
 
 void Recordset::Invalidate() {

@@ -7,7 +7,12 @@
 //   moves (reading a field then fails with 3021).
 // - A row added through a recordset joins that recordset at its end. As in
 //   DAO, the record that was current before AddNew stays current.
-// - Every Update and Delete is committed at once.
+// - Every Update and Delete is committed at once, unless a Transaction is
+//   open; after its rollback the recordsets show the rows on disk again.
+// - What another connection committed is seen at the next look-up, walk or
+//   list: a recordset over a whole table then holds the table's rows, one
+//   opened through a filter keeps those of its rows that still exist. The
+//   current record stays on its row, or has none when the row is gone.
 // - FindFirst without a match leaves the current record where it was.
 // - Field values are read from the table, so an edit through one recordset is
 //   seen through every other.
@@ -89,13 +94,18 @@ public:
 
     // For the database layer: builds a recordset over the given rowids.
     static std::shared_ptr<Recordset> Make(std::shared_ptr<Database> db, const QString& table,
-                                           std::vector<std::int64_t> rowids);
+                                           std::vector<std::int64_t> rowids,
+                                           bool wholeTable = false);
     // Called by the table state when a row vanishes or its values change.
     void RowDeleted(std::int64_t rowid);
     void Invalidate();
+    // The rowids now in the table, ascending. After a rollback, rows this
+    // recordset dropped during the transaction come back.
+    void Reconcile(const std::vector<std::int64_t>& present, bool rolledBack);
 
 private:
-    Recordset(std::shared_ptr<Database> db, QString table, std::vector<std::int64_t> rowids);
+    Recordset(std::shared_ptr<Database> db, QString table, std::vector<std::int64_t> rowids,
+              bool wholeTable);
     bool HasCurrent() const;
     std::int64_t CurrentRowid() const;
     const QVariant& CachedValue(int index) const;
@@ -106,6 +116,10 @@ private:
     TableState* m_state;
     QString m_table;
     std::vector<std::int64_t> m_rowids;  // ascending
+    bool m_wholeTable;                   // every row of the table, not a filtered set
+    // Rows dropped during the transaction numbered m_droppedIn.
+    std::vector<std::int64_t> m_dropped;
+    std::uint64_t m_droppedIn = 0;
     // Position in m_rowids: -1 before the first row, size() after the last.
     // m_onDeleted: the row at m_pos was removed; m_pos names the row after it.
     std::ptrdiff_t m_pos = -1;

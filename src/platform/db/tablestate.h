@@ -34,6 +34,9 @@ public:
     void Detach(Recordset* rs);
     // A row was deleted through one of the recordsets: every open one drops it.
     void RowDeleted(std::int64_t rowid);
+    // The table may differ from what the recordsets hold (a rollback, another
+    // connection's commit): every open one takes the rows on disk again.
+    void Refresh(bool rolledBack);
 
 private:
     detail::StatementCache& m_cache;

@@ -1,0 +1,34 @@
+#include "platform/db/transaction.h"
+
+#include <utility>
+
+namespace platform::db {
+namespace {
+thread_local int tOpen = 0;
+}  // namespace
+
+Transaction::Transaction(Database& db) : m_db(&db) {
+    m_db->BeginTransaction();
+    ++tOpen;
+}
+
+Transaction::Transaction(Transaction&& other) noexcept : m_db(std::exchange(other.m_db, nullptr)) {}
+
+Transaction::~Transaction() {
+    if (!m_db) return;
+    --tOpen;
+    m_db->EndTransaction(false);
+}
+
+void Transaction::Commit() {
+    if (!m_db) return;
+    Database* db = std::exchange(m_db, nullptr);
+    --tOpen;
+    db->EndTransaction(true);
+}
+
+int Transaction::OpenCount() {
+    return tOpen;
+}
+
+}  // namespace platform::db

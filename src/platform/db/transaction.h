@@ -1,0 +1,41 @@
+#pragma once
+// One transaction on a Database: begun on construction, rolled back by the
+// destructor unless Commit() ran, so that a command that fails half-way
+// leaves the file as it was.
+//
+//     Transaction t(db);
+//     ... writes ...
+//     t.Commit();  // before anything tells the user it is stored
+//
+// Transactions nest: one made while another is open on the same database
+// joins it. An inner Commit() only ends the inner scope; an inner scope left
+// without Commit() dooms the outer one, whose Commit() then rolls back and
+// fails. After a rollback every open recordset of the database shows the
+// rows as they are on disk again.
+
+#include "platform/db/database.h"
+
+namespace platform::db {
+
+class Transaction {
+public:
+    // Takes the file's write lock at once (waiting the busy timeout for
+    // another connection), so that a command that cannot write fails before
+    // its first change.
+    explicit Transaction(Database& db);
+    ~Transaction();
+    Transaction(Transaction&& other) noexcept;
+    Transaction(const Transaction&) = delete;
+    Transaction& operator=(const Transaction&) = delete;
+    Transaction& operator=(Transaction&&) = delete;
+
+    void Commit();
+
+    // Transactions open in this thread, over all databases.
+    static int OpenCount();
+
+private:
+    Database* m_db;  // null once committed, rolled back or moved from
+};
+
+}  // namespace platform::db
