@@ -4,11 +4,15 @@
 #include <QLocale>
 #include <QMetaEnum>
 #include <QTranslator>
+#include <csignal>
 
 #include "app/handler.h"
 
 LorivexApplication::LorivexApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("LORIVEX"));
+    // Over a file-size limit the write then fails (EFBIG) and is reported,
+    // instead of the process being killed with the command half-done.
+    std::signal(SIGXFSZ, SIG_IGN);
     InstallJapaneseQtWords(this);
 }
 

@@ -17,7 +17,9 @@
 #include "platform/failure.h"
 
 // Runs the body; a failure is reported under the location name. Returns true
-// when the body completed.
+// when the body completed. Inside an open transaction the failure is not
+// reported here but passed on, so that the command rolls back before the
+// one report (under this location name) is shown.
 bool WithHandler(const QString& location, const std::function<void()>& body);
 
 // As WithHandler, but shows the short failure message with the given title

@@ -17,10 +17,15 @@ public:
     // diagnostics only, never shown in place of the standard description.
     const QString& detail() const noexcept { return m_detail; }
     const char* what() const noexcept override { return m_what.c_str(); }
+    // The first handler the failure passed through without being reported
+    // there (a procedure inside an open transaction); empty until then.
+    const QString& location() const noexcept { return m_location; }
+    void setLocation(const QString& location) { m_location = location; }
 
 private:
     long m_number;
     QString m_detail;
+    QString m_location;
     std::string m_what;
 };
 

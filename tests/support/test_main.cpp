@@ -1,12 +1,14 @@
 // The main of every test executable: a QApplication on the offscreen
 // platform, the event log in a temporary folder, timers that only tick when
-// a test says so, and any unscripted message box turned into a test failure.
+// a test says so, and any unscripted message box, or any box shown while a
+// transaction is open, turned into a test failure.
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QTemporaryDir>
 
+#include "platform/db/transaction.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/timer.h"
 
@@ -20,6 +22,12 @@ int main(int argc, char** argv) {
     platform::ui::Timer::SetManual(true);
     platform::ui::Responder::setFailureHook(
         [](const QString& problem) { ADD_FAILURE() << problem.toStdString(); });
+    // A box left open must never hold the file's write lock.
+    platform::ui::Responder::setBoxCheck([] {
+        return platform::db::Transaction::OpenCount() > 0
+                   ? QStringLiteral("a box shown while a transaction is open")
+                   : QString();
+    });
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

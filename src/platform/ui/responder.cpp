@@ -17,6 +17,11 @@ std::function<void(const QString&)>& FailureHook() {
     return hook;
 }
 
+std::function<QString()>& BoxCheck() {
+    static std::function<QString()> check;
+    return check;
+}
+
 bool IsButtonOf(int answer, int buttons) {
     switch (buttons) {
         case mb::OKOnly:
@@ -75,6 +80,17 @@ void Responder::setFailureHook(std::function<void(const QString&)> hook) {
     FailureHook() = std::move(hook);
 }
 
+void Responder::setBoxCheck(std::function<QString()> check) {
+    BoxCheck() = std::move(check);
+}
+
+void Responder::check(const BoxRecord& record) {
+    m_records.push_back(record);
+    if (!BoxCheck()) return;
+    if (const QString problem = BoxCheck()(); !problem.isEmpty())
+        fail(QStringLiteral("%1: %2 / %3").arg(problem, record.text, record.title));
+}
+
 Responder* Responder::current() {
     return s_current;
 }
@@ -87,7 +103,7 @@ void Responder::fail(const QString& problem) {
 }
 
 int Responder::takeMsgBox(const BoxRecord& record) {
-    m_records.push_back(record);
+    check(record);
     if (m_msgAnswers.empty()) {
         fail(QStringLiteral("unscripted message box: %1 / %2").arg(record.text, record.title));
         return mb::CancelAnswer(record.buttons);
@@ -104,7 +120,7 @@ int Responder::takeMsgBox(const BoxRecord& record) {
 }
 
 QString Responder::takeInputBox(const BoxRecord& record) {
-    m_records.push_back(record);
+    check(record);
     if (m_inputAnswers.empty()) {
         fail(QStringLiteral("unscripted input box: %1 / %2").arg(record.text, record.title));
         return {};
@@ -115,7 +131,7 @@ QString Responder::takeInputBox(const BoxRecord& record) {
 }
 
 QString Responder::takeFileDialog(const BoxRecord& record) {
-    m_records.push_back(record);
+    check(record);
     if (m_fileAnswers.empty()) {
         fail(QStringLiteral("unscripted file dialog: %1 / %2").arg(record.text, record.title));
         return {};
@@ -128,7 +144,7 @@ QString Responder::takeFileDialog(const BoxRecord& record) {
 bool Responder::runModal(Form* form) {
     const BoxRecord rec{
         BoxRecord::Kind::ModalForm, form->className(), form->Caption(), 0, 0, {}, 0, {}};
-    m_records.push_back(rec);
+    check(rec);
     const auto it = m_modal.find(form->className());
     if (it == m_modal.end()) {
         fail(QStringLiteral("unscripted modal window: %1").arg(form->className()));

@@ -57,6 +57,9 @@ public:
     // Called with a description of every problem (unscripted box, window left
     // open). Tests install one that fails the test.
     static void setFailureHook(std::function<void(const QString&)> hook);
+    // Asked at every box and modal window: a non-empty answer names a state
+    // in which no box may be shown, and is reported through the failure hook.
+    static void setBoxCheck(std::function<QString()> check);
 
     static Responder* current();
 
@@ -66,6 +69,7 @@ public:
     QString takeFileDialog(const BoxRecord& record);
     bool runModal(Form* form);  // false when no action is scripted for its class
     static void fail(const QString& problem);
+    void check(const BoxRecord& record);
 
 private:
     std::deque<int> m_msgAnswers;
