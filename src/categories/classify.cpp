@@ -4,6 +4,7 @@
 #include "categories/frmCategory.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/transaction.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/ui/forms.h"
 #include "records/recordwindow.h"
@@ -39,6 +40,7 @@ void ClassifyCategory(const QString& categoryID, const QString& objectID) {
     WithHandler(QStringLiteral("ClassifyCategory"), [&] {
         // A failed look-up has been reported; going on without its result is
         // a failure of this procedure too (object not set).
+        auto transaction = BeginTransaction();
         const RecordsetPtr found =
             GetFilterResult(grsCategory, ClassificationCriteria(categoryID, objectID));
         if (Required(found).RecordCount() == 0) {
@@ -49,6 +51,7 @@ void ClassifyCategory(const QString& categoryID, const QString& objectID) {
             rs.Update();
         }
         DeleteParentCategory(categoryID, objectID);
+        transaction.Commit();
     });
 }
 

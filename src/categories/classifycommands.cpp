@@ -6,6 +6,7 @@
 #include "categories/classify.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/transaction.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/ui/dialogs.h"
 
@@ -54,8 +55,10 @@ void frmMainMenu::tvwCategory_OLEDragDrop(const QString& text, const QString& ke
                            QStringLiteral(" ] に分類してもよろしいですか。"),
                        ui::mb::OKCancel) != ui::mb::OK)
             return;
+        auto transaction = BeginTransaction();
         for (int row = 0; row < lsvData->Count(); ++row)
             if (lsvData->Selected(row)) ClassifyCategory(key, lsvData->SubItem(row, kIdColumn));
+        transaction.Commit();
     });
     tvwCategory->SetDropHighlight({});
 }
@@ -73,21 +76,24 @@ void frmMainMenu::mnuDataCategoryDelete_Click() {
     // The list of a category holds the items of its descendants as well.
     const QString under = QStringLiteral("Category_ID Like '") + CriteriaValue(key) +
                           QStringLiteral("*' AND Object_ID = '");
-    for (int row = 0; row < lsvData->Count();) {
-        if (!lsvData->Selected(row)) {
-            ++row;
-            continue;
+    {
+        auto transaction = BeginTransaction();
+        for (int row = 0; row < lsvData->Count(); ++row) {
+            if (!lsvData->Selected(row)) continue;
+            const RecordsetPtr found = GetFilterResult(
+                grsCategory, under + CriteriaValue(lsvData->SubItem(row, kIdColumn)) + u'\'');
+            auto& rows = Required(found);
+            // A row listed before a change made elsewhere may have no
+            // classification left here; it leaves the list all the same.
+            if (rows.RecordCount() > 0) {
+                rows.MoveFirst();
+                rows.Delete();
+            }
         }
-        const RecordsetPtr found = GetFilterResult(
-            grsCategory, under + CriteriaValue(lsvData->SubItem(row, kIdColumn)) + u'\'');
-        auto& rows = Required(found);
-        // A row listed before a change made elsewhere may have no
-        // classification left here; it leaves the list all the same.
-        if (rows.RecordCount() > 0) {
-            rows.MoveFirst();
-            rows.Delete();
-        }
-        lsvData->Remove(row);
+        transaction.Commit();
     }
+    // The list changes only once the rows are gone from the file.
+    for (int row = lsvData->Count() - 1; row >= 0; --row)
+        if (lsvData->Selected(row)) lsvData->Remove(row);
     WriteListCount();
 }

@@ -3,6 +3,7 @@
 #include "app/handler.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/transaction.h"
 #include "links/frmDataSelect.h"
 #include "platform/ui/dialogs.h"
 #include "records/recordwindow.h"
@@ -45,15 +46,25 @@ bool LinkData(const QString& a, const QString& b, int mode) {
                                      QStringLiteral("> をリンクしますか。");
             if (ui::MsgBox(question, ui::mb::OKCancel) != ui::mb::OK) return;
         }
-        if (CountLinks(a, b) + CountLinks(b, a) != 0) {
+        // The check and the row together: a second instance cannot slip the
+        // same link in between.
+        bool exists = false;
+        {
+            auto transaction = BeginTransaction();
+            exists = CountLinks(a, b) + CountLinks(b, a) != 0;
+            if (!exists) {
+                auto& links = Required(grsLink);
+                links.AddNew();
+                links.SetValue(0, a);
+                links.SetValue(1, b);
+                links.Update();
+            }
+            transaction.Commit();
+        }
+        if (exists) {
             ui::MsgBox(QStringLiteral("既に同一のリンクが存在します。"), ui::mb::OKOnly);
             return;
         }
-        auto& links = Required(grsLink);
-        links.AddNew();
-        links.SetValue(0, a);
-        links.SetValue(1, b);
-        links.Update();
         linked = true;
         if (mode >= kLinkReport)
             ui::MsgBox(u'<' + nameA + QStringLiteral("> と <") + nameB +
@@ -66,8 +77,12 @@ bool LinkData(const QString& a, const QString& b, int mode) {
 bool DeleteLink(const QString& a, const QString& b) {
     bool done = false;
     WithHandler(QStringLiteral("DeleteLink"), [&] {
-        DeleteFirstLink(a, b);
-        DeleteFirstLink(b, a);
+        {
+            auto transaction = BeginTransaction();
+            DeleteFirstLink(a, b);
+            DeleteFirstLink(b, a);
+            transaction.Commit();
+        }
         ui::MsgBox(u'<' + GetDataName(a) + QStringLiteral("> と <") + GetDataName(b) +
                        QStringLiteral("> のリンクを削除しました。"),
                    ui::mb::OKOnly);

@@ -89,9 +89,10 @@ TEST_F(CategoryListTest, DeleteParentCategoryTouchesOnlyTheItemsAncestors) {
 }
 
 TEST_F(CategoryListTest, FailuresAreReportedUnderEachProceduresName) {
-    // No knowledge base open: the look-up fails, then the procedure that
-    // needed its result.
-    AnswerOk(4);
+    // No knowledge base open. A classification is one transaction, which
+    // cannot begin: one report under its name. The deletion of ancestors
+    // alone: the look-up fails, then the procedure that needed its result.
+    AnswerOk(3);
     ClassifyCategory(QStringLiteral("A"), kItem);
     DeleteParentCategory(QStringLiteral("A-B"), kItem);
     QStringList locations;
@@ -99,8 +100,8 @@ TEST_F(CategoryListTest, FailuresAreReportedUnderEachProceduresName) {
         locations << box.text.section(QStringLiteral("LOCATION : "), 1).section(u'\r', 0, 0);
     EXPECT_EQ(
         locations,
-        (QStringList{QStringLiteral("GetFilterResult"), QStringLiteral("ClassifyCategory"),
-                     QStringLiteral("GetFilterResult"), QStringLiteral("DeleteParentCategory")}));
+        (QStringList{QStringLiteral("ClassifyCategory"), QStringLiteral("GetFilterResult"),
+                     QStringLiteral("DeleteParentCategory")}));
 }
 
 }  // namespace

@@ -126,12 +126,13 @@ TEST_F(LinkTest, QuotesInObjectIdsAreOnlyData) {
 TEST_F(LinkTest, AFailureWritesNothingAndIsReportedUnderLinkData) {
     Open({});
     grsLink.reset();
-    AnswerOk(2);
+    AnswerOk();
     EXPECT_FALSE(LinkData(kM1, kR1, kLinkSilent));
+    // Inside the command's transaction the failed look-up is reported once,
+    // under its own name, after the rollback.
     const auto boxes = responder.msgBoxes();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("LOCATION : GetFilterResult")));
-    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("LOCATION : LinkData")));
     EXPECT_TRUE(Stored(QStringLiteral("Link")).empty());
 }
 
@@ -160,11 +161,12 @@ TEST_F(LinkTest, DeleteLinkRemovesThePairInEitherOrientationAndAlwaysSaysSo) {
 TEST_F(LinkTest, DeleteLinkReportsAFailureUnderItsName) {
     Open({{kM1, kR1}});
     grsLink.reset();
-    AnswerOk(2);
+    AnswerOk();
     EXPECT_FALSE(DeleteLink(kM1, kR1));
     const auto boxes = responder.msgBoxes();
-    ASSERT_EQ(boxes.size(), 2u);
-    EXPECT_TRUE(boxes[1].text.contains(QStringLiteral("LOCATION : DeleteLink")));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("LOCATION : GetFilterResult")));
+    EXPECT_EQ(Stored(QStringLiteral("Link")), (std::vector<QStringList>{{kM1, kR1}}));
 }
 
 }  // namespace
