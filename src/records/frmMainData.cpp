@@ -1,6 +1,5 @@
 #include "records/frmMainData.h"
 
-#include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLayout>
 
@@ -33,18 +32,13 @@ public:
     bool eventFilter(QObject*, QEvent* event) override {
         switch (event->type()) {
             case QEvent::DragEnter:
-            case QEvent::DragMove: {
-                auto* drag = static_cast<QDragMoveEvent*>(event);
-                if (ui::HasText(drag->mimeData()))
-                    drag->acceptProposedAction();
-                else
-                    drag->ignore();
+            case QEvent::DragMove:
+                ui::TakeTextAsCopy(static_cast<QDropEvent*>(event));
                 return true;
-            }
             case QEvent::Drop: {
                 auto* drop = static_cast<QDropEvent*>(event);
+                if (!ui::TakeTextAsCopy(drop)) return true;
                 const QString text = ui::DropText(drop->mimeData());
-                drop->acceptProposedAction();
                 WithHandler(QStringLiteral("lsvLink_OLEDragDrop"),
                             [&] { m_form->lsvLink_OLEDragDrop(text); });
                 return true;

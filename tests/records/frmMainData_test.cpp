@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <QAccessible>
+#include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -239,6 +242,50 @@ TEST_F(MainDataTest, UpdateWritesBackAndClassifiesTheListedCategoriesAgain) {
     EXPECT_EQ(Stored(QStringLiteral("Category")).back(),
               (QStringList{QStringLiteral("A-B"), QStringLiteral("M-240101-001")}));
     EXPECT_TRUE(w->blnCanClose);
+}
+
+// Drops are copies: the definition box a text was dragged from, or the list a
+// row came from, keeps it whether or not the drop links anything.
+TEST_F(MainDataTest, TheLinkListTakesADropAsACopy) {
+    ShowData(QStringLiteral("M-240101-001"));
+    auto* w = qobject_cast<frmMainData*>(ui::Forms::All().back());
+    ASSERT_NE(w, nullptr);
+    const struct {
+        QString text;
+        QStringList boxes;
+    } cases[] = {
+        {QStringLiteral("定義の一部を選んだ文"), {}},
+        {QStringLiteral("M-240101-001"),
+         {QStringLiteral("LORIVEX|<既存> と <既存> をリンクしました。")}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        responder.clearRecords();
+        AnswerOk(static_cast<int>(c.boxes.size()));
+        QMimeData data;
+        data.setText(c.text);
+        // What a text box offers: a copy or a move, the move proposed.
+        const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
+        QDragEnterEvent enter(QPoint(5, 5), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
+        QApplication::sendEvent(w->lsvLink->viewport(), &enter);
+        EXPECT_TRUE(enter.isAccepted());
+        EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+        QDropEvent drop(QPointF(5, 5), offered, &data, Qt::LeftButton, Qt::ShiftModifier);
+        QApplication::sendEvent(w->lsvLink->viewport(), &drop);
+        EXPECT_TRUE(drop.isAccepted());
+        EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+        EXPECT_EQ(Boxes(), c.boxes);
+    }
+    // A drag that could only move is refused and links nothing.
+    responder.clearRecords();
+    QMimeData id;
+    id.setText(QStringLiteral("M-240101-001"));
+    QDropEvent moveOnly(QPointF(5, 5), Qt::MoveAction, &id, Qt::LeftButton, {});
+    QApplication::sendEvent(w->lsvLink->viewport(), &moveOnly);
+    EXPECT_FALSE(moveOnly.isAccepted());
+    EXPECT_TRUE(Boxes().isEmpty());
+    EXPECT_EQ(Stored(QStringLiteral("Link")).size(), 1u);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "platform/ui/drag.h"
 
 #include <QDrag>
+#include <QDropEvent>
 #include <QMimeData>
 #include <QWidget>
 
@@ -35,6 +36,16 @@ bool HasText(const QMimeData* data) {
 
 QString DropText(const QMimeData* data) {
     return HasText(data) ? data->text() : QString();
+}
+
+bool TakeTextAsCopy(QDropEvent* event) {
+    if (!HasText(event->mimeData()) || !event->possibleActions().testFlag(Qt::CopyAction)) {
+        event->ignore();
+        return false;
+    }
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+    return true;
 }
 
 }  // namespace platform::ui

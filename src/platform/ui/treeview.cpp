@@ -206,24 +206,17 @@ void TreeView::mouseMoveEvent(QMouseEvent* e) {
 }
 
 void TreeView::dragEnterEvent(QDragEnterEvent* e) {
-    if (HasText(e->mimeData()))
-        e->acceptProposedAction();
-    else
-        e->ignore();
+    TakeTextAsCopy(e);
 }
 
 void TreeView::dragMoveEvent(QDragMoveEvent* e) {
-    if (!HasText(e->mimeData())) {
-        e->ignore();
-        return;
-    }
+    if (!TakeTextAsCopy(e)) return;
     const QPoint p = e->position().toPoint();
     SetDropHighlight(KeyAt(p));
     // Near an edge the tree scrolls, so every node can be reached.
     const QRect inner = viewport()->rect().adjusted(autoScrollMargin(), autoScrollMargin(),
                                                     -autoScrollMargin(), -autoScrollMargin());
     if (hasAutoScroll() && !inner.contains(p)) startAutoScroll();
-    e->acceptProposedAction();
 }
 
 void TreeView::dragLeaveEvent(QDragLeaveEvent* e) {
@@ -232,14 +225,9 @@ void TreeView::dragLeaveEvent(QDragLeaveEvent* e) {
 }
 
 void TreeView::dropEvent(QDropEvent* e) {
-    if (!HasText(e->mimeData())) {
-        e->ignore();
-        return;
-    }
     const QString key = KeyAt(e->position().toPoint());
     SetDropHighlight({});
-    e->acceptProposedAction();
-    Q_EMIT TextDropped(DropText(e->mimeData()), key);
+    if (TakeTextAsCopy(e)) Q_EMIT TextDropped(DropText(e->mimeData()), key);
 }
 
 }  // namespace platform::ui

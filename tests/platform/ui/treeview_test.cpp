@@ -131,6 +131,44 @@ TEST_F(TreeViewTest, PlainTextDroppedOnANodeIsReportedWithItsKey) {
     EXPECT_EQ(tree.DropHighlight(), QString());
 }
 
+// Drops are copies: a text box offers a move and cuts its selection when it
+// gets one, so the tree answers every drop with a copy; a drag that can only
+// move is refused.
+TEST_F(TreeViewTest, ADropIsTakenAsACopyAndAMoveOnlyDragIsRefused) {
+    tree.resize(300, 300);
+    tree.show();
+    QSignalSpy drops(&tree, &TreeView::TextDropped);
+    const QPoint onR1 = tree.visualItemRect(tree.item(QStringLiteral("R1"))).center();
+    QMimeData text;
+    text.setText(QStringLiteral("選択した文"));
+    const Qt::DropActions textBox = Qt::CopyAction | Qt::MoveAction;
+
+    QDragEnterEvent enter(onR1, textBox, &text, Qt::LeftButton, Qt::ShiftModifier);
+    ASSERT_EQ(enter.proposedAction(), Qt::MoveAction);
+    QCoreApplication::sendEvent(tree.viewport(), &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    EXPECT_EQ(enter.dropAction(), Qt::CopyAction);
+    QDragMoveEvent move(onR1, textBox, &text, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &move);
+    EXPECT_TRUE(move.isAccepted());
+    EXPECT_EQ(move.dropAction(), Qt::CopyAction);
+    QDropEvent drop(onR1, textBox, &text, Qt::LeftButton, Qt::ShiftModifier);
+    QCoreApplication::sendEvent(tree.viewport(), &drop);
+    EXPECT_TRUE(drop.isAccepted());
+    EXPECT_EQ(drop.dropAction(), Qt::CopyAction);
+    ASSERT_EQ(drops.size(), 1);
+    EXPECT_EQ(drops[0][0].toString(), QStringLiteral("選択した文"));
+
+    QDragEnterEvent moveOnlyEnter(onR1, Qt::MoveAction, &text, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree.viewport(), &moveOnlyEnter);
+    EXPECT_FALSE(moveOnlyEnter.isAccepted());
+    QDropEvent moveOnly(onR1, Qt::MoveAction, &text, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(tree.viewport(), &moveOnly);
+    EXPECT_FALSE(moveOnly.isAccepted());
+    EXPECT_EQ(drops.size(), 1);
+    EXPECT_EQ(tree.DropHighlight(), QString());
+}
+
 // A held key repeats its press and release; the program hears one release.
 TEST_F(TreeViewTest, AHeldKeyIsReleasedOnce) {
     QSignalSpy released(&tree, &TreeView::KeyUp);
