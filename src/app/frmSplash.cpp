@@ -12,8 +12,9 @@ constexpr int kSplashTicks = 30;  // 30 ticks of 100 ms: three seconds
 }
 
 frmSplash::frmSplash() : Form(QStringLiteral("frmSplash")) {
-    // No caption text; the window is a plain panel.
-    setWindowFlag(Qt::WindowStaysOnTopHint);
+    // No caption text and no close box: the start-up splash is a bare panel
+    // that only its clock ends. It does not stay above other windows.
+    setWindowFlag(Qt::FramelessWindowHint);
     setAccessibleName(QStringLiteral("LORIVEX 起動画面"));
 
     Frame1 = new QGroupBox(this);
@@ -27,7 +28,7 @@ frmSplash::frmSplash() : Form(QStringLiteral("frmSplash")) {
     lblPlatform = new QLabel(
         QStringLiteral("Library Of Reference, Information, Vocabulary and EXplanation"), Frame1);
     lblPlatform->setObjectName(QStringLiteral("lblPlatform"));
-    lblCompanyProduct = new QLabel(QStringLiteral("個人知識ベース管理システム"), Frame1);
+    lblCompanyProduct = new QLabel(QStringLiteral("参照・情報・語彙・解説のライブラリ"), Frame1);
     lblCompanyProduct->setObjectName(QStringLiteral("lblCompanyProduct"));
     lblLicenseTo = new QLabel(QStringLiteral("Developed by VELMIRA"), Frame1);
     lblLicenseTo->setObjectName(QStringLiteral("lblLicenseTo"));
@@ -70,6 +71,12 @@ void frmSplash::Form_Load() {
     pgbSplash->SetMax(kSplashTicks);
 }
 
+// While the start-up clock runs, a close request from outside (Alt+F4, the
+// window manager) is refused: the splash stays its three seconds.
+void frmSplash::Form_Unload(int& cancel) {
+    if (tmrSwitch->Enabled()) cancel = 1;
+}
+
 void frmSplash::tmrSwitch_Timer() {
     ++m_ticks;
     pgbSplash->SetValue(m_ticks);
@@ -83,8 +90,14 @@ void frmSplash::cmdClose_Click() {
     Unload();
 }
 
+// One version display: a second request brings the open one forward. Unlike
+// the start-up splash it is a window of its own, which the user may move and
+// close by its close box as well as by its button.
 frmSplash* frmSplash::ShowVersionDisplay() {
-    auto* splash = ui::Forms::Load<frmSplash>();
+    auto* splash = ui::Forms::Instance<frmSplash>();
+    if (!splash->isVisible())
+        splash->setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                               Qt::WindowCloseButtonHint);
     splash->Show();
     splash->lblVersion->setText(kVersionText);
     splash->cmdClose->setVisible(true);

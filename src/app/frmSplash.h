@@ -28,11 +28,12 @@ public:
     int ticks() const { return m_ticks; }
 
     // The version display: modeless, with the close button, no progress and
-    // no timer, so it stays until the user closes it.
+    // no timer, so it stays until the user closes it; one window, reused.
     static frmSplash* ShowVersionDisplay();
 
 protected:
     void Form_Load() override;
+    void Form_Unload(int& cancel) override;
 
 private:
     void tmrSwitch_Timer();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
 #include <QDir>
 #include <QPushButton>
 
@@ -97,6 +98,37 @@ TEST_F(StartupTest, WithRefFileTheSplashRunsThirtyTicksAndCloses) {
     EXPECT_EQ(gstrCurDir, QDir(dir()).absolutePath());
 }
 
+// The start-up splash is a bare panel, not kept above other windows, and a
+// close request (Alt+F4, the window manager) during its three seconds is
+// refused; only its clock ends it.
+TEST_F(StartupTest, TheStartUpSplashHasNoFrameAndCannotBeClosedEarly) {
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("RefFile")));
+    Qt::WindowFlags flags;
+    std::vector<bool> closeAccepted, loadedAfterClose;
+    responder.onModal(QStringLiteral("frmSplash"), [&](ui::Form* form) {
+        auto* splash = static_cast<frmSplash*>(form);
+        flags = splash->windowFlags();
+        for (int tick = 0; tick < 30; ++tick) {
+            if (tick == 0 || tick == 29) {
+                QCloseEvent close;
+                QCoreApplication::sendEvent(splash, &close);
+                closeAccepted.push_back(close.isAccepted());
+                loadedAfterClose.push_back(splash->isLoaded());
+            }
+            splash->tmrSwitch->Tick();
+        }
+    });
+    Main();
+
+    EXPECT_TRUE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    EXPECT_EQ(closeAccepted, (std::vector<bool>{false, false}));
+    EXPECT_EQ(loadedAfterClose, (std::vector<bool>{true, true}));
+    EXPECT_EQ(ui::Forms::Find(QStringLiteral("frmSplash")), nullptr);
+    EXPECT_NE(ui::Forms::Find(QStringLiteral("frmMainMenu")), nullptr);
+    EXPECT_TRUE(responder.msgBoxes().empty());
+}
+
 TEST_F(StartupTest, ProgramFolderStaysWhenTheCurrentFolderChanges) {
     ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("RefFile")));
     Main();
@@ -120,6 +152,20 @@ TEST(VersionDisplayTest, HasCloseButtonNoProgressAndNeverClosesByItself) {
     EXPECT_EQ(ui::Forms::Find(QStringLiteral("frmSplash")), nullptr);
 }
 
+// The version display is a window of its own: a title bar with a close box
+// that closes it like its button, and it does not stay above other windows.
+TEST(VersionDisplayTest, HasATitleBarWhoseCloseBoxClosesIt) {
+    frmSplash* splash = frmSplash::ShowVersionDisplay();
+    const Qt::WindowFlags flags = splash->windowFlags();
+    EXPECT_FALSE(flags.testFlag(Qt::FramelessWindowHint));
+    EXPECT_TRUE(flags.testFlag(Qt::WindowCloseButtonHint));
+    EXPECT_FALSE(flags.testFlag(Qt::WindowStaysOnTopHint));
+    QCloseEvent close;
+    QCoreApplication::sendEvent(splash, &close);
+    EXPECT_TRUE(close.isAccepted());
+    EXPECT_EQ(ui::Forms::Find(QStringLiteral("frmSplash")), nullptr);
+}
+
 }  // namespace
 
 namespace {
@@ -130,6 +176,11 @@ TEST(SplashControlsTest, CarryTheirProgramNamesAndTheProgressBarItsAccessibleNam
     auto* splash = ui::Forms::Load<frmSplash>();
     EXPECT_EQ(splash->objectName(), QStringLiteral("frmSplash"));
     EXPECT_EQ(splash->windowTitle(), QString());  // no caption text
+    EXPECT_EQ(splash->lblProductName->text(), QStringLiteral("LORIVEX"));
+    EXPECT_EQ(splash->lblPlatform->text(),
+              QStringLiteral("Library Of Reference, Information, Vocabulary and EXplanation"));
+    EXPECT_EQ(splash->lblCompanyProduct->text(),
+              QStringLiteral("参照・情報・語彙・解説のライブラリ"));
     const std::pair<QObject*, const char*> controls[] = {
         {splash->Frame1, "Frame1"},
         {splash->lblProductName, "lblProductName"},

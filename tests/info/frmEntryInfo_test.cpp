@@ -112,4 +112,17 @@ TEST_F(EntryInfoTest, TheVersionDisplayStaysUntilItsButtonCloses) {
     EXPECT_EQ(ui::Forms::Find(QStringLiteral("frmSplash")), nullptr);
 }
 
+// One version display: choosing it again brings the open one forward.
+TEST_F(EntryInfoTest, TheVersionDisplayIsOneWindow) {
+    form->mnuInfoSystem->trigger();
+    auto* first = ui::Forms::Find(QStringLiteral("frmSplash"));
+    ASSERT_NE(first, nullptr);
+    form->mnuInfoSystem->trigger();
+    int splashes = 0;
+    for (ui::Form* f : ui::Forms::All()) splashes += f->className() == QStringLiteral("frmSplash");
+    EXPECT_EQ(splashes, 1);
+    EXPECT_EQ(ui::Forms::Find(QStringLiteral("frmSplash")), first);
+    EXPECT_TRUE(first->isVisible());
+}
+
 }  // namespace
