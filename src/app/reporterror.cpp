@@ -1,5 +1,7 @@
 #include "app/reporterror.h"
 
+#include <QLocale>
+
 #include "app/titles.h"
 #include "platform/clock.h"
 #include "platform/eventlog.h"
@@ -30,11 +32,14 @@ QString ReportErrorText(long number, const QString& location) {
            QStringLiteral("EXPLANATION : ") + platform::ErrorDescription(number);
 }
 
+// Date and time in the short forms of the program's locale (Japanese, whatever
+// the desktop's): "2001/02/09" and "7:05".
 QString ReportErrorLogLine(long number, const QString& location) {
     const QDateTime now = platform::Now();
-    return now.toString(QStringLiteral("yyyy/MM/dd")) + QStringLiteral(", ") +
-           now.toString(QStringLiteral("H:mm:ss")) + QStringLiteral(", LOCATION : ") + location +
-           QStringLiteral(", ErrorNumber : ") + QString::number(number) +
+    const QLocale japanese(QLocale::Japanese, QLocale::Japan);
+    return japanese.toString(now.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
+           japanese.toString(now.time(), QLocale::ShortFormat) + QStringLiteral(", LOCATION : ") +
+           location + QStringLiteral(", ErrorNumber : ") + QString::number(number) +
            QStringLiteral(", DESCRIPTION : ") + platform::ErrorDescription(number);
 }
 

@@ -43,7 +43,7 @@ TEST_F(ReportErrorTest, DatabaseFailureShowsGenericTextAndWritesOneLine) {
     EXPECT_EQ(boxes[0].icon, 0);
     EXPECT_EQ(EventLogLines(),
               QStringList{QStringLiteral(
-                  "2001/02/09, 7:05:03, LOCATION : GetDataName, ErrorNumber : 3021, DESCRIPTION : "
+                  "2001/02/09, 7:05, LOCATION : GetDataName, ErrorNumber : 3021, DESCRIPTION : "
                   "アプリケーション定義またはオブジェクト定義のエラーです。")});
 }
 
