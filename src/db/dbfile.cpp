@@ -17,6 +17,7 @@
 #include "mainwin/frmMainMenu.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/recordset.h"
+#include "platform/db/transaction.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -218,9 +219,16 @@ bool CreateCategoryTable() {
 }
 
 bool CreateCategoryTable(db::Database& database) {
+    // Both tables or neither: a file with Category_ID alone would never be
+    // converted again and could not be opened. A Category that is there
+    // already is kept, with its rows, so such a file converts at once.
+    db::Transaction transaction(database);
     database.Execute(QString::fromUtf8(kCreateStatements[kCategoryIdStatement]));
-    database.Execute(QString::fromUtf8(kCreateStatements[kCategoryStatement]));
-    database.Execute(QString::fromUtf8(kCategoryIndexStatement));
+    if (!TableExistCheck(database, QStringLiteral("Category"))) {
+        database.Execute(QString::fromUtf8(kCreateStatements[kCategoryStatement]));
+        database.Execute(QString::fromUtf8(kCategoryIndexStatement));
+    }
+    transaction.Commit();
     return true;
 }
 

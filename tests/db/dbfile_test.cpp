@@ -1,3 +1,4 @@
+#include <sqlite3.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -12,6 +13,7 @@
 #include "kbfiles.h"
 #include "platform/db/database.h"
 #include "platform/db/dberrors.h"
+#include "platform/db/faults.h"
 #include "platform/db/recordset.h"
 #include "platform/failure.h"
 
@@ -316,36 +318,63 @@ TEST_F(DbFileTest, CategoryTableOnTheOpenDatabase) {
     tables.push_back(Category);
     MakeKb(half, tables);
     gdbData = platform::db::Database::Open(half);
-    EXPECT_EQ(failureOf(), platform::db::err::TableExists);
+    EXPECT_TRUE(CreateCategoryTable());
     gdbData.reset();
     EXPECT_TRUE(Tables(half).contains(QStringLiteral("Category_ID")));
     EXPECT_TRUE(responder.records().empty());
 }
 
-// Category but no Category_ID: the conversion makes Category_ID and then
-// fails on Category; Category_ID stays, so the next open needs no conversion.
-TEST_F(DbFileTest, HalfConvertedFileFailsOnceThenOpens) {
+// Category but no Category_ID: the conversion makes Category_ID and keeps
+// Category with its rows; the next open needs no conversion.
+TEST_F(DbFileTest, AFileWithCategoryAloneConvertsAndKeepsItsClassifications) {
     const QString half = path(QStringLiteral("half.mdb"));
     std::vector<int> tables = kOlderTables;
     tables.push_back(Category);
     MakeKb(half, tables);
+    {
+        auto database = platform::db::Database::Open(half);
+        auto rs = database->OpenRecordset(QStringLiteral("Category"));
+        rs->AddNew();
+        rs->SetValue(0, QStringLiteral("A"));
+        rs->SetValue(1, QStringLiteral("M-240101-001"));
+        rs->Update();
+    }
 
     responder.answerMsgBox(ui::mb::OK);
-    responder.answerMsgBox(ui::mb::OK);
-    EXPECT_FALSE(OpenDbFile(half));
+    EXPECT_TRUE(OpenDbFile(half));
     auto boxes = responder.msgBoxes();
-    ASSERT_EQ(boxes.size(), 2u);
+    ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, kConvert);
-    ExpectFailureReport(boxes[1], QStringLiteral("OpenDbFile"));
     EXPECT_TRUE(Tables(half).contains("Category_ID"));
-    EXPECT_EQ(gintDbState, 0);
-    EXPECT_FALSE(gdbData);
-    EXPECT_FALSE(form->mnuData->menuAction()->isEnabled());
+    EXPECT_EQ(grsCategory->RecordCount(), 1);
 
     responder.clearRecords();
     EXPECT_TRUE(OpenDbFile(half));
     EXPECT_TRUE(responder.msgBoxes().empty());
     EXPECT_EQ(Status(), DoneText("half.mdb"));
+}
+
+// A conversion that fails half-way leaves the file as it was, so the next
+// open converts it again.
+TEST_F(DbFileTest, AFailedConversionLeavesTheFileAsItWas) {
+    const QString old = path(QStringLiteral("old.mdb"));
+    MakeKb(old, kOlderTables);
+    for (int nth = 1; nth <= 4; ++nth) {  // BEGIN, two tables, the index (COMMIT below)
+        SCOPED_TRACE(nth);
+        responder.clearRecords();
+        responder.answerMsgBox(ui::mb::OK);
+        responder.answerMsgBox(ui::mb::OK);
+        platform::db::faults::FailWrite(nth, SQLITE_FULL);
+        EXPECT_FALSE(OpenDbFile(old));
+        platform::db::faults::Reset();
+        EXPECT_EQ(responder.msgBoxes().size(), 2u);
+        EXPECT_FALSE(Tables(old).contains("Category_ID"));
+        EXPECT_FALSE(Tables(old).contains("Category"));
+    }
+    responder.clearRecords();
+    responder.answerMsgBox(ui::mb::OK);
+    EXPECT_TRUE(OpenDbFile(old));
+    EXPECT_TRUE(Tables(old).contains("Category"));
 }
 
 TEST_F(DbFileTest, SecondFileReplacesTheFirst) {
