@@ -28,7 +28,7 @@ fresh() {
   printf 'readme\n' >"$tree/repo/docs/Readme.txt"
   log="$tree/calls.log"
   : >"$log"
-  for tool in bash dirname env grep mkdir cp nproc cat; do
+  for tool in bash dirname env grep mkdir cp nproc cat tail; do
     ln -s "$(command -v "$tool")" "$tree/bin/$tool"
   done
   stub id 'echo "${FAKE_UID:-1000}"'
@@ -86,6 +86,16 @@ FAKE_UID=0 FAKE_INSTALLED='' run_in_tree repo/scripts/setup.sh test
 grep -q '^apt-get install .*libgtest-dev' "$log" || fail "as root: test packages not installed: $(calls)"
 ! grep -q '^sudo' "$log" || fail "as root: used sudo: $(calls)"
 
+# The fuzz mode: clang and its libFuzzer runtime instead of the test packages,
+# its own build folder configured for clang.
+fresh
+FAKE_UID=0 FAKE_INSTALLED='' run_in_tree repo/scripts/setup.sh fuzz
+[ "$rc" -eq 0 ] || fail "fuzz: exit status $rc: $out"
+grep -q '^apt-get install .* clang libclang-rt-14-dev' "$log" || fail "fuzz: clang not installed: $(calls)"
+! grep -q 'libgtest-dev' "$log" || fail "fuzz: test packages installed: $(calls)"
+grep -q "^cmake -S .* -B $tree/repo/build/fuzz .*-DCMAKE_CXX_COMPILER=clang++ .*-DLORIVEX_FUZZ=ON" "$log" ||
+  fail "fuzz: build/fuzz not configured for clang: $(calls)"
+
 # apt-get failing: a clear message and a non-zero status, no build.
 fresh
 FAKE_UID=0 FAKE_INSTALLED='' FAKE_APT_RC=100 run_in_tree repo/scripts/setup.sh run
@@ -123,11 +133,12 @@ FAKE_INSTALLED=all run_in_tree repo/scripts/run.sh "$tree/kept"
 [ ! -e "$tree/kept/RefFile" ] || fail "run.sh: changed a folder that existed"
 
 # .ci/run: non-zero as soon as any step fails, zero when all pass.
-for outcome in "0 0 0" "1 0 1" "0 1 1"; do
-  read -r plain asan expected <<<"$outcome"
+for outcome in "0 0 0 0" "1 0 0 1" "0 1 0 1" "0 0 1 1"; do
+  read -r plain asan fuzz expected <<<"$outcome"
   fresh
   printf '#!/bin/bash\nif [ "${1:-}" = --asan ]; then exit %s; fi\nexit %s\n' "$asan" "$plain" \
     >"$tree/repo/scripts/test.sh"
+  printf '#!/bin/bash\nexit %s\n' "$fuzz" >"$tree/repo/scripts/fuzz.sh"
   run_in_tree repo/.ci/run
   if [ "$expected" -eq 0 ]; then
     [ "$rc" -eq 0 ] || fail ".ci/run: every step passed, exit status $rc: $out"
@@ -135,6 +146,26 @@ for outcome in "0 0 0" "1 0 1" "0 1 1"; do
     [ "$rc" -ne 0 ] || fail ".ci/run: a step failed ($outcome), exit status 0"
   fi
 done
+
+# fuzz.sh: every target runs from its committed seeds and reports its runs;
+# one failing target fails the whole, and the others still run.
+fresh
+cp "$root/scripts/fuzz.sh" "$tree/repo/scripts/"
+stub_dir="$tree/repo/build/fuzz/fuzz"
+mkdir -p "$stub_dir"
+printf 'export LORIVEX_BUILD=%q\n' "$tree/repo/build/fuzz" >"$tree/repo/scripts/setup.sh"
+printf '#!/bin/bash\necho "$0 $*" >>"$CALLS"\necho "==1==ERROR: AddressSanitizer" >&2\nexit 1\n' \
+  >"$stub_dir/fuzz_criteria"
+printf '#!/bin/bash\necho "$0 $*" >>"$CALLS"\necho "Done 9 runs in 1 second(s)" >&2\n' \
+  >"$stub_dir/fuzz_cp932"
+chmod +x "$stub_dir"/fuzz_*
+run_in_tree repo/scripts/fuzz.sh 3
+[ "$rc" -ne 0 ] || fail "fuzz.sh: a target failed, exit status 0"
+[[ $out == *"fuzz_criteria: FAILED"*"ERROR: AddressSanitizer"* ]] ||
+  fail "fuzz.sh: the failing target and its report are not shown: $out"
+[[ $out == *"fuzz_cp932: Done 9 runs in 1 second(s)"* ]] || fail "fuzz.sh: no run count: $out"
+grep -q "fuzz_cp932 .*-max_total_time=3 .* $tree/repo/fuzz/corpus/cp932\$" "$log" ||
+  fail "fuzz.sh: not run for the time given from the seeds: $(calls)"
 
 if [ "$failures" -gt 0 ]; then
   echo "$failures case(s) failed" >&2
