@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QPalette>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "app/handler.h"
 #include "app/titles.h"
@@ -33,6 +34,16 @@ constexpr double kGripWidth = 150;
 constexpr double kBarMargin = 500;
 constexpr double kPaneMin = 1500;
 constexpr double kProgressHeight = 255;
+
+// The layout rules measure from the outer size of a window whose frame, menu
+// bar and status bar they leave room for. Here the panes live in the area
+// between menu bar and status bar, whatever the window manager, the fonts
+// and the theme make of the rest, so the rules see that area grown by this
+// much: the progress bar, the lowest and widest control, then ends 50 twips
+// inside the area's right and bottom edges, as the panes begin 50 twips
+// inside its left and top.
+constexpr double kRuleRoomWidth = 50;
+constexpr double kRuleRoomHeight = 1000 - kProgressHeight - 50;
 
 const QString kDbFilter = QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ (*.mdb)|*.mdb");
 const QString kDbSuffix = QStringLiteral("mdb");
@@ -122,10 +133,16 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
     // the focus; the key preview takes it before the tree or the list.
     SetKeyPreview(true);
 
-    // The grip keeps its size on resizing; it starts as tall as the panes.
-    ui::MoveTwips(imgSplitter, kInitialWidth / 3 - 120, 200, kGripWidth, kInitialHeight - 1000);
+    // The grip keeps its size on resizing; the first layout cuts it to the
+    // panes' height.
+    ui::MoveTwips(imgSplitter, kInitialWidth / 3 - 120, 200, kGripWidth, kInitialHeight);
     ui::MoveTwips(pgbMain, 50, kInitialHeight - 1000, kInitialWidth - 150, kProgressHeight);
-    ui::ResizeWindowTwips(this, kInitialWidth, kInitialHeight);
+    ui::SetInitialWindowSizeTwips(this, kInitialWidth, kInitialHeight);
+    // The area also changes without the window, when the menu bar wraps.
+    new ui::EventHook(m_client, [this](QEvent* event) {
+        if (event->type() == QEvent::Resize) Form_Resize();
+        return false;
+    });
 }
 
 void frmMainMenu::CreateMenus() {
@@ -255,8 +272,17 @@ void frmMainMenu::changeEvent(QEvent* event) {
     if (event->type() == QEvent::WindowStateChange) Form_Resize();
 }
 
+double frmMainMenu::LayoutWidth() const {
+    return ui::GeometryTwips(m_client).width() + kRuleRoomWidth;
+}
+
+double frmMainMenu::LayoutHeight() const {
+    return ui::GeometryTwips(m_client).height() + kRuleRoomHeight;
+}
+
 void frmMainMenu::Form_Resize() {
     if (isMinimized()) return;
+    // The least size is the window's own, frame included.
     double width = ui::WindowWidthTwips(this);
     double height = ui::WindowHeightTwips(this);
     // Compared in pixels: the minimum is seldom a whole number of pixels, and
@@ -265,17 +291,26 @@ void frmMainMenu::Form_Resize() {
     const bool low = ui::TwipsToPixelsY(height) < ui::TwipsToPixelsY(kMinHeight);
     if (narrow) width = kMinWidth;
     if (low) height = kMinHeight;
-    if (narrow || low) ui::ResizeWindowTwips(this, width, height);
+    if (narrow || low) {
+        ui::ResizeWindowTwips(this, width, height);
+        layout()->activate();  // the area follows at once
+    }
 
+    width = LayoutWidth();
+    height = LayoutHeight();
     ui::MoveTwips(tvwCategory, 50, 50, width / 3 - 200, height - 1000);
     ui::MoveTwips(lsvData, width / 3 - 80, 50, width / 1.5 - 100, height - 1000);
-    MoveLeftTopTwips(imgSplitter, width / 3 - 120, 200);
+    // The grip keeps its size, but not beyond the panes: below them it would
+    // lie under the status bar.
+    const QRectF grip = ui::GeometryTwips(imgSplitter);
+    const double gripBottom = std::min(200 + grip.height(), 50 + height - 1000);
+    ui::MoveTwips(imgSplitter, width / 3 - 120, 200, grip.width(), gripBottom - 200);
     ui::MoveTwips(pgbMain, 50, height - 1000, width - 150, ui::GeometryTwips(pgbMain).height());
 }
 
 void frmMainMenu::SizeControls(double& x) {
     // Moving widgets cannot fail, so the steps need no guard of their own.
-    const double width = ui::WindowWidthTwips(this);
+    const double width = LayoutWidth();
     if (x < kPaneMin) x = kPaneMin;
     if (x > width - kPaneMin) x = width - kPaneMin;
 
@@ -328,7 +363,7 @@ void frmMainMenu::imgSplitter_MouseDown() {
 
 void frmMainMenu::imgSplitter_MouseMove(double x) {
     if (!m_moving) return;
-    const double width = ui::WindowWidthTwips(this);
+    const double width = LayoutWidth();
     const double pos = x + ui::GeometryTwips(imgSplitter).left();
     double left = pos;
     if (pos < kBarMargin)

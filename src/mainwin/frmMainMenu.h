@@ -114,6 +114,10 @@ private:
     void CreateStatusBar();
     void ConnectHandlers();
     void Form_Resize();
+    // The window size the layout rules see (twips): the area the panes live
+    // in, with the room the rules keep for frame, menu bar and status bar.
+    double LayoutWidth() const;
+    double LayoutHeight() const;
     void imgSplitter_MouseDown();
     void imgSplitter_MouseMove(double x);
     void imgSplitter_MouseUp();

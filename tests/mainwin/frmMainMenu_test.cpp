@@ -16,6 +16,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/twips.h"
+#include "support/layoutcheck.h"
 #include "support/program.h"
 
 namespace ui = platform::ui;
@@ -227,16 +228,34 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndTellWhatTheyAre) {
 
 // --- Layout --------------------------------------------------------------------
 
-TEST_F(MainWindowTest, PanesFollowTheWindowSize) {
-    const struct { double width, height; } sizes[] = {{12000, 9000}, {8000, 6000}, {15000, 11000}};
+// The rules see the area between menu bar and status bar grown by the room
+// they keep for the frame and the bars: 50 twips across, 695 down.
+double RuleWidth(const frmMainMenu* form) {
+    return ui::PixelsToTwipsX(form->findChild<QWidget*>(QStringLiteral("client"))->width()) + 50;
+}
+double RuleHeight(const frmMainMenu* form) {
+    return ui::PixelsToTwipsY(form->findChild<QWidget*>(QStringLiteral("client"))->height()) + 695;
+}
+
+TEST_F(MainWindowTest, FirstShowsAtItsOuterSize) {
+    EXPECT_EQ(form->frameGeometry().width(), ui::TwipsToPixelsX(12000));
+    EXPECT_EQ(form->frameGeometry().height(), ui::TwipsToPixelsY(9000));
+    EXPECT_TRUE(testsupport::ControlsOutsideTheArea(form).isEmpty())
+        << testsupport::ControlsOutsideTheArea(form).join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(MainWindowTest, PanesFollowTheAreaTheyLiveIn) {
+    const struct {
+        double width, height;
+    } sizes[] = {{12000, 9000}, {8000, 6000}, {15000, 11000}, {8000, 14000}, {20000, 6000}};
     for (const auto& s : sizes) {
         SCOPED_TRACE(testing::Message() << s.width << "x" << s.height);
         ui::ResizeWindowTwips(form, s.width, s.height);
         Settle();
-        const double w = ui::WindowWidthTwips(form);
-        const double h = ui::WindowHeightTwips(form);
-        EXPECT_NEAR(w, s.width, ui::PixelsToTwipsX(1));
-        EXPECT_NEAR(h, s.height, ui::PixelsToTwipsY(1));
+        EXPECT_NEAR(ui::WindowWidthTwips(form), s.width, ui::PixelsToTwipsX(1));
+        EXPECT_NEAR(ui::WindowHeightTwips(form), s.height, ui::PixelsToTwipsY(1));
+        const double w = RuleWidth(form);
+        const double h = RuleHeight(form);
 
         const QRect tree = form->tvwCategory->geometry();
         ExpectX(tree.x(), 50, "tree left");
@@ -254,7 +273,38 @@ TEST_F(MainWindowTest, PanesFollowTheWindowSize) {
         ExpectX(bar.x(), 50, "progress left");
         ExpectY(bar.y(), h - 1000, "progress top");
         ExpectX(bar.width(), w - 150, "progress width");
+        EXPECT_TRUE(testsupport::ControlsOutsideTheArea(form).isEmpty())
+            << testsupport::ControlsOutsideTheArea(form).join(QLatin1Char('\n')).toStdString();
     }
+}
+
+// Maximized, restored, and with a desktop font that makes the menu bar and
+// the status bar taller: every control stays in sight.
+TEST_F(MainWindowTest, EveryControlStaysInsideTheArea) {
+    const auto inside = [this](const char* what) {
+        const QStringList outside = testsupport::ControlsOutsideTheArea(form);
+        EXPECT_TRUE(outside.isEmpty()) << what << "\n"
+                                       << outside.join(QLatin1Char('\n')).toStdString();
+    };
+    form->showMaximized();
+    Settle();
+    ASSERT_TRUE(form->isMaximized());
+    inside("maximized");
+    form->showNormal();
+    Settle();
+    inside("restored");
+
+    const QFont desktop = QApplication::font();
+    QFont large = desktop;
+    large.setPointSizeF(desktop.pointSizeF() * 2);
+    QApplication::setFont(large);
+    Settle();
+    EXPECT_GT(form->sbStatus->height(), ui::TwipsToPixelsY(500));
+    inside("large font");
+    ui::ResizeWindowTwips(form, 8000, 6000);
+    Settle();
+    inside("large font, least size");
+    QApplication::setFont(desktop);
 }
 
 TEST_F(MainWindowTest, TooSmallWindowSnapsBackToTheMinimum) {
@@ -281,16 +331,15 @@ TEST_F(MainWindowTest, NothingIsLaidOutWhileMinimizedAndRestoringLaysOutAgain) {
 
     form->setWindowState(Qt::WindowNoState);
     Settle();
-    const double w = ui::WindowWidthTwips(form);
-    EXPECT_NEAR(w, 8000, ui::PixelsToTwipsX(1));
-    ExpectX(form->tvwCategory->width(), w / 3 - 200, "tree back at one third");
+    EXPECT_NEAR(ui::WindowWidthTwips(form), 8000, ui::PixelsToTwipsX(1));
+    ExpectX(form->tvwCategory->width(), RuleWidth(form) / 3 - 200, "tree back at one third");
 }
 
 TEST_F(MainWindowTest, SplitterDragStaysWithinItsLimits) {
-    const double w = ui::WindowWidthTwips(form);
+    const double w = RuleWidth(form);
     const struct {
         const char* name;
-        double pointer;  // where the pointer goes, from the window's left edge
+        double pointer;  // where the pointer goes, from the area's left edge
         double bar;      // where the bar is drawn meanwhile
         double tree;     // tree width after the drop
     } cases[] = {
@@ -329,7 +378,7 @@ TEST_F(MainWindowTest, SplitterDragStaysWithinItsLimits) {
 
 // A caller of the public SizeControls gets back the position the panes took.
 TEST_F(MainWindowTest, SizeControlsWritesBackTheLimitedPosition) {
-    const double w = ui::WindowWidthTwips(form);
+    const double w = RuleWidth(form);
     const struct {
         double given, kept;
     } cases[] = {{0, 1500},    {1499, 1500},         {1500, 1500},

@@ -1,5 +1,6 @@
 #include "platform/ui/twips.h"
 
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -9,6 +10,43 @@ namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
 constexpr double kFallbackDpi = 96.0;
+
+// Watches a window until its frame is known, then sizes it once and goes.
+class InitialSize : public QObject {
+public:
+    InitialSize(QWidget* window, double width, double height)
+        : QObject(window), m_window(window), m_width(width), m_height(height) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Show:
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::WindowStateChange:
+                break;
+            default:
+                return false;
+        }
+        // Maximized or minimized first: the user's state wins.
+        if (m_window->windowState() != Qt::WindowNoState) {
+            m_window->removeEventFilter(this);
+            deleteLater();
+        } else if (m_window->isVisible() &&
+                   m_window->frameGeometry().size() != m_window->geometry().size()) {
+            m_window->removeEventFilter(this);
+            deleteLater();
+            ResizeWindowTwips(m_window, m_width, m_height);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+    double m_width;
+    double m_height;
+};
 
 double DpiX() {
     const QScreen* s = QGuiApplication::primaryScreen();
@@ -58,6 +96,11 @@ void ResizeWindowTwips(QWidget* w, double width, double height) {
     // frame off (nothing before the window is first shown).
     const QSize frame = w->frameGeometry().size() - w->geometry().size();
     w->resize(TwipsToPixelsX(width) - frame.width(), TwipsToPixelsY(height) - frame.height());
+}
+
+void SetInitialWindowSizeTwips(QWidget* w, double width, double height) {
+    ResizeWindowTwips(w, width, height);
+    new InitialSize(w, width, height);
 }
 
 }  // namespace platform::ui

@@ -18,5 +18,10 @@ QRectF GeometryTwips(const QWidget* w);
 double WindowWidthTwips(const QWidget* w);
 double WindowHeightTwips(const QWidget* w);
 void ResizeWindowTwips(QWidget* w, double width, double height);
+// Gives a window that is not shown yet its first outer size. The frame is
+// unknown until a window manager has put it around the shown window, so the
+// size is set again, once, when the frame appears, unless the window has
+// left its normal state by then.
+void SetInitialWindowSizeTwips(QWidget* w, double width, double height);
 
 }  // namespace platform::ui
