@@ -5,6 +5,7 @@
 #include "app/titles.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/transaction.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/dialogs.h"
 
@@ -30,23 +31,34 @@ bool DeleteData(const QString& id, int mode) {
             const QString question = u'<' + GetDataName(id) + QStringLiteral("> を削除しますか。");
             if (ui::MsgBox(question, ui::mb::OKCancel) != ui::mb::OK) return;
         }
-        auto& table = Required(DataTableOf(id));
-        table.FindFirst(ObjectIdCriteria(id));
-        if (!table.NoMatch()) {
-            const QString name = table.Text(0);
-            const QString foundId = table.Text(1);
-            table.Delete();
-            if (mode >= kDeleteReport)
-                ui::MsgBox(QStringLiteral("< ") + name + QStringLiteral(" >を削除しました。"),
-                           ui::mb::OKOnly, GetDivName(foundId, true));
-            deleted = true;
-        } else {
+        // Everything the item leaves behind goes with it, in one
+        // transaction, before anything is said: an item is never gone while
+        // its links and classifications stay for the next item of that
+        // number.
+        QString name, foundId;
+        bool found = false;
+        {
+            auto transaction = BeginTransaction();
+            auto& table = Required(DataTableOf(id));
+            table.FindFirst(ObjectIdCriteria(id));
+            found = !table.NoMatch();
+            if (found) {
+                name = table.Text(0);
+                foundId = table.Text(1);
+                table.Delete();
+            }
+            // Also for an item that was gone already.
+            DeleteRelationalLink(id);
+            DeleteRelationalCategory(id);
+            transaction.Commit();
+        }
+        deleted = found;
+        if (!deleted)
             ui::MsgBox(QStringLiteral("指定されたデータが見つかりませんでした。"), ui::mb::OKOnly,
                        title::Investigation);
-        }
-        // Also for an item that was gone already: what it left behind goes.
-        DeleteRelationalLink(id);
-        DeleteRelationalCategory(id);
+        else if (mode >= kDeleteReport)
+            ui::MsgBox(QStringLiteral("< ") + name + QStringLiteral(" >を削除しました。"),
+                       ui::mb::OKOnly, GetDivName(foundId, true));
     });
     return deleted;
 }

@@ -1,0 +1,163 @@
+// Killed at any moment, a command is wholly on disk or not at all. A child
+// process (this executable, running the one child test) registers definition
+// items with two classifications, links each to the one before and deletes
+// every third one with its links and classifications, over and over; the
+// parent kills it (SIGKILL) at a random moment, many times, and after each
+// kill checks the file: integrity_check says ok, every item has both of its
+// classifications, and no link or classification points at a missing item.
+//
+// LORIVEX_CRASH_KILLS sets the number of kills (default 150).
+
+#include <signal.h>
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
+
+#include "app/globals.h"
+#include "db/dbfile.h"
+#include "links/links.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "records/deletion.h"
+#include "records/frmMainData.h"
+#include "records/recordforms.h"
+#include "support/program.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+const char* const kChildKb = "LORIVEX_CRASH_KB";
+
+// Rows of a query on a file, as text, through a connection of its own.
+QStringList Query(const QString& path, const char* sql) {
+    sqlite3* db = nullptr;
+    QStringList rows;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+        SQLITE_OK) {
+        sqlite3_close(db);
+        return {QStringLiteral("cannot open")};
+    }
+    sqlite3_busy_timeout(db, 5000);
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList fields;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                fields << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+            rows << fields.join(u'|');
+        }
+    } else {
+        rows << QString::fromUtf8(sqlite3_errmsg(db));
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return rows;
+}
+
+void Empty(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open(QFile::encodeName(path).constData(), &db);
+    sqlite3_exec(db, "DELETE FROM Main; DELETE FROM Link; DELETE FROM Category", nullptr, nullptr,
+                 nullptr);
+    sqlite3_close(db);
+}
+
+class CrashTest : public testsupport::ProgramTest {};
+
+// The child: commands until it is killed.
+TEST_F(CrashTest, ChildRunsCommandsUntilKilled) {
+    const QString kb = qEnvironmentVariable(kChildKb);
+    if (kb.isEmpty()) GTEST_SKIP() << "run by CrashTest.EveryKilledCommandIsWhollyThereOrAbsent";
+    ASSERT_TRUE(OpenDbFile(kb));
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    QString previous;
+    for (int n = 0;; ++n) {
+        CreateRegisterForm(QStringLiteral("M"));
+        auto* w = qobject_cast<frmMainData*>(ui::Forms::All().back());
+        ASSERT_NE(w, nullptr);
+        w->txtFields[0].SetText(QStringLiteral("語%1").arg(n));
+        w->txtFields[2].SetText(QStringLiteral("定義"));
+        w->lsvCategory->Clear();
+        w->lsvCategory->AddRow(QStringLiteral("分類A"), {QStringLiteral("A")});
+        w->lsvCategory->AddRow(QStringLiteral("分類BA"), {QStringLiteral("B-A")});
+        const QString id = w->ObjectID();
+        responder.answerMsgBox(ui::mb::OK);
+        w->mnuDataEntry->trigger();
+        w->UnloadWithoutHandler();
+        if (!previous.isEmpty()) LinkData(id, previous, kLinkSilent);
+        if (n % 3 == 2) DeleteData(previous, kDeleteSilent);
+        previous = id;
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+TEST_F(CrashTest, EveryKilledCommandIsWhollyThereOrAbsent) {
+    const QString kb = path(QStringLiteral("kb.mdb"));
+    testsupport::MakeKnowledgeBase(kb, {{QStringLiteral("Category_ID"),
+                                         {{QStringLiteral("A"), QStringLiteral("分類A")},
+                                          {QStringLiteral("B"), QStringLiteral("分類B")},
+                                          {QStringLiteral("B-A"), QStringLiteral("分類BA")}}}});
+    const int kills = qEnvironmentVariableIsSet("LORIVEX_CRASH_KILLS")
+                          ? qEnvironmentVariableIntValue("LORIVEX_CRASH_KILLS")
+                          : 150;
+    auto* random = QRandomGenerator::global();
+    int items = 0;
+    for (int kill = 0; kill < kills; ++kill) {
+        SCOPED_TRACE(kill);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kChildKb), kb);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=CrashTest.ChildRunsCommandsUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        // "ready": the file is open and the first command begins.
+        bool ready = false;
+        while (!ready && child.state() == QProcess::Running) {
+            if (!child.canReadLine()) child.waitForReadyRead(100);
+            while (child.canReadLine()) ready = ready || child.readLine().trimmed() == "ready";
+        }
+        ASSERT_TRUE(ready) << child.readAll().toStdString();
+        QThread::usleep(random->bounded(1000, 150000));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+
+        ASSERT_EQ(Query(kb, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        // Each stored item has both of its classifications (B-A does not
+        // remove A: they are not one another's ancestors).
+        EXPECT_EQ(Query(kb,
+                        "SELECT Object_ID FROM Main m WHERE (SELECT count(*) FROM Category c "
+                        "WHERE c.Object_ID = m.Object_ID AND c.Category_ID IN ('A','B-A')) "
+                        "<> 2"),
+                  QStringList());
+        // Nothing is left of a deleted item, nor of a registration that did
+        // not complete.
+        EXPECT_EQ(Query(kb,
+                        "SELECT Category_ID, Object_ID FROM Category WHERE Object_ID NOT IN "
+                        "(SELECT Object_ID FROM Main)"),
+                  QStringList());
+        EXPECT_EQ(Query(kb,
+                        "SELECT Link_Object_ID, Object_ID FROM Link WHERE Object_ID NOT IN "
+                        "(SELECT Object_ID FROM Main) OR Link_Object_ID NOT IN "
+                        "(SELECT Object_ID FROM Main)"),
+                  QStringList());
+        if (HasFailure()) break;
+        items += int(Query(kb, "SELECT count(*) FROM Main").value(0).toInt());
+        // Object_IDs of one day run out at 999: start again from empty now
+        // and then.
+        if (kill % 10 == 9) Empty(kb);
+    }
+    // The children got far enough to have left items behind.
+    EXPECT_GT(items, 0);
+}
+
+}  // namespace
