@@ -9,6 +9,7 @@
 #include "app/titles.h"
 #include "platform/cp932.h"
 #include "platform/failure.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/twips.h"
 #include "records/recordforms.h"
@@ -20,6 +21,17 @@ namespace {
 constexpr double kDesignWidth = 7020;
 constexpr double kDesignHeight = 7650;
 constexpr double kMinSize = 7000;
+// The layout rules measure from the outer size of a window whose frame and
+// menu bar they leave room for. Here the controls live in the area between
+// menu bar and status bar, whatever the window manager, the fonts and the
+// theme make of the rest, so the rules see that area grown by this much:
+// the two lists then line up with the body's edges, 50 twips apart, and
+// begin 50 twips below it.
+constexpr double kRuleRoomWidth = 100;
+constexpr double kRuleRoomHeight = 450;
+// The lists keep their height on resizing; with it they end 50 twips above
+// the status bar.
+constexpr double kListHeight = 2000 - kRuleRoomHeight - 50;
 constexpr double kBodyPoints = 9.75;
 constexpr std::array<double, 3> kSizePoints = {12, 10, 9};
 const QString kTextFilter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt");
@@ -44,8 +56,15 @@ frmRefDoc::frmRefDoc() : RecordWindow(QStringLiteral("frmRefDoc")) {
             Guard(QStringLiteral("cmdSize_Click"), [this, index](bool) { cmdSize_Click(index); }));
     dlgPath.Filter = kTextFilter;
 
-    resize(ui::TwipsToPixelsX(kDesignWidth),
-           menuBar->sizeHint().height() + ui::TwipsToPixelsY(kDesignHeight));
+    // The design's client area is the area between the two bars.
+    resize(ui::TwipsToPixelsX(kDesignWidth), menuBar->sizeHint().height() +
+                                                 ui::TwipsToPixelsY(kDesignHeight) +
+                                                 sbStatus->sizeHint().height());
+    // The area also changes without the window, when a bar changes height.
+    new ui::EventHook(client, [this](QEvent* event) {
+        if (event->type() == QEvent::Resize) LayoutControls();
+        return false;
+    });
 }
 
 QString frmRefDoc::KindName() const {
@@ -71,9 +90,9 @@ void frmRefDoc::CreateControls() {
     ui::MoveTwips(lblLabels[1], 5220, 100, 400, 255);
     ui::MoveTwips(txtFields[1].widget(), 5620, 100, 1215, 285);
     ui::MoveTwips(lblLabels[2], 150, 750, 735, 255);
-    ui::MoveTwips(txtFields[2].widget(), 50, 1000, 6920, 5050);
-    ui::MoveTwips(lsvLink, 50, 5650, 3510, 1000);
-    ui::MoveTwips(lsvCategory, 3560, 5650, 3360, 1000);
+    ui::MoveTwips(txtFields[2].widget(), 50, 1000, 6920, kDesignHeight - 2600);
+    ui::MoveTwips(lsvLink, 50, kDesignHeight + kRuleRoomHeight - 2000, 3510, kListHeight);
+    ui::MoveTwips(lsvCategory, 3610, kDesignHeight + kRuleRoomHeight - 2000, 3360, kListHeight);
 
     txtFields[0].widget()->setToolTip(QStringLiteral("文献の名称。最大入力数は全角で25文字です。"));
     txtFields[1].SetText(QStringLiteral("T-123456-123"));
@@ -205,6 +224,7 @@ void frmRefDoc::LayoutControls() {
     if (isMinimized()) return;
     // A failure ends the layout; what was moved stays moved.
     IgnoringFailures([this] {
+        // The least size is the window's own, frame included.
         double width = ui::WindowWidthTwips(this);
         double height = ui::WindowHeightTwips(this);
         // Compared in pixels: a window already at the minimum is not too small.
@@ -216,8 +236,11 @@ void frmRefDoc::LayoutControls() {
             ui::ResizeWindowTwips(this, width, height);
             layout()->activate();  // the client area follows at once
         }
-        const double innerWidth = ui::PixelsToTwipsX(client->width());
-        const double innerHeight = ui::PixelsToTwipsY(client->height());
+        const QRectF area = ui::GeometryTwips(client);
+        const double innerWidth = area.width();
+        const double innerHeight = area.height();
+        const double outerWidth = innerWidth + kRuleRoomWidth;
+        const double outerHeight = innerHeight + kRuleRoomHeight;
 
         MoveLeftTop(lblLabels[0], 150, 50);
         MoveLeftTop(txtFields[0].widget(), 50, 300);
@@ -225,13 +248,13 @@ void frmRefDoc::LayoutControls() {
         MoveLeftTop(txtFields[1].widget(), innerWidth - 1400, 100);
         MoveLeftTop(lblLabels[2], 150, 750);
         ui::MoveTwips(txtFields[2].widget(), 50, 1000, innerWidth - 100, innerHeight - 2600);
-        MoveLeftTop(cmdSize[0], width - 2600, 650);
-        MoveLeftTop(cmdSize[1], width - 1800, 650);
-        MoveLeftTop(cmdSize[2], width - 1000, 650);
+        MoveLeftTop(cmdSize[0], outerWidth - 2600, 650);
+        MoveLeftTop(cmdSize[1], outerWidth - 1800, 650);
+        MoveLeftTop(cmdSize[2], outerWidth - 1000, 650);
         const double bodyWidth = ui::GeometryTwips(txtFields[2].widget()).width();
-        const double listHeight = ui::GeometryTwips(lsvLink).height();
-        ui::MoveTwips(lsvLink, 50, height - 2000, bodyWidth / 2 + 50, listHeight);
-        ui::MoveTwips(lsvCategory, width / 2 + 50, height - 2000, bodyWidth / 2 - 100,
+        ui::MoveTwips(lsvLink, 50, outerHeight - 2000, bodyWidth / 2 + 50,
+                      ui::GeometryTwips(lsvLink).height());
+        ui::MoveTwips(lsvCategory, outerWidth / 2 + 50, outerHeight - 2000, bodyWidth / 2 - 100,
                       ui::GeometryTwips(lsvCategory).height());
     });
 }

@@ -97,12 +97,11 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
     lsvLink = MakeList(client, QStringLiteral("lsvLink"), QStringLiteral("リンク先一覧"));
     lsvCategory = MakeList(client, QStringLiteral("lsvCategory"), QStringLiteral("分類先一覧"));
 
-    sbStatus = new ui::StatusBar(client);
+    // Beneath the area, not over its bottom: the design's places keep clear
+    // of a status bar whatever its height.
+    sbStatus = new ui::StatusBar(this);
     Describe(sbStatus, QStringLiteral("sbStatus"), QStringLiteral("状態表示"));
-    new EventHook(client, [this](QEvent* e) {
-        if (e->type() == QEvent::Resize) PlaceStatusBar();
-        return false;
-    });
+    layout->addWidget(sbStatus);
 
     setTabOrder(name, body);
     setTabOrder(body, lsvLink);
@@ -130,12 +129,6 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
         });
     }
     SetKeyPreview(true);
-}
-
-void RecordWindow::PlaceStatusBar() {
-    const int height = sbStatus->sizeHint().height();
-    sbStatus->setGeometry(0, client->height() - height, client->width(), height);
-    sbStatus->raise();
 }
 
 QMenu* RecordWindow::AddMenu(const char* name, const QString& caption) {

@@ -97,8 +97,8 @@ public:
 protected:
     explicit RecordWindow(const QString& className);
 
-    // The area below the menu bar; controls are placed in it in twips and
-    // the status bar lies along its bottom.
+    // The area between the menu bar and the status bar; controls are placed
+    // in it in twips.
     QWidget* client;
 
     QMenu* AddMenu(const char* name, const QString& caption);
@@ -137,5 +137,4 @@ private:
     void txtFields_KeyDown(int index, int keyCode, int shift);
     void lsvLink_MouseDown(int button);
     void lsvCategory_MouseDown(int button);
-    void PlaceStatusBar();
 };

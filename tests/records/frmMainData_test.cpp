@@ -15,6 +15,7 @@
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
 #include "records/recordforms.h"
+#include "support/layoutcheck.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;
@@ -87,6 +88,26 @@ TEST_F(MainDataTest, ControlsSitWhereTheDesignPutsThem) {
     QAccessibleInterface* box = QAccessible::queryAccessibleInterface(w->txtFields[0].widget());
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->text(QAccessible::Name), QStringLiteral("名称"));
+}
+
+// The status bar lies beneath the design's client area, so no control is
+// hidden under it, also with a desktop font that makes the bars taller.
+TEST_F(MainDataTest, EveryControlStaysInsideTheArea) {
+    auto* w = ui::Forms::Load<frmMainData>();
+    w->Show();
+    QCoreApplication::processEvents();
+    QStringList outside = testsupport::ControlsOutsideTheArea(w);
+    EXPECT_TRUE(outside.isEmpty()) << outside.join(QLatin1Char('\n')).toStdString();
+
+    const QFont desktop = QApplication::font();
+    QFont large = desktop;
+    large.setPointSizeF(desktop.pointSizeF() * 2);
+    QApplication::setFont(large);
+    QCoreApplication::processEvents();
+    outside = testsupport::ControlsOutsideTheArea(w);
+    EXPECT_TRUE(outside.isEmpty()) << "large font\n"
+                                   << outside.join(QLatin1Char('\n')).toStdString();
+    QApplication::setFont(desktop);
 }
 
 TEST_F(MainDataTest, EveryControlHasItsDesignPlaceTextsAndToolTip) {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QFile>
 #include <QTest>
 
@@ -12,6 +13,7 @@
 #include "recordkb.h"
 #include "records/frmRefDoc.h"
 #include "records/recordforms.h"
+#include "support/layoutcheck.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;
@@ -195,13 +197,19 @@ TEST_F(RefDocTest, LayoutKeepsTheMinimumAndFollowsTheSize) {
     EXPECT_GE(ui::TwipsToPixelsX(ui::WindowWidthTwips(w)), ui::TwipsToPixelsX(7000));
     EXPECT_NEAR(ui::WindowHeightTwips(w), 9000, 30);
 
+    // The rules see the area between menu bar and status bar as the inner
+    // size, and that area grown by 100 across and 450 down as the outer.
     ui::ResizeWindowTwips(w, 9000, 8000);
     QCoreApplication::processEvents();
-    const double outerWidth = ui::WindowWidthTwips(w);
-    const double outerHeight = ui::WindowHeightTwips(w);
+    const QRectF area = ui::GeometryTwips(w->findChild<QWidget*>(QStringLiteral("client")));
+    const double outerWidth = area.width() + 100;
+    const double outerHeight = area.height() + 450;
     const QRectF body = ui::GeometryTwips(w->txtFields[2].widget());
     EXPECT_NEAR(body.left(), 50, 15);
     EXPECT_NEAR(body.top(), 1000, 15);
+    EXPECT_NEAR(body.width(), area.width() - 100, 15);
+    EXPECT_NEAR(body.height(), area.height() - 2600, 15);
+    EXPECT_NEAR(ui::GeometryTwips(w->txtFields[1].widget()).left(), area.width() - 1400, 15);
     EXPECT_NEAR(ui::GeometryTwips(w->cmdSize[2]).left(), outerWidth - 1000, 15);
     EXPECT_NEAR(ui::GeometryTwips(w->lsvLink).top(), outerHeight - 2000, 15);
     EXPECT_NEAR(ui::GeometryTwips(w->lsvCategory).left(), outerWidth / 2 + 50, 15);
@@ -213,6 +221,48 @@ TEST_F(RefDocTest, LayoutKeepsTheMinimumAndFollowsTheSize) {
     w->showNormal();
     QCoreApplication::processEvents();
     EXPECT_NEAR(ui::GeometryTwips(w->txtFields[2].widget()).width(), body.width(), 15);
+}
+
+// At every size, maximized, and with a desktop font that makes the bars
+// taller, each control can be seen whole and the lists lie below the body.
+TEST_F(RefDocTest, EveryControlStaysInsideTheArea) {
+    frmRefDoc* w = Open();
+    const auto check = [w](const char* what) {
+        SCOPED_TRACE(what);
+        const QStringList outside = testsupport::ControlsOutsideTheArea(w);
+        EXPECT_TRUE(outside.isEmpty()) << outside.join(QLatin1Char('\n')).toStdString();
+        const int bodyBottom = w->txtFields[2].widget()->geometry().bottom();
+        EXPECT_GT(w->lsvLink->y(), bodyBottom);
+        EXPECT_GT(w->lsvCategory->y(), bodyBottom);
+        EXPECT_GT(w->lsvCategory->x(), w->lsvLink->geometry().right());
+    };
+    check("first shown");
+    const struct {
+        double width, height;
+    } sizes[] = {{7000, 7000}, {9000, 8000}, {7000, 14000}, {16000, 7000}, {20000, 15000}};
+    for (const auto& s : sizes) {
+        ui::ResizeWindowTwips(w, s.width, s.height);
+        QCoreApplication::processEvents();
+        check(QStringLiteral("%1x%2").arg(s.width).arg(s.height).toUtf8().constData());
+    }
+    w->showMaximized();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(w->isMaximized());
+    check("maximized");
+    w->showNormal();
+    QCoreApplication::processEvents();
+    check("restored");
+
+    const QFont desktop = QApplication::font();
+    QFont large = desktop;
+    large.setPointSizeF(desktop.pointSizeF() * 2);
+    QApplication::setFont(large);
+    QCoreApplication::processEvents();
+    check("large font");
+    ui::ResizeWindowTwips(w, 7000, 7000);
+    QCoreApplication::processEvents();
+    check("large font, least size");
+    QApplication::setFont(desktop);
 }
 
 }  // namespace
