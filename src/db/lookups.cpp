@@ -133,6 +133,9 @@ QString GetDataName(const QString& id) {
 QVariant GetCategoryName(const QString& id) {
     auto& rs = Required(grsCategory_ID);
     rs.FindFirst(QStringLiteral("Category_ID ='") + CriteriaValue(id) + u'\'');
+    // As in GetDataName: a miss while the cursor stands on a row just deleted
+    // is "不明", not a failure. (An empty table still fails as before.)
+    if (rs.NoMatch() && rs.RecordCount() > 0) return kUnknown;
     if (rs.Text(0) == id) return rs.Value(1);
     return kUnknown;
 }

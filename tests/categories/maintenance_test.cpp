@@ -337,6 +337,29 @@ TEST_F(MaintenanceTest, DeleteCategoryModesAndAMissingRow) {
     EXPECT_EQ(Boxes(), QStringList{kInconsistent});
 }
 
+// The child's deletion leaves the category cursor on the row it deleted; the
+// placeholder parent, which has no row of its own, is then asked about by
+// the name of a category not stored and goes with the inconsistency message.
+TEST_F(MaintenanceTest, APlaceholderGoesRightAfterItsChild) {
+    Kb kb;
+    kb.categoryId = {Cat("C", "別"), Cat("B-A", "子")};  // B is a placeholder node
+    kb.category = {Cls("B-A", "M-240101-001")};
+    OpenKb(kb);
+    SelectNode(QStringLiteral("B-A"));
+    AnswerOk();
+    form->mnuCategoryDelete->trigger();
+    ASSERT_EQ(form->tvwCategory->SelectedKey(), QStringLiteral("B"));
+
+    responder.clearRecords();
+    AnswerOk(2);
+    form->mnuCategoryDelete->trigger();
+    EXPECT_EQ(Boxes(),
+              (QStringList{QStringLiteral("LORIVEX|<不明> を削除しますか。"), kInconsistent}));
+    EXPECT_EQ(Node(QStringLiteral("B")), QStringLiteral("(none)"));
+    EXPECT_EQ(Stored(QStringLiteral("Category_ID")), (Rows{Cat("C", "別")}));
+    EXPECT_TRUE(Stored(QStringLiteral("Category")).empty());
+}
+
 TEST_F(MaintenanceTest, DeleteCategoryFailureIsReportedAndKeepsTheNode) {
     AnswerOk(2);  // no knowledge base open: the look-up fails, then the deletion
     EXPECT_FALSE(DeleteCategory(QStringLiteral("A"), 0));
