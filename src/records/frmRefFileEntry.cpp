@@ -196,8 +196,16 @@ bool frmRefFileEntry::RegisterFile() {
         rs.SetValue(2, kNoExplanation);
         rs.Update();
         registered = true;
-        for (int row = 0; row < lsvCategory->Count(); ++row)
-            ClassifyCategory(lsvCategory->SubItem(row, 1), id);
+        // The first row only: further rows could name a category and its
+        // ancestor, and an item is never classified into both. A new item has
+        // no other classification to tidy, so the row goes straight in.
+        if (lsvCategory->Count() > 0) {
+            auto& classified = Required(grsCategory);
+            classified.AddNew();
+            classified.SetValue(QStringLiteral("Category_ID"), lsvCategory->SubItem(0, 1));
+            classified.SetValue(QStringLiteral("Object_ID"), id);
+            classified.Update();
+        }
         ui::MsgBox(QStringLiteral("本データを登録しました。"), ui::mb::OKOnly, title::ShortRefFile);
     });
     blnCanClose = registered;

@@ -170,17 +170,19 @@ TEST_F(RefFileTest, RegistrationCopiesTheFileStoresTheItemAndClassifiesIt) {
               (std::vector<QStringList>{{QStringLiteral("B-A"), kNewF}}));
 }
 
-TEST_F(RefFileTest, EveryListedCategoryClassifiesTheNewItem) {
-    SelectNode(QStringLiteral("A"));
-    frmRefFileEntry* w = OpenEntry(Outside(QStringLiteral("a.txt")));
+// Further rows are not used: rows for a category and its parent would
+// otherwise classify the item into both.
+TEST_F(RefFileTest, OnlyTheFirstListedCategoryClassifiesTheNewItem) {
     SelectNode(QStringLiteral("B-A"));
+    frmRefFileEntry* w = OpenEntry(Outside(QStringLiteral("a.txt")));
+    SelectNode(QStringLiteral("B"));
     OpenEntry();
     ASSERT_EQ(w->lsvCategory->Count(), 2);
     AnswerOk();
     w->mnuDataEntry->trigger();
-    EXPECT_EQ(
-        Stored(QStringLiteral("Category")),
-        (std::vector<QStringList>{{QStringLiteral("A"), kNewF}, {QStringLiteral("B-A"), kNewF}}));
+    EXPECT_EQ(Boxes(), QStringList{kRegistered});
+    EXPECT_EQ(Stored(QStringLiteral("Category")),
+              (std::vector<QStringList>{{QStringLiteral("B-A"), kNewF}}));
 }
 
 TEST_F(RefFileTest, ARefusedRegistrationSaysWhyStoresNothingAndKeepsTheWindow) {
