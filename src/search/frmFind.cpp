@@ -26,6 +26,7 @@ namespace {
 constexpr double kWidth = 5520;
 constexpr double kHeight = 2400;
 constexpr int kNoRecord = 3021;
+const QString kCountPrefix = QStringLiteral("表示データ数：");
 
 QCheckBox* MakeKindBox(QWidget* parent, const char* name, const QString& caption,
                        const QString& accessibleName, double top) {
@@ -120,7 +121,15 @@ void frmFind::cmdFind_Click() {
             // GetFilterResult has reported its failure; listing nothing would
             // only report it again under another name.
             if (!hits) continue;
-            if (CreateDataList(hits, false, true) == kNoRecord)
+            const int listed = CreateDataList(hits, false, true);
+            // The count beside the list counts the list: every kind appended
+            // so far and the hits of earlier searches still shown, not only
+            // this kind's hits.
+            if (auto* results =
+                    qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect"))))
+                results->sbStatus->SetText(
+                    3, kCountPrefix + QString::number(results->lsvData->Count()));
+            if (listed == kNoRecord)
                 ui::MsgBox(QStringLiteral("指定されたデータが見つかりませんでした。"),
                            ui::mb::OKOnly, kind.title);
         }

@@ -189,8 +189,8 @@ TEST_F(FindTest, HitsOfOneKindAreListedAndTheOtherKindsReportNone) {
     frmDataSelect* s = Results();
     ASSERT_NE(s, nullptr);
     EXPECT_EQ(Rows(s->lsvData), QStringList{QStringLiteral("設計書|文献|") + kR1});
-    // The count is that of the last kind searched.
-    EXPECT_EQ(s->sbStatus->Text(3), QStringLiteral("表示データ数：0"));
+    // The count is that of the list, not of the last kind searched (none).
+    EXPECT_EQ(s->sbStatus->Text(3), QStringLiteral("表示データ数：1"));
 }
 
 TEST_F(FindTest, OnlyTheTickedKindsAreSearched) {
@@ -260,7 +260,8 @@ TEST_F(FindTest, ASecondSearchAddsItsHitsToTheOpenResult) {
     EXPECT_EQ(Rows(s->lsvData), (QStringList{QStringLiteral("a.pdf|FILE|") + kF1,
                                              QStringLiteral("b'.txt|FILE|") + kF2,
                                              QStringLiteral("設計書|文献|") + kR1}));
-    EXPECT_EQ(s->sbStatus->Text(3), QStringLiteral("表示データ数：2"));
+    // The earlier search's hit counts too: it is still listed.
+    EXPECT_EQ(s->sbStatus->Text(3), QStringLiteral("表示データ数：3"));
     EXPECT_EQ(s->Caption(), QStringLiteral("検索結果"));
     EXPECT_TRUE(Boxes().isEmpty());
 }
