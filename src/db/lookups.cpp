@@ -29,18 +29,10 @@ bool IsFree(const QString& id) {
     }
 }
 
-// ExistCheck, telling its caller the number of a failure it reported.
-bool ExistCheckReporting(const QString& id, long& failure) {
+// ExistCheck, telling its caller whether it failed (and so has reported).
+bool ExistCheckReporting(const QString& id, bool& failed) {
     bool free = false;
-    failure = 0;
-    WithHandler(QStringLiteral("ExistCheck"), [&] {
-        try {
-            free = IsFree(id);
-        } catch (const std::exception& e) {
-            failure = platform::ErrorNumberOf(e);
-            throw;
-        }
-    });
+    failed = !WithHandler(QStringLiteral("ExistCheck"), [&] { free = IsFree(id); });
     return free;
 }
 
@@ -73,9 +65,11 @@ QString CreateObject_ID(const QString& kind) {
     const QString prefix = kind + u'-' + GetYYMMDD() + u'-';
     for (int seq = 1; seq <= kLastSequence; ++seq) {
         const QString id = prefix + QString::number(seq).rightJustified(3, u'0');
-        long failure = 0;
-        if (ExistCheckReporting(id, failure)) return id;
-        if (failure != 0) throw platform::Failure(failure, QStringLiteral("ExistCheck failed"));
+        bool failed = false;
+        if (ExistCheckReporting(id, failed)) return id;
+        // ExistCheck has told the user; the next number would only fail the
+        // same way, and a second report of one failure helps nobody.
+        if (failed) return QString();
     }
     // The Object_ID columns hold three digits of sequence.
     throw platform::Failure(
@@ -91,8 +85,8 @@ QString GetYYMMDD() {
 }
 
 bool ExistCheck(const QString& id) {
-    long failure = 0;
-    return ExistCheckReporting(id, failure);
+    bool failed = false;
+    return ExistCheckReporting(id, failed);
 }
 
 QString GetDivName(const QString& id, bool title) {

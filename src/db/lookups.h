@@ -12,7 +12,9 @@
 QString CriteriaValue(const QString& value);
 
 // A new Object_ID of kind "M", "R" or "F" for today that no item has yet. No
-// handler of its own; fails when all 999 numbers of the day are taken.
+// handler of its own; fails when all 999 numbers of the day are taken. Empty
+// when ExistCheck failed: that failure is reported already, once, and the
+// caller makes nothing.
 QString CreateObject_ID(const QString& kind);
 // Today as YYMMDD.
 QString GetYYMMDD();

@@ -77,10 +77,10 @@ void AddSelectedCategory(ui::ListView* list) {
 
 // The file registration window has no modes and no state to clear: it asks
 // before closing only while a path is typed.
-void ShowRefFileEntry() {
+void ShowRefFileEntry(const QString& id) {
     auto* window = ui::Forms::Instance<frmRefFileEntry>();
     window->Show();
-    window->txtFields[1].SetText(CreateObject_ID(QStringLiteral("F")));
+    window->txtFields[1].SetText(id);
     SetFormMode(window, kRegisterMode);
     AddSelectedCategory(window->lsvCategory);
 }
@@ -100,22 +100,25 @@ void ShowData(const QString& id) {
 
 void CreateRegisterForm(const QString& kind) {
     WithHandler(QStringLiteral("CreateRegisterForm"), [&] {
-        RecordWindow* window = nullptr;
-        if (kind == QLatin1String("M"))
-            window = SharedWindow(s_mainDataEntry);
-        else if (kind == QLatin1String("R"))
-            window = SharedWindow(s_refDocEntry);
-        else if (kind == QLatin1String("F"))
-            return ShowRefFileEntry();
-        else
-            return;
+        const bool known =
+            kind == QLatin1String("M") || kind == QLatin1String("R") || kind == QLatin1String("F");
+        if (!known) return;
+        // The Object_ID comes before any window: without one (no knowledge
+        // base open, a failed look-up) there is nothing to register, and a
+        // window shown anyway would be left in its design-time state.
+        const QString id = CreateObject_ID(kind);
+        if (id.isEmpty()) return;
+        if (kind == QLatin1String("F")) return ShowRefFileEntry(id);
+        RecordWindow* window = kind == QLatin1String("M")
+                                   ? static_cast<RecordWindow*>(SharedWindow(s_mainDataEntry))
+                                   : SharedWindow(s_refDocEntry);
         // Left over from the window's last use, a deletion would let typed
         // text go unasked and an earlier registration would hide the message
         // of the next one.
         window->blnDeleted = false;
         window->blnCanClose = false;
         window->Show();
-        window->txtFields[1].SetText(CreateObject_ID(kind));
+        window->txtFields[1].SetText(id);
         SetFormMode(window, kRegisterMode);
         AddSelectedCategory(window->lsvCategory);
     });

@@ -275,17 +275,24 @@ void RecordWindow::mnuDataCloseAll_Click() {
     CloseAllForm();
 }
 
-// A failure in the closing check keeps the window, and so the typed text;
-// ending the program still closes it.
+// A check that fails before it could ask (no knowledge base open, the table
+// unreadable) would fail the same way on every later try and keep the window
+// for good: it is reported once and the window goes. A registration or update
+// the user chose that failed keeps the window and its text; the next closing
+// asks again, and "No" closes.
 void RecordWindow::Form_Unload(int& cancel) {
     bool canClose = false;
-    WithHandler(QStringLiteral("Form_Unload"), [&] { canClose = CheckUnsaved(); });
+    m_askedOnClose = false;
+    if (!WithHandler(QStringLiteral("Form_Unload"), [&] { canClose = CheckUnsaved(); }) &&
+        !m_askedOnClose)
+        canClose = true;
     if (!canClose) cancel = 1;
 }
 
 bool RecordWindow::CheckUnsaved() {
     if (blnDeleted) return true;
     auto decide = [this](const QString& question, void (RecordWindow::*command)()) {
+        m_askedOnClose = true;
         switch (ui::MsgBox(question, ui::mb::YesNoCancel)) {
             case ui::mb::Yes:
                 (this->*command)();

@@ -137,4 +137,7 @@ private:
     void txtFields_KeyDown(int index, int keyCode, int shift);
     void lsvLink_MouseDown(int button);
     void lsvCategory_MouseDown(int button);
+
+    // Set once the closing check has put its question.
+    bool m_askedOnClose = false;
 };

@@ -58,6 +58,7 @@ bool LinkNewRefFile(const QString& id) {
     if (ui::Form* open = ui::Forms::Find(QStringLiteral("frmRefFileEntry")))
         if (!open->Unload()) return false;
     const QString newID = CreateObject_ID(QStringLiteral("F"));
+    if (newID.isEmpty()) return false;  // reported by ExistCheck
     auto* window = ui::Forms::Instance<frmRefFileEntry>();
     window->txtFields[1].SetText(newID);
     window->ShowModal();

@@ -6,6 +6,7 @@
 #include <QTest>
 
 #include "app/globals.h"
+#include "app/reporterror.h"
 #include "info/frmEntryInfo.h"
 #include "info/frmLinkList.h"
 #include "platform/failure.h"
@@ -178,6 +179,20 @@ TEST_F(ConsoleTest, TreeQueriesWithoutASelectedNodeFailShortly) {
     EXPECT_EQ(Run(QStringLiteral("CID/COUNT")),
               QStringList{QStringLiteral("LORIVEX システム監査部|0")});
     EXPECT_TRUE(form->isLoaded());
+}
+
+// Without a knowledge base no Object_ID can be made: each registration
+// command reports that once and leaves no window behind, so none can be left
+// in a state its closing check cannot handle.
+TEST_F(ConsoleTest, EntryWithoutADatabaseReportsOnceAndLeavesNoWindow) {
+    const QString failure =
+        QStringLiteral("LORIVEX 障害対策部|") +
+        ReportErrorText(platform::errnum::ObjectNotSet, QStringLiteral("CreateRegisterForm"));
+    for (const char* word : {"ENTRY/M", "entry/r", "ENTRY/F"}) {
+        SCOPED_TRACE(word);
+        EXPECT_EQ(Run(QString::fromLatin1(word)), QStringList{failure});
+        EXPECT_EQ(ui::Forms::All(), std::vector<ui::Form*>{form});
+    }
 }
 
 TEST_F(ConsoleTest, TreeQueriesOnAnOpenDatabase) {

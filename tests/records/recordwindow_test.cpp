@@ -7,7 +7,13 @@
 #include <QInputMethodEvent>
 #include <QTest>
 
+#include <sqlite3.h>
+
 #include "app/globals.h"
+#include "app/reporterror.h"
+#include "platform/db/dberrors.h"
+#include "platform/db/faults.h"
+#include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
@@ -504,6 +510,7 @@ TEST_P(CheckUnsavedTest, QuestionAndOutcome) {
 
 const QString kAskUpdate = QStringLiteral("LORIVEX|現在のデータを更新しますか。");
 const QString kAskRegister = QStringLiteral("LORIVEX|現在のデータを登録しますか。");
+const QString kFailure = QStringLiteral("LORIVEX 障害対策部|");
 
 INSTANTIATE_TEST_SUITE_P(
     Matrix, CheckUnsavedTest,
@@ -701,14 +708,86 @@ TEST_F(RecordWindowTest, CloseAllFormAsksACancelledWindowAgainAndKeepsTheOnesBeh
     EXPECT_EQ(ui::Forms::All(), std::vector<ui::Form*>{form});
 }
 
-TEST_F(RecordWindowTest, AFailingClosingCheckIsReportedAndKeepsTheWindow) {
+// A check that cannot even read the stored record would fail on every try:
+// it is reported once and the window goes, never to be stuck open. An update
+// the user chose that fails keeps the window and its text; the next closing
+// asks again, and "No" closes.
+TEST_F(RecordWindowTest, AFailingClosingCheckIsReportedOnceAndTheWindowStillCloses) {
     auto* w = Shown<frmMainData>(kM1);
+    const RecordsetPtr table = grsMain;
     grsMain.reset();
     AnswerOk();
     w->mnuDataClose->trigger();
-    ASSERT_EQ(responder.msgBoxes().size(), 1u);
-    EXPECT_TRUE(responder.msgBoxes()[0].text.contains(QStringLiteral("LOCATION : Form_Unload")));
-    EXPECT_TRUE(w->isLoaded());
+    EXPECT_EQ(Boxes(), QStringList{kFailure + ReportErrorText(platform::errnum::ObjectNotSet,
+                                                              QStringLiteral("Form_Unload"))});
+    EXPECT_FALSE(w->isLoaded());
+    grsMain = table;
+
+    auto* edited = Shown<frmMainData>(kM2);
+    edited->txtFields[0].SetText(QStringLiteral("変更"));
+    responder.clearRecords();
+    responder.answerMsgBox(ui::mb::Yes);
+    AnswerOk();
+    platform::db::faults::FailWrite(1, SQLITE_FULL);
+    edited->mnuDataClose->trigger();
+    platform::db::faults::Reset();
+    EXPECT_EQ(Boxes(),
+              (QStringList{kAskUpdate, kFailure + ReportErrorText(platform::db::err::DiskFull,
+                                                                  QStringLiteral("Form_Unload"))}));
+    EXPECT_TRUE(edited->isLoaded());
+    EXPECT_EQ(edited->txtFields[0].Text(), QStringLiteral("変更"));
+    EXPECT_EQ(Stored(QStringLiteral("Main"))[1][0], QStringLiteral("用語B"));
+
+    responder.clearRecords();
+    responder.answerMsgBox(ui::mb::No);
+    edited->mnuDataClose->trigger();
+    EXPECT_EQ(Boxes(), QStringList{kAskUpdate});
+    EXPECT_FALSE(edited->isLoaded());
+}
+
+// ExistCheck reports its own failure; the new-item command stops there,
+// without a second report of the same failure and without a window.
+TEST_F(RecordWindowTest, AFailingExistCheckIsReportedOnceAndOpensNoWindow) {
+    const QString failure =
+        kFailure + ReportErrorText(platform::db::err::UnknownField, QStringLiteral("ExistCheck"));
+    struct Case {
+        const char* what;
+        QAction* command;
+        RecordsetPtr& table;
+    };
+    const Case cases[] = {{"definition", form->mnuEntryMain, grsMain},
+                          {"document", form->mnuEntryRefDoc, grsRefDoc},
+                          {"file", form->mnuEntryRefFile, grsRefFile}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const RecordsetPtr table = c.table;
+        // A table without an Object_ID field fails every look-up by one.
+        c.table = gdbData->OpenRecordset(QStringLiteral("Category_ID"));
+        responder.clearRecords();
+        AnswerOk();
+        c.command->trigger();
+        c.table = table;
+        EXPECT_EQ(Boxes(), QStringList{failure});
+        EXPECT_EQ(ui::Forms::All(), std::vector<ui::Form*>{form});
+    }
+
+    // The same for the new file item of a record window's link to an
+    // outside file: no registration window, no link.
+    auto* w = Shown<frmMainData>(kM1);
+    const RecordsetPtr files = grsRefFile;
+    grsRefFile = gdbData->OpenRecordset(QStringLiteral("Category_ID"));
+    responder.clearRecords();
+    responder.answerMsgBox(ui::mb::Yes);
+    AnswerOk();
+    w->mnuLinkRefFile->trigger();
+    grsRefFile = files;
+    EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("LORIVEX リンク情報管理部|"
+                                                   "外部のファイルとリンクする場合は【はい】を、"
+                                                   "登録済みのファイルデータとリンクする場合は"
+                                                   "【いいえ】を選択してください。"),
+                                    failure}));
+    EXPECT_EQ(ui::Forms::All(), (std::vector<ui::Form*>{form, w}));
+    EXPECT_EQ(w->lsvLink->Count(), 2);
 }
 
 TEST_F(RecordWindowTest, StartLinkModeMakesTheWindowTheLinkSource) {
