@@ -8,6 +8,7 @@
 #include "mainwin/frmMainMenu.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/treeview.h"
 
 namespace ui = platform::ui;
 
@@ -36,6 +37,15 @@ bool UsableCode(char32_t code) {
     return QChar::isPrint(code) && code != u'-' && !QChar::isSurrogate(code);
 }
 
+// The tree's selected node. Before a database is open the tree is empty, and
+// a Ctrl+click can leave it without a selection: there is then no node to
+// work on, which is the failure of an object that is not there.
+QString SelectedNode(const platform::ui::TreeView& tree) {
+    const QString key = tree.SelectedKey();
+    if (key.isEmpty()) throw platform::Failure(platform::errnum::ObjectNotSet);
+    return key;
+}
+
 }  // namespace
 
 QString frmMainMenu::GetNewCategory_ID(const QString& strUnderID, bool blnRoot) {
@@ -50,7 +60,7 @@ QString frmMainMenu::GetNewCategory_ID(const QString& strUnderID, bool blnRoot) 
 
 void frmMainMenu::mnuCategoryEntry_Click() {
     WithHandler(QStringLiteral("mnuCategoryEntry_Click"), [this] {
-        const QString selected = tvwCategory->SelectedKey();
+        const QString selected = SelectedNode(*tvwCategory);
         const bool root = tvwCategory->IndexOf(selected) <= kFixedNodes;
         const QString question = root ? QStringLiteral("新規にカテゴリを登録しますか。")
                                       : tvwCategory->Text(selected) +
@@ -74,7 +84,7 @@ void frmMainMenu::mnuCategoryEntry_Click() {
         tvwCategory->Add(parentKey, id, name);
         // The selected node opens, whatever it is; "分類別" keeps the state
         // the user left it in.
-        if (!selected.isEmpty()) tvwCategory->SetExpanded(selected, true);
+        tvwCategory->SetExpanded(selected, true);
     });
 }
 
@@ -112,7 +122,7 @@ void frmMainMenu::mnuCategoryRename_Click() {
 }
 
 void frmMainMenu::mnuCategoryDelete_Click() {
-    const QString key = tvwCategory->SelectedKey();
+    const QString key = SelectedNode(*tvwCategory);
     if (tvwCategory->IndexOf(key) <= kFixedNodes) {
         ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
         return;

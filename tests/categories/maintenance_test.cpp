@@ -6,7 +6,9 @@
 #include <QTest>
 
 #include "app/globals.h"
+#include "app/reporterror.h"
 #include "categories/maintenance.h"
+#include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/responder.h"
 #include "records/recordkb.h"
@@ -112,6 +114,40 @@ TEST_F(MaintenanceTest, CreatingFromAFixedNodeMakesTopLevelCategories) {
     // The selected node is the one that opens; the user's "分類別" stays shut.
     EXPECT_TRUE(form->tvwCategory->Expanded(QStringLiteral("DIV")));
     EXPECT_FALSE(form->tvwCategory->Expanded(QStringLiteral("CATEGORY")));
+}
+
+// A Ctrl+click on the selected node leaves the tree without a selected node:
+// creating then has no place to start from and fails at once, before any
+// question; deleting, which has no handler of its own, fails under its menu
+// handler. Nothing is stored or added either way.
+TEST_F(MaintenanceTest, WithoutASelectedNodeCreatingAndDeletingFailAtOnce) {
+    OpenKb({});
+    form->Show();
+    SelectNode(QStringLiteral("M_DIV"));
+    auto* tree = form->tvwCategory;
+    const QPoint at = tree->visualItemRect(tree->item(QStringLiteral("M_DIV"))).center();
+    QTest::mouseClick(tree->viewport(), Qt::LeftButton, Qt::ControlModifier, at);
+    ASSERT_EQ(tree->SelectedKey(), QString());
+
+    const struct {
+        QAction* command;
+        const char* location;
+    } cases[] = {
+        {form->mnuCategoryEntry, "mnuCategoryEntry_Click"},
+        {form->mnuCategoryDelete, "mnuCategoryDelete_Click"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.location);
+        responder.clearRecords();
+        AnswerOk();
+        c.command->trigger();
+        EXPECT_EQ(Boxes(), QStringList{QStringLiteral("LORIVEX 障害対策部|") +
+                                       ReportErrorText(platform::errnum::ObjectNotSet,
+                                                       QString::fromLatin1(c.location))});
+        EXPECT_TRUE(InputBoxes().isEmpty());
+    }
+    EXPECT_TRUE(Stored(QStringLiteral("Category_ID")).empty());
+    EXPECT_EQ(tree->Count(), 9);
 }
 
 TEST_F(MaintenanceTest, ANameTooLongForTheFieldKeepsTheOldNameOnRename) {

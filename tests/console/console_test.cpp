@@ -181,6 +181,23 @@ TEST_F(ConsoleTest, TreeQueriesWithoutASelectedNodeFailShortly) {
     EXPECT_TRUE(form->isLoaded());
 }
 
+// Without a database the tree has no node to work on: CADD fails at once,
+// before its question and its input box, under its own name; CDEL has no
+// handler of its own and ends with the console's short failure.
+TEST_F(ConsoleTest, CategoryCommandsWithoutASelectedNodeFailAtOnce) {
+    const QString report =
+        QStringLiteral("LORIVEX 障害対策部|") +
+        ReportErrorText(platform::errnum::ObjectNotSet, QStringLiteral("mnuCategoryEntry_Click"));
+    const QString shortFailure =
+        QStringLiteral("LORIVEX|対処不能なエラーが発生しました。\r\n説明：") +
+        platform::ErrorDescription(platform::errnum::ObjectNotSet);
+    EXPECT_EQ(Run(QStringLiteral("CADD")), QStringList{report});
+    EXPECT_EQ(InputBoxes(), 1);
+    EXPECT_EQ(Run(QStringLiteral("cdel")), QStringList{shortFailure});
+    EXPECT_EQ(InputBoxes(), 1);
+    EXPECT_EQ(form->tvwCategory->Count(), 0);
+}
+
 // Without a knowledge base no Object_ID can be made: each registration
 // command reports that once and leaves no window behind, so none can be left
 // in a state its closing check cannot handle.
