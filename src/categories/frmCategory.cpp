@@ -32,7 +32,6 @@ frmCategory::frmCategory() : Form(QStringLiteral("frmCategory")) {
 
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     cmdOK->setObjectName(QStringLiteral("cmdOK"));
-    cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("Cancel(&C)"), this);
     cmdCancel->setObjectName(QStringLiteral("cmdCancel"));
 
@@ -44,6 +43,7 @@ frmCategory::frmCategory() : Form(QStringLiteral("frmCategory")) {
     layout->addWidget(tvwCategory, 1);
     layout->addLayout(buttons);
     ui::ResizeWindowTwips(this, kWidth, kHeight);
+    SetDefaultButton(cmdOK);
 
     connect(cmdOK, &QPushButton::clicked, this,
             Guard(QStringLiteral("cmdOK_Click"), [this](bool) { cmdOK_Click(); }));

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -40,6 +39,7 @@ frmDataSelect::frmDataSelect() : Form(QStringLiteral("frmDataSelect")) {
     ConnectHandlers();
     // Enter and Esc belong to the window, whichever control has the focus.
     SetKeyPreview(true);
+    SetDefaultButton(cmdOK);
     ui::ResizeWindowTwips(this, kInitialWidth, kInitialHeight);
 }
 
@@ -64,7 +64,6 @@ void frmDataSelect::CreateControls() {
     buttons->addStretch(1);
     cmdOK = new QPushButton(QStringLiteral("OK"), this);
     Describe(cmdOK, "cmdOK", QStringLiteral("OK"));
-    cmdOK->setDefault(true);
     cmdCancel = new QPushButton(QStringLiteral("Cancel"), this);
     Describe(cmdCancel, "cmdCancel", QStringLiteral("Cancel"));
     buttons->addWidget(cmdOK);
@@ -136,14 +135,6 @@ bool frmDataSelect::Form_KeyDown(int keyCode, int) {
         if (keyCode == ui::key::Escape) {
             consumed = true;
             Unload();
-        } else if (keyCode == ui::key::Return) {
-            // The focused button takes Enter, as a dialog's buttons do;
-            // anywhere else it presses the default button, once.
-            consumed = true;
-            if (QApplication::focusWidget() == cmdCancel)
-                cmdCancel->click();
-            else
-                cmdOK->click();
         }
     });
     return consumed;

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QTest>
+#include <functional>
 
 #include "app/globals.h"
 #include "categories/classify.h"
@@ -137,6 +139,68 @@ TEST_F(ClassifyCommandsTest, EveryOtherWayOutOfThePickerClassifiesNothing) {
         EXPECT_EQ(w->lsvCategory->Count(), 0);
     }
     EXPECT_TRUE(Boxes().isEmpty());
+}
+
+// Enter anywhere in the picker presses OK, once; a focused button takes Enter
+// itself.
+TEST_F(ClassifyCommandsTest, EnterInThePickerPressesTheFocusedButtonOrOk) {
+    OpenKb(Fixture());
+    RecordWindow* w = Open(kAlpha);
+    const struct {
+        const char* what;
+        const char* node;
+        std::function<QWidget*(frmCategory*)> focus;
+        bool confirmed;
+        Rows stored;
+    } cases[] = {
+        {"tree",
+         "A-B",
+         [](frmCategory* p) -> QWidget* { return p->tvwCategory; },
+         true,
+         {Cls("A-B", kAlpha)}},
+        {"OK button",
+         "C",
+         [](frmCategory* p) -> QWidget* { return p->cmdOK; },
+         true,
+         {Cls("A-B", kAlpha), Cls("C", kAlpha)}},
+        {"Cancel button",
+         "A",
+         [](frmCategory* p) -> QWidget* { return p->cmdCancel; },
+         false,
+         {Cls("A-B", kAlpha), Cls("C", kAlpha)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        responder.onModal(QStringLiteral("frmCategory"), [&](ui::Form* f) {
+            auto* picker = qobject_cast<frmCategory*>(f);
+            picker->show();
+            picker->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(picker));
+            picker->tvwCategory->Select(QString::fromLatin1(c.node));
+            QWidget* target = c.focus(picker);
+            target->setFocus();
+            ASSERT_EQ(QApplication::focusWidget(), target);
+            QTest::keyClick(target, Qt::Key_Return);
+            EXPECT_FALSE(picker->isLoaded());
+        });
+        w->mnuCategoryEntry->trigger();
+        EXPECT_EQ(gblnCategoryMode, c.confirmed);
+        EXPECT_EQ(Stored(QStringLiteral("Category")), c.stored);
+    }
+    EXPECT_TRUE(Boxes().isEmpty());
+
+    // On the root the one press of OK says so and the picker stays open.
+    responder.onModal(QStringLiteral("frmCategory"), [&](ui::Form* f) {
+        auto* picker = qobject_cast<frmCategory*>(f);
+        picker->show();
+        picker->tvwCategory->setFocus();
+        AnswerOk();
+        QTest::keyClick(picker->tvwCategory, Qt::Key_Enter);
+        EXPECT_TRUE(picker->isLoaded());
+        picker->cmdCancel->click();
+    });
+    w->mnuCategoryEntry->trigger();
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("LORIVEX|カテゴリを選択して下さい。")});
 }
 
 // --- Removing in a record window ---------------------------------------------

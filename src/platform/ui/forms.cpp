@@ -6,6 +6,7 @@
 #include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
+#include <QPushButton>
 #include <algorithm>
 
 #include "platform/ui/keys.h"
@@ -102,14 +103,35 @@ void Form::discard() {
 }
 
 void Form::SetKeyPreview(bool on) {
-    if (on == m_keyPreview) return;
     m_keyPreview = on;
+    watchKeys();
+}
+
+void Form::SetDefaultButton(QPushButton* button) {
+    m_defaultButton = button;
+    if (button) button->setDefault(true);
+    watchKeys();
+}
+
+void Form::watchKeys() {
+    const bool watch = m_keyPreview || m_defaultButton;
+    if (watch == m_watchingKeys) return;
+    m_watchingKeys = watch;
     // Filtering at the application sees a key before any child of the
     // window does, whichever child has the focus.
-    if (on)
+    if (watch)
         qApp->installEventFilter(this);
     else
         qApp->removeEventFilter(this);
+}
+
+bool Form::pressDefaultButton(int keyCode) {
+    if (keyCode != key::Return || !m_defaultButton) return false;
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    QPushButton* button = focused && focused->window() == this ? focused : m_defaultButton.data();
+    if (!button->isEnabled()) return false;
+    button->click();
+    return true;
 }
 
 void Form::closeEvent(QCloseEvent* event) {
@@ -128,7 +150,7 @@ void Form::closeEvent(QCloseEvent* event) {
 }
 
 bool Form::eventFilter(QObject* watched, QEvent* event) {
-    if (!m_keyPreview || event->type() != QEvent::KeyPress || event == s_delivering)
+    if (event->type() != QEvent::KeyPress || event == s_delivering)
         return QWidget::eventFilter(watched, event);
     auto* target = qobject_cast<QWidget*>(watched);
     if (!target || target->window() != this) return QWidget::eventFilter(watched, event);
@@ -136,7 +158,9 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
     auto* key = static_cast<QKeyEvent*>(event);
     bool consumed = false;
     try {
-        consumed = Form_KeyDown(KeyCode(key), ShiftState(key->modifiers()));
+        const int code = KeyCode(key);
+        if (m_keyPreview) consumed = Form_KeyDown(code, ShiftState(key->modifiers()));
+        if (!consumed) consumed = pressDefaultButton(code);
     } catch (const std::exception& e) {
         Forms::ReportUnhandled(QStringLiteral("Form_KeyDown"), e);
         consumed = true;

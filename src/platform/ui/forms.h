@@ -6,12 +6,15 @@
 // then destroys the window. ShowModal makes the caller wait until the window
 // is unloaded (under a Responder the scripted action runs instead).
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <exception>
 #include <functional>
 #include <utility>
 #include <vector>
+
+class QPushButton;
 
 namespace platform::ui {
 
@@ -46,6 +49,12 @@ public:
     void SetKeyPreview(bool on);
     bool KeyPreview() const { return m_keyPreview; }
 
+    // The default button: Enter anywhere in the window presses it, once; a
+    // focused push button takes Enter itself, as in a dialog. Form_KeyDown
+    // sees the key first when key preview is on. Qt's own default button
+    // works only inside a QDialog.
+    void SetDefaultButton(QPushButton* button);
+
 Q_SIGNALS:
     void unloaded();
 
@@ -63,9 +72,13 @@ protected:
 private:
     friend class Forms;
     void discard();
+    void watchKeys();
+    bool pressDefaultButton(int keyCode);
     QString m_className;
     bool m_loaded = false;
     bool m_keyPreview = false;
+    QPointer<QPushButton> m_defaultButton;
+    bool m_watchingKeys = false;
     bool m_unloading = false;
     bool m_discarded = false;
 };
