@@ -8,6 +8,7 @@
 #include "db/required.h"
 #include "db/transaction.h"
 #include "mainwin/frmMainMenu.h"
+#include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 
 namespace ui = platform::ui;
@@ -24,8 +25,8 @@ constexpr int kObjectIdLength = 12;
 
 void frmMainMenu::tvwCategory_OLEDragDrop(const QString& text, const QString& key) {
     WithHandler(QStringLiteral("tvwCategory_OLEDragDrop"), [&] {
-        // A drop beside every node classifies nothing.
-        if (key.isEmpty()) return;
+        // A drop beside every node has no node to classify into.
+        if (key.isEmpty()) throw platform::Failure(platform::errnum::ObjectNotSet);
         if (tvwCategory->IndexOf(key) <= kFixedNodes) {
             ui::MsgBox(QStringLiteral("選択された項目はカテゴリではありません｡"), ui::mb::OKOnly);
             return;

@@ -5,12 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QTest>
 #include <functional>
 
 #include "app/globals.h"
+#include "app/reporterror.h"
 #include "categories/classify.h"
 #include "categories/frmCategory.h"
+#include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/responder.h"
@@ -251,8 +255,7 @@ TEST_F(ClassifyCommandsTest, DroppingOnAFixedNodeClassifiesNothing) {
     }
     EXPECT_EQ(Boxes(),
               QStringList(4, QStringLiteral("LORIVEX|選択された項目はカテゴリではありません｡")));
-    // Beside every node, and a text that is no Object_ID: nothing at all.
-    Drop(kAlpha, QString());
+    // A text that is no Object_ID: nothing at all.
     Drop(QStringLiteral("M-240101-0011"), QStringLiteral("A"));
     // Twelve characters that name no stored item: nothing either.
     Drop(QStringLiteral("M-991231-999"), QStringLiteral("A"));
@@ -260,6 +263,39 @@ TEST_F(ClassifyCommandsTest, DroppingOnAFixedNodeClassifiesNothing) {
     EXPECT_EQ(Boxes().size(), 4);
     EXPECT_TRUE(Stored(QStringLiteral("Category")).empty());
     EXPECT_TRUE(form->tvwCategory->DropHighlight().isEmpty());
+}
+
+// A drop below the last node is over no node: the failure of an object that
+// is not there, reported once under the drop handler; nothing is classified
+// and no node stays highlighted.
+TEST_F(ClassifyCommandsTest, DroppingBesideEveryNodeIsReportedOnce) {
+    OpenKb(Fixture());
+    form->Show();
+    ShowList(QStringLiteral("M_DIV"));
+    auto* tree = form->tvwCategory;
+    tree->collapseAll();
+    const QPoint onA = tree->visualItemRect(tree->item(QStringLiteral("CATEGORY"))).center();
+    const QPoint below(tree->viewport()->width() / 2, tree->viewport()->height() - 2);
+    ASSERT_EQ(tree->KeyAt(below), QString());
+
+    QMimeData data;
+    data.setText(kAlpha);
+    QDragEnterEvent enter(onA, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &enter);
+    QDragMoveEvent over(onA, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &over);
+    ASSERT_EQ(tree->DropHighlight(), QStringLiteral("CATEGORY"));
+    QDragMoveEvent away(below, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &away);
+    AnswerOk();
+    QDropEvent drop(QPointF(below), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QApplication::sendEvent(tree->viewport(), &drop);
+
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("LORIVEX 障害対策部|") +
+                                   ReportErrorText(platform::errnum::ObjectNotSet,
+                                                   QStringLiteral("tvwCategory_OLEDragDrop"))});
+    EXPECT_TRUE(Stored(QStringLiteral("Category")).empty());
+    EXPECT_EQ(tree->DropHighlight(), QString());
 }
 
 TEST_F(ClassifyCommandsTest, DroppingOneRowAsksAndClassifies) {
