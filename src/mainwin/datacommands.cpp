@@ -74,8 +74,8 @@ void frmMainMenu::mnuDataCloseAll_Click() {
 }
 
 // One question for all selected rows, then each item silently; a row leaves
-// the list only when its item was deleted. The other rows, the tree and the
-// count stay until the next node is selected.
+// the list only when its item was deleted. The other rows and the tree stay
+// until the next node is selected; the count beside the list counts it.
 void frmMainMenu::mnuDataDelete_Click() {
     WithShortHandler(title::Operation, [&] {
         const int target = lsvData->Count() == 0 ? -1 : TargetRow(*lsvData);
@@ -97,6 +97,7 @@ void frmMainMenu::mnuDataDelete_Click() {
             else
                 ++row;
         }
+        WriteListCount();
     });
 }
 

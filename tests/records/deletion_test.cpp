@@ -260,7 +260,6 @@ TEST_F(DeletionTest, TheMainWindowAsksOnceThenDeletesTheSelectedRows) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ShowList(c.node);
-        const QString count = form->sbStatus->Text(2);
         const int rows = form->lsvData->Count();
         for (const QString& name : c.selected) form->lsvData->SetSelected(RowOf(name), true);
         form->lsvData->SetCurrentRow(RowOf(c.selected.back()));
@@ -270,8 +269,9 @@ TEST_F(DeletionTest, TheMainWindowAsksOnceThenDeletesTheSelectedRows) {
         EXPECT_EQ(Boxes(), QStringList{c.question});
         EXPECT_EQ(responder.msgBoxes()[0].buttons, ui::mb::OKCancel);
         EXPECT_EQ(ListNames(), c.left);
-        // The count and the tree wait for the next selection of a node.
-        EXPECT_EQ(form->sbStatus->Text(2), count);
+        // The count counts the list; the tree waits for the next selection
+        // of a node.
+        EXPECT_EQ(form->sbStatus->Text(2), QStringLiteral("表示データ数 ： %1").arg(c.left.size()));
         EXPECT_EQ(form->tvwCategory->SelectedKey(), c.node);
         ShowList(c.node);
         EXPECT_EQ(ListNames(), c.left);
@@ -324,6 +324,7 @@ TEST_F(DeletionTest, ARowWhoseItemIsGoneAlreadyStaysAndIsSaidOnce) {
         Boxes(),
         (QStringList{QStringLiteral("LORIVEX|選択された複数のデータを削除しますか。"), kNotFound}));
     EXPECT_EQ(ListNames(), QStringList{QStringLiteral("用語B")});
+    EXPECT_EQ(form->sbStatus->Text(2), QStringLiteral("表示データ数 ： 1"));
     EXPECT_TRUE(Ids(QStringLiteral("Main")).isEmpty());
 }
 
