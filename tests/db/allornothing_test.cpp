@@ -1,0 +1,195 @@
+// Every command that writes more than one row is all or nothing: its writes
+// are made to fail one after the other (the first, the second, ... the
+// commit), and after each failure the seven tables and the RefFile folder
+// are exactly as before the command, the user has seen one failure report
+// and no word of success.
+
+#include <sqlite3.h>
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <functional>
+
+#include "app/globals.h"
+#include "links/links.h"
+#include "platform/db/database.h"
+#include "platform/db/faults.h"
+#include "platform/db/recordset.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/responder.h"
+#include "records/deletion.h"
+#include "records/recordkb.h"
+
+namespace ui = platform::ui;
+namespace faults = platform::db::faults;
+using namespace recordtest;
+
+namespace {
+
+const QString kM1 = QStringLiteral("M-240101-001");
+const QString kM2 = QStringLiteral("M-240101-002");
+const QString kM3 = QStringLiteral("M-240101-003");
+const QString kR1 = QStringLiteral("R-240101-001");
+const QString kF1 = QStringLiteral("F-240101-001");
+const QString kTables[] = {QStringLiteral("Main"),    QStringLiteral("RefDoc"),
+                           QStringLiteral("RefFile"), QStringLiteral("OpenApp"),
+                           QStringLiteral("Link"),    QStringLiteral("Category_ID"),
+                           QStringLiteral("Category")};
+const QString kFailureTitles[] = {QStringLiteral("LORIVEX 障害対策部"),
+                                  QStringLiteral("LORIVEX システム監査部")};
+
+struct Command {
+    const char* name;
+    // Puts the windows where the user starts the command; writes nothing.
+    std::function<void(frmMainMenu*)> prepare;
+    // Scripts the answers of a run that succeeds, into the current responder.
+    std::function<void(ui::Responder&)> answers;
+    std::function<void(frmMainMenu*)> run;
+};
+
+class AllOrNothingTest : public RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        gstrCurDir = dir();
+        ASSERT_TRUE(QDir(dir()).mkpath(QStringLiteral("RefFile")));
+    }
+    void TearDown() override {
+        faults::Reset();
+        RecordTest::TearDown();
+    }
+
+    // A knowledge base of its own for every run.
+    void OpenFresh() {
+        Kb kb;
+        kb.main = {{QStringLiteral("用語1"), kM1, QStringLiteral("定義1")},
+                   {QStringLiteral("用語2"), kM2, QStringLiteral("定義2")},
+                   {QStringLiteral("用語3"), kM3, QStringLiteral("定義3")}};
+        kb.refDoc = {{QStringLiteral("文献1"), kR1, QStringLiteral("本文")}};
+        kb.refFile = {{QStringLiteral("stored.pdf"), kF1, QStringLiteral("未入力")}};
+        kb.link = {{kM1, kR1}, {kM2, kM1}, {kF1, kM1}};
+        kb.categoryId = {{QStringLiteral("A"), QStringLiteral("分類A")},
+                         {QStringLiteral("B"), QStringLiteral("分類B")},
+                         {QStringLiteral("B-A"), QStringLiteral("分類BA")}};
+        kb.category = {{QStringLiteral("A"), kM1},
+                       {QStringLiteral("B-A"), kM2},
+                       {QStringLiteral("A"), kR1},
+                       {QStringLiteral("B"), kM3}};
+        ui::Forms::DestroyAll();
+        form = ui::Forms::Instance<frmMainMenu>();
+        OpenKnowledgeBase(path(QStringLiteral("kb%1.mdb").arg(m_files++)),
+                          {{QStringLiteral("Main"), kb.main},
+                           {QStringLiteral("RefDoc"), kb.refDoc},
+                           {QStringLiteral("RefFile"), kb.refFile},
+                           {QStringLiteral("Link"), kb.link},
+                           {QStringLiteral("Category_ID"), kb.categoryId},
+                           {QStringLiteral("Category"), kb.category}});
+        QDir refFile(RefFileFolder());
+        for (const QString& f : refFile.entryList(QDir::Files | QDir::Hidden)) refFile.remove(f);
+        testsupport::WriteAll(RefFileFolder() + QStringLiteral("/stored.pdf"), "pdf");
+    }
+
+    // The whole file, read through a connection of its own, and the folder.
+    QStringList Snapshot() const {
+        QStringList out;
+        auto db = platform::db::Database::Open(gdbData->path());
+        for (const QString& table : kTables) {
+            auto rs = db->OpenRecordset(table);
+            out << u'[' + table + u']';
+            if (rs->RecordCount() == 0) continue;
+            for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext()) {
+                QStringList row;
+                for (int i = 0; i < rs->FieldCount(); ++i) row << rs->Text(i);
+                out << row.join(u'|');
+            }
+        }
+        out << QStringLiteral("[RefFile folder]")
+            << QDir(RefFileFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        return out;
+    }
+
+    void Check(const Command& c) {
+        SCOPED_TRACE(c.name);
+        OpenFresh();
+        c.prepare(form);
+        const QStringList before = Snapshot();
+        int writes = 0;
+        {
+            ui::Responder script;
+            c.answers(script);
+            faults::Reset();
+            c.run(form);
+            writes = faults::Writes();
+            EXPECT_TRUE(script.unusedAnswers().isEmpty());
+        }
+        ASSERT_NE(Snapshot(), before) << "the command changed nothing";
+        ASSERT_GE(writes, 3) << "BEGIN, a row, COMMIT at the least";
+        for (int nth = 1; nth <= writes; ++nth) {
+            SCOPED_TRACE(testing::Message() << "write " << nth << " of " << writes << " fails");
+            OpenFresh();
+            c.prepare(form);
+            ui::Responder script;
+            c.answers(script);
+            script.answerMsgBox(ui::mb::OK);  // the failure report
+            faults::FailWrite(nth, SQLITE_FULL);
+            c.run(form);
+            faults::Reset();
+            EXPECT_EQ(Snapshot(), before);
+            const auto boxes = script.msgBoxes();
+            int reports = 0;
+            for (const auto& box : boxes)
+                for (const QString& title : kFailureTitles) reports += box.title == title;
+            EXPECT_EQ(reports, 1);
+            ASSERT_FALSE(boxes.empty());
+            EXPECT_TRUE(std::find(std::begin(kFailureTitles), std::end(kFailureTitles),
+                                  boxes.back().title) != std::end(kFailureTitles))
+                << "after the report: " << boxes.back().text.toStdString();
+        }
+    }
+
+    void AnswerWith(ui::Responder& r, std::initializer_list<int> answers) {
+        for (int a : answers) r.answerMsgBox(a);
+    }
+
+private:
+    int m_files = 0;
+};
+
+void SelectRows(frmMainMenu* form, const QStringList& ids) {
+    for (int row = 0; row < form->lsvData->Count(); ++row)
+        form->lsvData->SetSelected(row, ids.contains(form->lsvData->SubItem(row, 2)));
+}
+
+TEST_F(AllOrNothingTest, LinksAndClassifications) {
+    const Command commands[] = {
+        {"link", [](frmMainMenu*) {}, [this](ui::Responder& r) { AnswerWith(r, {ui::mb::OK}); },
+         [](frmMainMenu*) { LinkData(kM3, kR1, kLinkAsk); }},
+        {"link deletion", [](frmMainMenu*) {},
+         [this](ui::Responder& r) { AnswerWith(r, {ui::mb::OK}); },
+         [](frmMainMenu*) { DeleteLink(kR1, kM1); }},
+        {"deletion with links and classifications", [](frmMainMenu*) {},
+         [this](ui::Responder& r) {
+             AnswerWith(r, {ui::mb::OK, ui::mb::OK});
+         },
+         [](frmMainMenu*) { DeleteData(kM1, kDeleteAskAndReport); }},
+        {"classification of several rows by a drop",
+         [](frmMainMenu* f) {
+             f->tvwCategory->Select(QStringLiteral("M_DIV"));
+             f->SetDataList();
+             SelectRows(f, {kM1, kM3});
+         },
+         [this](ui::Responder& r) { AnswerWith(r, {ui::mb::OK}); },
+         [](frmMainMenu* f) { Q_EMIT f->tvwCategory->TextDropped(kM1, QStringLiteral("B-A")); }},
+        {"unclassification of several rows",
+         [](frmMainMenu* f) {
+             f->tvwCategory->Select(QStringLiteral("A"));
+             f->SetDataList();
+             SelectRows(f, {kM1, kR1});
+         },
+         [](ui::Responder&) {}, [](frmMainMenu* f) { f->mnuDataCategoryDelete->trigger(); }},
+    };
+    for (const Command& c : commands) Check(c);
+}
+
+}  // namespace
