@@ -219,21 +219,19 @@ TEST_F(DeletionTest, AFailureIsReportedUnderTheFailingProceduresName) {
                                                    QStringLiteral("DeleteData"))});
     EXPECT_EQ(Pairs(QStringLiteral("Link")), links);
 
-    // No transaction: the record stays deleted when its links cannot be
-    // removed, and its classifications still go.
+    // All or nothing: when its links cannot be removed the record stays,
+    // with its classifications, and the one report names the look-up that
+    // failed.
     responder.clearRecords();
+    const auto categories = Pairs(QStringLiteral("Category"));
     grsLink = nullptr;
-    AnswerOk(2);
-    EXPECT_TRUE(DeleteData(kM1, kDeleteSilent));
+    AnswerOk();
+    EXPECT_FALSE(DeleteData(kM1, kDeleteReport));
     EXPECT_EQ(Boxes(), (QStringList{QStringLiteral("LORIVEX 障害対策部|") +
-                                        ReportErrorText(platform::errnum::ObjectNotSet,
-                                                        QStringLiteral("GetFilterResult")),
-                                    QStringLiteral("LORIVEX 障害対策部|") +
-                                        ReportErrorText(platform::errnum::ObjectNotSet,
-                                                        QStringLiteral("DeleteRelationalLink"))}));
-    EXPECT_EQ(Ids(QStringLiteral("Main")), (QStringList{kM2, kM3}));
-    EXPECT_EQ(Pairs(QStringLiteral("Link")), links);
-    EXPECT_FALSE(Pairs(QStringLiteral("Category")).join(u',').contains(kM1));
+                                    ReportErrorText(platform::errnum::ObjectNotSet,
+                                                    QStringLiteral("GetFilterResult"))}));
+    EXPECT_EQ(Ids(QStringLiteral("Main")), (QStringList{kM1, kM2, kM3}));
+    EXPECT_EQ(Pairs(QStringLiteral("Category")), categories);
 }
 
 // --- The main window -------------------------------------------------------------
