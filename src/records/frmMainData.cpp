@@ -155,7 +155,6 @@ void frmMainData::RegisterData() {
         return;
     }
     AddRecord();
-    ClassifyListedCategories();
     SetFormMode(this, kDisplayMode);
     // The undefined registration sets blnCanClose first and shows its own
     // message instead.
@@ -168,8 +167,7 @@ void frmMainData::mnuDataUpdate_Click() {
         blnCanClose = false;
         return;
     }
-    if (!StoreEdits()) return;
-    ClassifyListedCategories();
+    if (!StoreEdits(true)) return;
     ui::MsgBox(QStringLiteral("本データを更新しました。"), ui::mb::OKOnly, title::ShortMain);
     blnCanClose = true;
 }

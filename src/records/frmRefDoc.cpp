@@ -171,7 +171,6 @@ void frmRefDoc::mnuDataEntry_Click() {
     AddRecord();
     blnCanClose = true;
     SetFormMode(this, kDisplayMode);
-    ClassifyListedCategories();
 }
 
 void frmRefDoc::mnuDataUpdate_Click() {
@@ -179,7 +178,7 @@ void frmRefDoc::mnuDataUpdate_Click() {
         blnCanClose = false;
         return;
     }
-    if (!StoreEdits()) return;
+    if (!StoreEdits(false)) return;
     ui::MsgBox(QStringLiteral("本データを更新しました。"), ui::mb::OKOnly, title::RefDocData);
     blnCanClose = true;
 }

@@ -1,5 +1,7 @@
 #include "records/frmRefFileEntry.h"
 
+#include <QDateTime>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -11,8 +13,10 @@
 #include "categories/classify.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/transaction.h"
 #include "platform/db/dberrors.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/twips.h"
 #include "records/recordforms.h"
@@ -43,16 +47,16 @@ bool NameTaken(const QString& name) {
     return Required(GetFilterResult(grsRefFile, criteria)).RecordCount() > 0;
 }
 
-// QFile::copy never replaces an existing file; a refused copy is the
-// program's file failure.
-void CopyFile(const QString& from, const QString& to) {
-    QFile source(from);
-    if (source.copy(to)) return;
-    throw platform::Failure(source.error() == QFileDevice::PermissionsError
-                                ? platform::errnum::PermissionDenied
-                                : platform::errnum::PathFileAccess,
-                            source.errorString());
-}
+const QString kPartSuffix = QStringLiteral(".lorivex-part");
+
+// Removes a file when the scope ends, unless it was kept.
+struct RemovedUnlessKept {
+    QString path;
+    bool kept = false;
+    ~RemovedUnlessKept() {
+        if (!kept) QFile::remove(path);
+    }
+};
 
 }  // namespace
 
@@ -179,6 +183,7 @@ bool frmRefFileEntry::RegisterFile() {
             ui::MsgBox(kNoRefFileFolder, ui::mb::OKOnly | ui::mb::Information, title::ShortRefFile);
             return;
         }
+        RecoverStoredFiles();
         // A relative path is taken from the current folder; the absolute one
         // always holds the delimiter.
         const QString sourcePath = source.absoluteFilePath();
@@ -187,29 +192,67 @@ bool frmRefFileEntry::RegisterFile() {
         if (name.toUcs4().size() > kNameMax)
             throw platform::Failure(platform::db::err::FieldTooSmall, QStringLiteral("Name"));
         const QString id = txtFields[1].Text();
-        CopyFile(sourcePath, RefFileFolder() + u'/' + name);
-
-        auto& rs = Required(grsRefFile);
-        rs.AddNew();
-        rs.SetValue(0, name);
-        rs.SetValue(1, id);
-        rs.SetValue(2, kNoExplanation);
-        rs.Update();
-        registered = true;
-        // The first row only: further rows could name a category and its
-        // ancestor, and an item is never classified into both. A new item has
-        // no other classification to tidy, so the row goes straight in.
-        if (lsvCategory->Count() > 0) {
-            auto& classified = Required(grsCategory);
-            classified.AddNew();
-            classified.SetValue(QStringLiteral("Category_ID"), lsvCategory->SubItem(0, 1));
-            classified.SetValue(QStringLiteral("Object_ID"), id);
-            classified.Update();
+        const QString stored = RefFileFolder() + u'/' + name;
+        RemovedUnlessKept copy{RefFileFolder() + u'/' + PartName(name)};
+        platform::CopyToNewFile(sourcePath, copy.path);
+        {
+            auto transaction = BeginTransaction();
+            auto& rs = Required(grsRefFile);
+            rs.AddNew();
+            rs.SetValue(0, name);
+            rs.SetValue(1, id);
+            rs.SetValue(2, kNoExplanation);
+            rs.Update();
+            // The first row only: further rows could name a category and its
+            // ancestor, and an item is never classified into both. A new item
+            // has no other classification to tidy, so the row goes straight in.
+            if (lsvCategory->Count() > 0) {
+                auto& classified = Required(grsCategory);
+                classified.AddNew();
+                classified.SetValue(QStringLiteral("Category_ID"), lsvCategory->SubItem(0, 1));
+                classified.SetValue(QStringLiteral("Object_ID"), id);
+                classified.Update();
+            }
+            if (!strLinkID.isEmpty()) {
+                auto& links = Required(grsLink);
+                links.AddNew();
+                links.SetValue(QStringLiteral("Link_Object_ID"), strLinkID);
+                links.SetValue(QStringLiteral("Object_ID"), id);
+                links.Update();
+            }
+            transaction.Commit();
         }
+        // The item is stored: from here the copy belongs to it, under its
+        // final name or, if the rename is cut short, until the next recovery.
+        copy.kept = true;
+        registered = true;
+        platform::RenameDurably(copy.path, stored);
         ui::MsgBox(QStringLiteral("本データを登録しました。"), ui::mb::OKOnly, title::ShortRefFile);
     });
     blnCanClose = registered;
     return registered;
+}
+
+QString frmRefFileEntry::PartName(const QString& name) {
+    return u'.' + name + kPartSuffix;
+}
+
+void frmRefFileEntry::RecoverStoredFiles() {
+    const QDir folder(RefFileFolder());
+    const QStringList parts = folder.entryList({u'*' + kPartSuffix}, QDir::Files | QDir::Hidden);
+    for (const QString& part : parts) {
+        const QString name = part.mid(1, part.size() - 1 - kPartSuffix.size());
+        const QString criteria = QStringLiteral("Name ='") + CriteriaValue(name) + u'\'';
+        const bool stored = Required(GetFilterResult(grsRefFile, criteria)).RecordCount() > 0;
+        if (stored && !QFileInfo::exists(folder.filePath(name)))
+            platform::RenameDurably(folder.filePath(part), folder.filePath(name));
+        // A copy of another instance's registration may still be on its way
+        // to its commit: only an old one is taken for left over.
+        else if (!stored && QFileInfo(folder.filePath(part))
+                                    .lastModified()
+                                    .secsTo(QDateTime::currentDateTime()) > 3600)
+            QFile::remove(folder.filePath(part));
+    }
 }
 
 QString frmRefFileEntry::FreeStoredName(const QString& name) {

@@ -40,6 +40,9 @@ public:
     // True when the window may close without the closing question: after a
     // registration and by the cancel button, until the closing attempt ends.
     bool blnCanClose = false;
+    // The item the new file item is linked to as it is registered (a record
+    // window's file link); empty from the main window.
+    QString strLinkID;
 
     // Registers and closes the window; it stays open when the registration
     // did not happen.
@@ -52,6 +55,13 @@ public:
     // or a stored file item has it already.
     static QString FreeStoredName(const QString& name);
 
+    // A file is copied under this name next to its final one, and renamed
+    // once its item is committed.
+    static QString PartName(const QString& name);
+    // What a registration cut short left in the RefFile folder: a copy whose
+    // item was committed gets its name; one whose item never was goes.
+    static void RecoverStoredFiles();
+
 protected:
     void Form_Unload(int& cancel) override;
 
@@ -59,7 +69,7 @@ private:
     void CreateControls();
     void CreateMenus();
     void ConnectHandlers();
-    // Copies the file, stores the item and classifies it; true when the item
-    // is stored. Says why when it is not.
+    // Copies the file, stores the item, classifies it and links it, all or
+    // nothing; true when the item is stored. Says why when it is not.
     bool RegisterFile();
 };

@@ -13,6 +13,7 @@
 #include "categories/classify.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/transaction.h"
 #include "links/links.h"
 #include "platform/cp932.h"
 #include "platform/ui/controls.h"
@@ -338,22 +339,28 @@ bool RecordWindow::FindStoredRecord() {
 }
 
 void RecordWindow::AddRecord() {
+    auto transaction = BeginTransaction();
     auto& rs = Required(Table());
     rs.AddNew();
     for (int i = 0; i < 3; ++i) rs.SetValue(i, txtFields[i].Text());
     rs.Update();
+    ClassifyListedCategories();
+    transaction.Commit();
 }
 
-bool RecordWindow::StoreEdits() {
+bool RecordWindow::StoreEdits(bool reclassify) {
     if (!FindStoredRecord()) {
         ui::MsgBox(kNotFound, ui::mb::OKOnly | ui::mb::Information, KindName());
         blnCanClose = false;
         return false;
     }
+    auto transaction = BeginTransaction();
     auto& rs = Required(Table());
     rs.Edit();
     for (int i = 0; i < 3; ++i) rs.SetValue(i, txtFields[i].Text());
     rs.Update();
+    if (reclassify) ClassifyListedCategories();
+    transaction.Commit();
     return true;
 }
 

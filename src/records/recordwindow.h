@@ -112,11 +112,13 @@ protected:
     // Moves the kind's recordset onto this window's record; false when the
     // item is no longer stored.
     bool FindStoredRecord();
-    // Appends the texts as a new record of the kind's table.
+    // Appends the texts as a new record of the kind's table and classifies
+    // it into every row of the category list: one transaction.
     void AddRecord();
-    // Writes the texts back; when the item is gone it says so and writes
-    // nothing (false).
-    bool StoreEdits();
+    // Writes the texts back, and with `reclassify` classifies the item into
+    // every row of the category list, in one transaction; when the item is
+    // gone it says so and writes nothing (false).
+    bool StoreEdits(bool reclassify);
     // ClassifyCategory for every row of the category list.
     void ClassifyListedCategories();
 

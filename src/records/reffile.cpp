@@ -27,6 +27,16 @@ bool IsPlainName(const QString& name) {
            name != QLatin1String("..");
 }
 
+// A regular file whose real path is inside the RefFile folder: a link in the
+// folder that leads out of it names no file item.
+bool LiesInRefFile(const QString& path) {
+    const QFileInfo file(path);
+    const QString folder = QFileInfo(RefFileFolder()).canonicalFilePath();
+    const QString real = file.canonicalFilePath();
+    return !folder.isEmpty() && !real.isEmpty() && QFileInfo(real).isFile() &&
+           real.startsWith(folder + u'/');
+}
+
 }  // namespace
 
 void ShowRefFile(const QString& id) {
@@ -40,7 +50,7 @@ void ShowRefFile(const QString& id) {
             return;
         }
         const QString path = RefFileFolder() + u'/' + name;
-        if (!found || !IsPlainName(name) || !QFileInfo(path).isFile()) {
+        if (!found || !IsPlainName(name) || !LiesInRefFile(path)) {
             ui::MsgBox(QStringLiteral("指定されたファイルデータが見つかりませんでした。"),
                        ui::mb::OKOnly, title::Audit);
             return;
@@ -61,15 +71,11 @@ bool LinkNewRefFile(const QString& id) {
     if (newID.isEmpty()) return false;  // reported by ExistCheck
     auto* window = ui::Forms::Instance<frmRefFileEntry>();
     window->txtFields[1].SetText(newID);
+    // The link is written with the item, in its registration's transaction.
+    window->strLinkID = id;
     window->ShowModal();
 
     auto& files = Required(grsRefFile);
     files.FindFirst(ObjectIdCriteria(newID));
-    if (files.NoMatch() || files.Text(1) != newID) return false;
-    auto& links = Required(grsLink);
-    links.AddNew();
-    links.SetValue(QStringLiteral("Link_Object_ID"), id);
-    links.SetValue(QStringLiteral("Object_ID"), newID);
-    links.Update();
-    return true;
+    return !files.NoMatch() && files.Text(1) == newID;
 }

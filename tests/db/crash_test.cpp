@@ -38,7 +38,8 @@ const char* const kChildKb = "LORIVEX_CRASH_KB";
 QStringList Query(const QString& path, const char* sql) {
     sqlite3* db = nullptr;
     QStringList rows;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr) !=
+    // Read and write: the first connection after a kill rolls the hot journal back.
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
         SQLITE_OK) {
         sqlite3_close(db);
         return {QStringLiteral("cannot open")};
