@@ -5,6 +5,7 @@
 #include "db/dbfile.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/transaction.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
@@ -74,12 +75,15 @@ void frmMainMenu::mnuCategoryEntry_Click() {
             return;
         }
         const QString id = GetNewCategory_ID(parentKey, root);
-
-        auto& rs = Required(grsCategory_ID);
-        rs.AddNew();
-        rs.SetValue(0, id);
-        rs.SetValue(1, name);
-        rs.Update();
+        {
+            auto transaction = BeginTransaction();
+            auto& rs = Required(grsCategory_ID);
+            rs.AddNew();
+            rs.SetValue(0, id);
+            rs.SetValue(1, name);
+            rs.Update();
+            transaction.Commit();
+        }
 
         tvwCategory->Add(parentKey, id, name);
         // The selected node opens, whatever it is; "分類別" keeps the state
@@ -107,16 +111,24 @@ void frmMainMenu::mnuCategoryRename_Click() {
             return;
         }
 
-        auto& rs = Required(grsCategory_ID);
-        rs.FindFirst(IdCriteria(key));
-        if (rs.NoMatch()) {
+        bool found = false;
+        {
+            auto transaction = BeginTransaction();
+            auto& rs = Required(grsCategory_ID);
+            rs.FindFirst(IdCriteria(key));
+            found = !rs.NoMatch();
+            if (found) {
+                rs.Edit();
+                rs.SetValue(0, key);
+                rs.SetValue(1, name);
+                rs.Update();
+            }
+            transaction.Commit();
+        }
+        if (!found) {
             ui::MsgBox(kInconsistent, ui::mb::OKOnly);
             return;
         }
-        rs.Edit();
-        rs.SetValue(0, key);
-        rs.SetValue(1, name);
-        rs.Update();
         tvwCategory->SetText(key, name);
     });
 }
@@ -152,23 +164,28 @@ bool DeleteCategory(const QString& id, int mode) {
                 return;
         }
 
-        const RecordsetPtr classified = GetFilterResult(
-            grsCategory, QStringLiteral("Category_ID = '") + CriteriaValue(id) + u'\'');
-        auto& rows = Required(classified);
-        if (rows.RecordCount() > 0) {
-            for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) rows.Delete();
+        // The classifications and the category together, before anything is
+        // said.
+        bool found = false;
+        {
+            auto transaction = BeginTransaction();
+            const RecordsetPtr classified = GetFilterResult(
+                grsCategory, QStringLiteral("Category_ID = '") + CriteriaValue(id) + u'\'');
+            auto& rows = Required(classified);
+            if (rows.RecordCount() > 0) {
+                for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) rows.Delete();
+            }
+            auto& categories = Required(grsCategory_ID);
+            categories.FindFirst(IdCriteria(id));
+            found = !categories.NoMatch();
+            if (found) categories.Delete();
+            transaction.Commit();
         }
-
-        auto& categories = Required(grsCategory_ID);
-        categories.FindFirst(IdCriteria(id));
-        if (!categories.NoMatch()) {
-            categories.Delete();
-            if (mode >= 2)
-                ui::MsgBox(QStringLiteral("カテゴリ：") + name + QStringLiteral("を削除しました。"),
-                           ui::mb::OKOnly);
-        } else {
+        if (!found)
             ui::MsgBox(kInconsistent, ui::mb::OKOnly);
-        }
+        else if (mode >= 2)
+            ui::MsgBox(QStringLiteral("カテゴリ：") + name + QStringLiteral("を削除しました。"),
+                       ui::mb::OKOnly);
         deleted = true;
     });
     return deleted;

@@ -397,9 +397,9 @@ TEST_F(MaintenanceTest, APlaceholderGoesRightAfterItsChild) {
 }
 
 TEST_F(MaintenanceTest, DeleteCategoryFailureIsReportedAndKeepsTheNode) {
-    AnswerOk(2);  // no knowledge base open: the look-up fails, then the deletion
+    AnswerOk();  // no knowledge base open: the deletion cannot begin, one report
     EXPECT_FALSE(DeleteCategory(QStringLiteral("A"), 0));
-    ASSERT_EQ(Boxes().size(), 2);
+    ASSERT_EQ(Boxes().size(), 1);
     EXPECT_TRUE(Boxes().back().contains(QStringLiteral("LOCATION : DeleteCategory")));
 }
 
