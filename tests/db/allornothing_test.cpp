@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QPointer>
 #include <functional>
 
 #include "app/globals.h"
@@ -19,6 +20,10 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/responder.h"
 #include "records/deletion.h"
+#include "records/frmMainData.h"
+#include "records/frmRefDoc.h"
+#include "records/frmRefFileEntry.h"
+#include "records/recordforms.h"
 #include "records/recordkb.h"
 
 namespace ui = platform::ui;
@@ -188,6 +193,96 @@ TEST_F(AllOrNothingTest, LinksAndClassifications) {
              SelectRows(f, {kM1, kR1});
          },
          [](ui::Responder&) {}, [](frmMainMenu* f) { f->mnuDataCategoryDelete->trigger(); }},
+    };
+    for (const Command& c : commands) Check(c);
+}
+
+template <class Window>
+Window* Last() {
+    return qobject_cast<Window*>(ui::Forms::All().back());
+}
+
+// The registration window of a kind, from a category node, with a second
+// category row: [A, B-A] (not one another's ancestors, so both stay).
+template <class Window>
+void OpenRegistration(frmMainMenu* f, const char* kind) {
+    f->tvwCategory->Select(QStringLiteral("A"));
+    CreateRegisterForm(QString::fromLatin1(kind));
+    auto* w = Last<Window>();
+    ASSERT_NE(w, nullptr);
+    w->txtFields[0].SetText(QStringLiteral("新しい項目"));
+    w->txtFields[2].SetText(QStringLiteral("その説明"));
+    w->lsvCategory->AddRow(QStringLiteral("分類BA"), {QStringLiteral("B-A")});
+}
+
+QString OutsideFile(const QString& folder) {
+    const QString file = folder + QStringLiteral("/見積.xls");
+    testsupport::WriteAll(file, "contents");
+    return file;
+}
+
+TEST_F(AllOrNothingTest, RegistrationsUpdatesAndFileItems) {
+    const QString outside = OutsideFile(dir());
+    auto ok = [this](ui::Responder& r) { AnswerWith(r, {ui::mb::OK}); };
+    auto none = [](ui::Responder&) {};
+    const Command commands[] = {
+        {"registration of a definition with two classifications",
+         [](frmMainMenu* f) { OpenRegistration<frmMainData>(f, "M"); }, ok,
+         [](frmMainMenu*) { Last<frmMainData>()->mnuDataEntry->trigger(); }},
+        {"registration of a document with two classifications",
+         [](frmMainMenu* f) { OpenRegistration<frmRefDoc>(f, "R"); }, none,
+         [](frmMainMenu*) { Last<frmRefDoc>()->mnuDataEntry->trigger(); }},
+        {"update with re-classification",
+         [](frmMainMenu*) {
+             ShowData(kM3);
+             auto* w = Last<frmMainData>();
+             w->txtFields[2].SetText(QStringLiteral("新しい定義"));
+             w->lsvCategory->AddRow(QStringLiteral("分類BA"), {QStringLiteral("B-A")});
+         },
+         ok, [](frmMainMenu*) { Last<frmMainData>()->mnuDataUpdate->trigger(); }},
+        {"registration of a file item with its classification",
+         [outside](frmMainMenu* f) {
+             f->tvwCategory->Select(QStringLiteral("A"));
+             f->mnuEntryRefFile->trigger();
+             Last<frmRefFileEntry>()->txtFields[0].SetText(outside);
+         },
+         ok, [](frmMainMenu*) { Last<frmRefFileEntry>()->cmdEntry->click(); }},
+        {"a record window's new file link", [](frmMainMenu*) { ShowData(kM1); },
+         [outside](ui::Responder& r) {
+             r.answerMsgBox(ui::mb::Yes);
+             r.onModal(QStringLiteral("frmRefFileEntry"), [&r, outside](ui::Form* form) {
+                 QPointer<ui::Form> entry(form);
+                 auto* w = static_cast<frmRefFileEntry*>(form);
+                 w->txtFields[0].SetText(outside);
+                 r.answerMsgBox(ui::mb::OK);
+                 w->cmdEntry->click();
+                 // A refused registration keeps the window: the user gives up.
+                 if (entry && entry->isLoaded()) w->cmdCancel->click();
+             });
+         },
+         [](frmMainMenu*) { Last<frmMainData>()->mnuLinkRefFile->trigger(); }},
+    };
+    for (const Command& c : commands) Check(c);
+}
+
+TEST_F(AllOrNothingTest, CategoryCommands) {
+    const Command commands[] = {
+        {"category creation", [](frmMainMenu* f) { f->tvwCategory->Select(QStringLiteral("B")); },
+         [](ui::Responder& r) {
+             r.answerMsgBox(ui::mb::OK);
+             r.answerInputBox(QStringLiteral("新分類"));
+         },
+         [](frmMainMenu* f) { f->mnuCategoryEntry->trigger(); }},
+        {"category rename", [](frmMainMenu* f) { f->tvwCategory->Select(QStringLiteral("B-A")); },
+         [](ui::Responder& r) {
+             r.answerMsgBox(ui::mb::OK);
+             r.answerInputBox(QStringLiteral("改名"));
+         },
+         [](frmMainMenu* f) { f->mnuCategoryRename->trigger(); }},
+        {"category deletion with its classifications",
+         [](frmMainMenu* f) { f->tvwCategory->Select(QStringLiteral("A")); },
+         [this](ui::Responder& r) { AnswerWith(r, {ui::mb::OK}); },
+         [](frmMainMenu* f) { f->mnuCategoryDelete->trigger(); }},
     };
     for (const Command& c : commands) Check(c);
 }
