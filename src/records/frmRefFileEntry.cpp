@@ -110,7 +110,7 @@ void frmRefFileEntry::CreateControls() {
 
     cmdEntry = new QPushButton(QStringLiteral("登録(&E)"), client);
     Describe(cmdEntry, "cmdEntry", QStringLiteral("登録"));
-    cmdEntry->setDefault(true);
+    SetDefaultButton(cmdEntry);
     cmdCancel = new QPushButton(QStringLiteral("ｷｬﾝｾﾙ(&C)"), client);
     Describe(cmdCancel, "cmdCancel", QStringLiteral("ｷｬﾝｾﾙ"));
 

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <QDir>
 #include <QFile>
+#include <QTest>
+#include <csignal>
 #include <functional>
 
 #include "app/globals.h"
@@ -367,6 +372,54 @@ TEST_F(RefFileTest, ClosingWithATypedPathAsksToRegister) {
 }
 
 // --- Opening a file item -----------------------------------------------------------
+
+// 登録 is the default button: Enter anywhere in the window presses it.
+TEST_F(RefFileTest, EnterRegistersFromAnyControl) {
+    frmRefFileEntry* w = OpenEntry(Outside(QStringLiteral("enter.doc")));
+    ASSERT_NE(w, nullptr);
+    AnswerOk();
+    w->lsvCategory->setFocus();
+    QTest::keyClick(w->lsvCategory, Qt::Key_Return);
+    EXPECT_EQ(Boxes(), QStringList{kRegistered});
+    EXPECT_EQ(Entry(), nullptr);
+}
+
+// A link in RefFile that leads out of it is no file item's file, as a "../"
+// name is not.
+TEST_F(RefFileTest, ALinkOutOfRefFileIsNoFileOfAnItem) {
+    const QString secret = Outside(QStringLiteral("secret.txt"));
+    ASSERT_TRUE(QFile::link(secret, InRefFile(QStringLiteral("stored.pdf.lnk"))));
+    QFile::remove(InRefFile(QStringLiteral("stored.pdf")));
+    ASSERT_TRUE(QFile::link(secret, InRefFile(QStringLiteral("stored.pdf"))));
+    AnswerOk();
+    ShowRefFile(kF1);
+    EXPECT_EQ(Boxes(), QStringList{kItemNotFound});
+    EXPECT_TRUE(opened.isEmpty());
+}
+
+// Registration's copy over a file-size limit: the disk is full, and neither
+// a file nor a row is left.
+TEST_F(RefFileTest, ACopyThatCannotBeWrittenSaysWhyAndLeavesNothing) {
+    const QString source = Outside(QStringLiteral("big.bin"), QByteArray(256 * 1024, 'x'));
+    frmRefFileEntry* w = OpenEntry(source);
+    ASSERT_NE(w, nullptr);
+    const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    getrlimit(RLIMIT_FSIZE, &old);
+    rlimit limited = old;
+    limited.rlim_cur = 128 * 1024;  // above the knowledge base, below the copy
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    AnswerOk();
+    w->cmdEntry->click();
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(Boxes(),
+              QStringList{QStringLiteral("LORIVEX システム監査部|対処不能なエラーが発生しました。"
+                                         "\r\n説明：ディスクの空き容量が不足しています。")});
+    EXPECT_EQ(StoredFiles(), QStringList{QStringLiteral("stored.pdf")});
+    EXPECT_EQ(Stored(QStringLiteral("RefFile")).size(), 1u);
+    w->cmdCancel->click();
+}
 
 TEST_F(RefFileTest, ShowDataOpensTheStoredFileWithItsApplication) {
     ShowData(kF1);
