@@ -1,0 +1,117 @@
+// Commands that write many rows, on a file synchronized as users have it
+// (every commit reaches the disk):
+//  - deleting a definition item with 100 links and 3 classifications;
+//  - registering a definition item with 3 classifications from the
+//    registration window.
+// Each command is one transaction, so one commit and one sync, however many
+// rows it writes.
+//
+//   QT_QPA_PLATFORM=offscreen bench_commands [--benchmark_filter=...]
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QFile>
+#include <cstdio>
+
+#include "app/globals.h"
+#include "db/dbfile.h"
+#include "kb/kbgen.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/responder.h"
+#include "records/deletion.h"
+#include "records/frmMainData.h"
+#include "records/recordforms.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+const KbShape kShape{.definitions = 10000,
+                     .documents = 2000,
+                     .files = 500,
+                     .categories = 100,
+                     .classifications = 10000,
+                     .definitionLinks = 1,
+                     .documentLinks = 1};
+
+ui::Responder* gResponder = nullptr;
+const QStringList kCategories{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
+
+void Settle() {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+}
+
+void AddRow(platform::db::Recordset& rs, const QStringList& values) {
+    rs.AddNew();
+    for (int i = 0; i < values.size(); ++i) rs.SetValue(i, values[i]);
+    rs.Update();
+}
+
+void BM_DeleteItemWith100LinksAnd3Classifications(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const QString id = QStringLiteral("M-991231-%1").arg(n++ % 1000, 3, 10, QLatin1Char('0'));
+        AddRow(*grsMain, {QStringLiteral("消す語"), id, QStringLiteral("説明")});
+        for (int i = 0; i < 100; ++i) AddRow(*grsLink, {id, GeneratedObjectId('R', i)});
+        for (const QString& c : kCategories) AddRow(*grsCategory, {c, id});
+        state.ResumeTiming();
+        if (!DeleteData(id, 0)) state.SkipWithError("not deleted");
+    }
+    state.counters["boxes"] = double(gResponder->msgBoxes().size());
+}
+BENCHMARK(BM_DeleteItemWith100LinksAnd3Classifications)->Unit(benchmark::kMillisecond);
+
+void BM_RegisterDefinitionWith3Classifications(benchmark::State& state) {
+    int n = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        CreateRegisterForm(QStringLiteral("M"));
+        auto* w = qobject_cast<frmMainData*>(ui::Forms::All().back());
+        if (!w) {
+            state.SkipWithError("no registration window");
+            break;
+        }
+        w->txtFields[0].SetText(QStringLiteral("新しい語%1").arg(n++));
+        w->txtFields[2].SetText(QStringLiteral("その定義"));
+        w->lsvCategory->Clear();
+        for (const QString& c : kCategories) w->lsvCategory->AddRow(c, {c});
+        gResponder->answerMsgBox(ui::mb::OK);  // "本データを登録しました。"
+        state.ResumeTiming();
+        w->mnuDataEntry->trigger();
+        state.PauseTiming();
+        w->UnloadWithoutHandler();
+        Settle();
+        state.ResumeTiming();
+    }
+    state.counters["boxes"] = double(gResponder->msgBoxes().size());
+}
+BENCHMARK(BM_RegisterDefinitionWith3Classifications)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::benchmark::Initialize(&argc, argv);
+    ui::Responder responder;  // any box would be recorded, never shown
+    gResponder = &responder;
+    ui::Forms::Instance<frmMainMenu>();
+    // A copy of its own: the commands change the file.
+    const QString path = GeneratedKb(kShape) + QStringLiteral(".commands.mdb");
+    QFile::remove(path);
+    QFile::copy(GeneratedKb(kShape), path);
+    if (!OpenDbFile(path)) {
+        std::fprintf(stderr, "could not open %s\n", qPrintable(path));
+        return 1;
+    }
+    ::benchmark::RunSpecifiedBenchmarks();
+    ::benchmark::Shutdown();
+    ui::Forms::DestroyAll();
+    QFile::remove(path);
+    return 0;
+}
