@@ -139,8 +139,11 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
     ui::MoveTwips(pgbMain, 50, kInitialHeight - 1000, kInitialWidth - 150, kProgressHeight);
     ui::SetInitialWindowSizeTwips(this, kInitialWidth, kInitialHeight);
     // The area also changes without the window, when the menu bar wraps.
+    // Only the panes follow it: the window itself is not resized while its
+    // layout is placing the area, which would leave the status bar where the
+    // unfinished pass puts it.
     new ui::EventHook(m_client, [this](QEvent* event) {
-        if (event->type() == QEvent::Resize) Form_Resize();
+        if (event->type() == QEvent::Resize) PlacePanes();
         return false;
     });
 }
@@ -282,22 +285,30 @@ double frmMainMenu::LayoutHeight() const {
 
 void frmMainMenu::Form_Resize() {
     if (isMinimized()) return;
-    // The least size is the window's own, frame included.
+    // The least size is the window's own, frame included. A maximized window
+    // has the size the window manager gives it, and on its way there it may
+    // still report an earlier, smaller one: setting a size would undo the
+    // maximizing.
     double width = ui::WindowWidthTwips(this);
     double height = ui::WindowHeightTwips(this);
+    const bool free = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
     // Compared in pixels: the minimum is seldom a whole number of pixels, and
     // a window already at it must not count as too small.
-    const bool narrow = ui::TwipsToPixelsX(width) < ui::TwipsToPixelsX(kMinWidth);
-    const bool low = ui::TwipsToPixelsY(height) < ui::TwipsToPixelsY(kMinHeight);
+    const bool narrow = free && ui::TwipsToPixelsX(width) < ui::TwipsToPixelsX(kMinWidth);
+    const bool low = free && ui::TwipsToPixelsY(height) < ui::TwipsToPixelsY(kMinHeight);
     if (narrow) width = kMinWidth;
     if (low) height = kMinHeight;
     if (narrow || low) {
         ui::ResizeWindowTwips(this, width, height);
         layout()->activate();  // the area follows at once
     }
+    PlacePanes();
+}
 
-    width = LayoutWidth();
-    height = LayoutHeight();
+void frmMainMenu::PlacePanes() {
+    if (isMinimized()) return;
+    const double width = LayoutWidth();
+    const double height = LayoutHeight();
     ui::MoveTwips(tvwCategory, 50, 50, width / 3 - 200, height - 1000);
     ui::MoveTwips(lsvData, width / 3 - 80, 50, width / 1.5 - 100, height - 1000);
     // The grip keeps its size, but not beyond the panes: below them it would

@@ -114,6 +114,9 @@ private:
     void CreateStatusBar();
     void ConnectHandlers();
     void Form_Resize();
+    // Form_Resize's placing of the tree, the list, the grip and the progress
+    // bar in the area they live in.
+    void PlacePanes();
     // The window size the layout rules see (twips): the area the panes live
     // in, with the room the rules keep for frame, menu bar and status bar.
     double LayoutWidth() const;

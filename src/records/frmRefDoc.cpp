@@ -61,8 +61,11 @@ frmRefDoc::frmRefDoc() : RecordWindow(QStringLiteral("frmRefDoc")) {
                                                  ui::TwipsToPixelsY(kDesignHeight) +
                                                  sbStatus->sizeHint().height());
     // The area also changes without the window, when a bar changes height.
+    // Only the controls follow it: the window itself is not resized while
+    // its layout is placing the area, which would leave the status bar where
+    // the unfinished pass puts it.
     new ui::EventHook(client, [this](QEvent* event) {
-        if (event->type() == QEvent::Resize) LayoutControls();
+        if (event->type() == QEvent::Resize) PlaceControls();
         return false;
     });
 }
@@ -223,18 +226,29 @@ void frmRefDoc::LayoutControls() {
     if (isMinimized()) return;
     // A failure ends the layout; what was moved stays moved.
     IgnoringFailures([this] {
-        // The least size is the window's own, frame included.
+        // The least size is the window's own, frame included. A maximized
+        // window has the size the window manager gives it, and on its way
+        // there it may still report an earlier, smaller one: setting a size
+        // would undo the maximizing.
         double width = ui::WindowWidthTwips(this);
         double height = ui::WindowHeightTwips(this);
+        const bool free = !(windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen));
         // Compared in pixels: a window already at the minimum is not too small.
-        const bool narrow = ui::TwipsToPixelsX(width) < ui::TwipsToPixelsX(kMinSize);
-        const bool low = ui::TwipsToPixelsY(height) < ui::TwipsToPixelsY(kMinSize);
+        const bool narrow = free && ui::TwipsToPixelsX(width) < ui::TwipsToPixelsX(kMinSize);
+        const bool low = free && ui::TwipsToPixelsY(height) < ui::TwipsToPixelsY(kMinSize);
         if (narrow) width = kMinSize;
         if (low) height = kMinSize;
         if (narrow || low) {
             ui::ResizeWindowTwips(this, width, height);
             layout()->activate();  // the client area follows at once
         }
+    });
+    PlaceControls();
+}
+
+void frmRefDoc::PlaceControls() {
+    if (isMinimized()) return;
+    IgnoringFailures([this] {
         const QRectF area = ui::GeometryTwips(client);
         const double innerWidth = area.width();
         const double innerHeight = area.height();

@@ -36,4 +36,6 @@ private:
     void CreateMenus();
     void CreateControls();
     void LayoutControls();
+    // LayoutControls' placing of the controls in the area between the bars.
+    void PlaceControls();
 };

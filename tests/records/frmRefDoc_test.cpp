@@ -196,6 +196,12 @@ TEST_F(RefDocTest, LayoutKeepsTheMinimumAndFollowsTheSize) {
     QCoreApplication::processEvents();
     EXPECT_GE(ui::TwipsToPixelsX(ui::WindowWidthTwips(w)), ui::TwipsToPixelsX(7000));
     EXPECT_NEAR(ui::WindowHeightTwips(w), 9000, 30);
+    ui::ResizeWindowTwips(w, 5000, 5000);
+    // At once, with no later pass of the layout to mend it: the status bar
+    // has gone along to the new bottom, and the controls with it.
+    EXPECT_EQ(w->sbStatus->geometry().bottom(), w->rect().bottom());
+    EXPECT_TRUE(testsupport::ControlsOutsideTheArea(w).isEmpty())
+        << testsupport::ControlsOutsideTheArea(w).join(QLatin1Char('\n')).toStdString();
 
     // The rules see the area between menu bar and status bar as the inner
     // size, and that area grown by 100 across and 450 down as the outer.
