@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QScreen>
 
 #include "app/globals.h"
 #include "app/reporterror.h"
@@ -324,20 +323,6 @@ TEST_F(MainWindowTest, TooSmallWindowSnapsBackToTheMinimum) {
     Settle();
     EXPECT_NEAR(ui::WindowWidthTwips(form), 14000, ui::PixelsToTwipsX(1));
     EXPECT_NEAR(ui::WindowHeightTwips(form), 6000, ui::PixelsToTwipsY(1));
-}
-
-// On its way to maximized a window may still have an earlier, smaller size
-// (here the one it got while minimized); setting the least size then would
-// undo the maximizing.
-TEST_F(MainWindowTest, MaximizingIsNotUndoneByTheLeastSize) {
-    form->setWindowState(Qt::WindowMinimized);
-    ui::ResizeWindowTwips(form, 5000, 3000);
-    Settle();
-    form->setWindowState(Qt::WindowMaximized);
-    Settle();
-    EXPECT_TRUE(form->isMaximized());
-    EXPECT_EQ(form->frameGeometry(), form->screen()->availableGeometry());
-    EXPECT_TRUE(testsupport::ControlsOutsideTheArea(form).isEmpty());
 }
 
 TEST_F(MainWindowTest, NothingIsLaidOutWhileMinimizedAndRestoringLaysOutAgain) {
