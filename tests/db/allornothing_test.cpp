@@ -11,6 +11,8 @@
 #include <QDir>
 #include <QPointer>
 #include <functional>
+#include <utility>
+#include <vector>
 
 #include "app/globals.h"
 #include "links/links.h"
@@ -130,14 +132,21 @@ protected:
         }
         ASSERT_NE(Snapshot(), before) << "the command changed nothing";
         ASSERT_GE(writes, 3) << "BEGIN, a row, COMMIT at the least";
-        for (int nth = 1; nth <= writes; ++nth) {
-            SCOPED_TRACE(testing::Message() << "write " << nth << " of " << writes << " fails");
+        // Every write on a full disk; the first on a read-only file and on
+        // a file another instance holds locked.
+        std::vector<std::pair<int, int>> faultsToTry;
+        for (int nth = 1; nth <= writes; ++nth) faultsToTry.emplace_back(nth, SQLITE_FULL);
+        faultsToTry.emplace_back(1, SQLITE_READONLY);
+        faultsToTry.emplace_back(1, SQLITE_BUSY);
+        for (const auto& [nth, code] : faultsToTry) {
+            SCOPED_TRACE(testing::Message()
+                         << "write " << nth << " of " << writes << " fails with " << code);
             OpenFresh();
             c.prepare(form);
             ui::Responder script;
             c.answers(script);
             script.answerMsgBox(ui::mb::OK);  // the failure report
-            faults::FailWrite(nth, SQLITE_FULL);
+            faults::FailWrite(nth, code);
             c.run(form);
             faults::Reset();
             EXPECT_EQ(Snapshot(), before);
