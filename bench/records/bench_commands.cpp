@@ -73,7 +73,9 @@ void BM_RegisterDefinitionWith3Classifications(benchmark::State& state) {
         CreateRegisterForm(QStringLiteral("M"));
         auto* w = qobject_cast<frmMainData*>(ui::Forms::All().back());
         if (!w) {
-            state.SkipWithError("no registration window");
+            const auto boxes = gResponder->msgBoxes();
+            const QString last = boxes.empty() ? QString() : boxes.back().text;
+            state.SkipWithError(qPrintable(QStringLiteral("no registration window: ") + last));
             break;
         }
         w->txtFields[0].SetText(QStringLiteral("新しい語%1").arg(n++));
