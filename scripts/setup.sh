@@ -12,7 +12,7 @@ mode=${1:-run}
 
 run_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev
   libgl-dev xdg-utils fonts-noto-cjk qt6-translations-l10n)
-test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick)
+test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick openbox)
 fuzz_packages=(clang libclang-rt-14-dev)
 
 packages=("${run_packages[@]}")
