@@ -161,3 +161,20 @@ TEST(Twips, FollowTheScreensLogicalDpi) {
     EXPECT_NEAR(WindowWidthTwips(&window), 7200, PixelsToTwipsX(1));
     EXPECT_NEAR(WindowHeightTwips(&window), 4320, PixelsToTwipsY(1));
 }
+
+// The frame is unknown until the window is shown; the first outer size is
+// set again once it is known, and only then.
+TEST(Twips, AFirstOuterSizeCountsTheFrameOnceItIsKnown) {
+    QWidget window;
+    SetInitialWindowSizeTwips(&window, 7200, 4320);
+    window.show();
+    QCoreApplication::processEvents();
+    ASSERT_NE(window.frameGeometry().size(), window.geometry().size()) << "no frame to count";
+    EXPECT_EQ(window.frameGeometry().size(), QSize(TwipsToPixelsX(7200), TwipsToPixelsY(4320)));
+
+    window.resize(300, 200);  // the user's size from then on
+    window.hide();
+    window.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window.size(), QSize(300, 200));
+}
