@@ -64,7 +64,10 @@ void BM_DeleteItemWith100LinksAnd3Classifications(benchmark::State& state) {
     }
     state.counters["boxes"] = double(gResponder->msgBoxes().size());
 }
-BENCHMARK(BM_DeleteItemWith100LinksAnd3Classifications)->Unit(benchmark::kMillisecond);
+// Fixed counts: a day has 999 Object_IDs of a kind.
+BENCHMARK(BM_DeleteItemWith100LinksAnd3Classifications)
+    ->Iterations(100)
+    ->Unit(benchmark::kMillisecond);
 
 void BM_RegisterDefinitionWith3Classifications(benchmark::State& state) {
     int n = 0;
@@ -92,7 +95,9 @@ void BM_RegisterDefinitionWith3Classifications(benchmark::State& state) {
     }
     state.counters["boxes"] = double(gResponder->msgBoxes().size());
 }
-BENCHMARK(BM_RegisterDefinitionWith3Classifications)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RegisterDefinitionWith3Classifications)
+    ->Iterations(300)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
