@@ -4,12 +4,13 @@
 #include <QFileInfo>
 
 #include "platform/eventlog.h"
-#include "scoped_env.h"
 #include "support/fixtures.h"
+#include "support/scoped_env.h"
 
 using platform::EventLogPath;
 using platform::WriteEventLog;
 using testsupport::ReadAll;
+using testsupport::ScopedEnv;
 using testsupport::WriteAll;
 
 namespace {
@@ -65,5 +66,21 @@ TEST_F(EventLogTest, UnwritableLocationGivesFalse) {
     }
     EXPECT_EQ(ReadAll(path(QStringLiteral("plainfile"))), QByteArrayLiteral("x"));
 }
+
+}  // namespace
+
+namespace {
+
+// Each test has a state folder of its own: whichever of these runs second in
+// one process still finds the log empty.
+class OwnStateHomeTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(OwnStateHomeTest, StartsWithAnEmptyLog) {
+    EXPECT_TRUE(testsupport::EventLogLines().isEmpty());
+    EXPECT_TRUE(WriteEventLog(QStringLiteral("line of test %1").arg(GetParam())));
+    EXPECT_EQ(testsupport::EventLogLines().size(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoTests, OwnStateHomeTest, ::testing::Values(1, 2));
 
 }  // namespace

@@ -6,12 +6,13 @@
 #include <QTest>
 
 #include "platform/shell.h"
-#include "scoped_env.h"
 #include "support/fixtures.h"
+#include "support/scoped_env.h"
 
 using platform::SetShellOpener;
 using platform::ShellOpen;
 using testsupport::ReadAll;
+using testsupport::ScopedEnv;
 using testsupport::WriteAll;
 
 namespace {

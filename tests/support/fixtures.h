@@ -27,7 +27,12 @@ protected:
 QByteArray ReadAll(const QString& path);
 void WriteAll(const QString& path, const QByteArray& bytes);
 
-// The event log lines written so far in this test process.
+// The event log lines written so far in this test.
 QStringList EventLogLines();
+
+// Gives every test a state folder of its own (XDG_STATE_HOME), so that the
+// event log a test reads holds only that test's lines whatever ran before it
+// in the same process. Called by the test mains.
+void GiveEveryTestItsOwnStateHome();
 
 }  // namespace testsupport

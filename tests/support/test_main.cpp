@@ -1,7 +1,7 @@
 // The main of every test executable: a QApplication on the offscreen
-// platform, the event log in a temporary folder, timers that only tick when
-// a test says so, and any unscripted message box, or any box shown while a
-// transaction is open, turned into a test failure.
+// platform, the event log in a temporary folder of each test, timers that
+// only tick when a test says so, and any unscripted message box, or any box
+// shown while a transaction is open, turned into a test failure.
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,7 @@
 #include "platform/db/transaction.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/timer.h"
+#include "support/fixtures.h"
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -29,5 +30,6 @@ int main(int argc, char** argv) {
                    : QString();
     });
     ::testing::InitGoogleTest(&argc, argv);
+    testsupport::GiveEveryTestItsOwnStateHome();
     return RUN_ALL_TESTS();
 }

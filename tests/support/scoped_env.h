@@ -1,10 +1,12 @@
 #pragma once
-// Sets environment variables for one test and puts the old values back.
+// Sets environment variables for a scope and puts the old values back.
 
 #include <QByteArray>
 #include <optional>
 #include <utility>
 #include <vector>
+
+namespace testsupport {
 
 class ScopedEnv {
 public:
@@ -34,3 +36,5 @@ public:
 private:
     std::vector<std::pair<QByteArray, std::optional<QByteArray>>> m_saved;
 };
+
+}  // namespace testsupport
