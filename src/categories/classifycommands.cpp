@@ -1,5 +1,4 @@
-// The main window's classification commands: classifying items by dropping
-// them on a category node, and removing classifications of the listed items.
+#include "categories/classifycommands.h"
 
 #include "app/globals.h"
 #include "app/handler.h"
@@ -7,7 +6,6 @@
 #include "db/lookups.h"
 #include "db/required.h"
 #include "db/transaction.h"
-#include "mainwin/frmMainMenu.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 
@@ -23,66 +21,64 @@ constexpr int kObjectIdLength = 12;
 
 }  // namespace
 
-void frmMainMenu::tvwCategory_OLEDragDrop(const QString& text, const QString& key) {
-    WithHandler(QStringLiteral("tvwCategory_OLEDragDrop"), [&] {
-        // A drop beside every node has no node to classify into.
-        if (key.isEmpty()) throw platform::Failure(platform::errnum::ObjectNotSet);
-        if (tvwCategory->IndexOf(key) <= kFixedNodes) {
-            ui::MsgBox(QStringLiteral("選択された項目はカテゴリではありません｡"), ui::mb::OKOnly);
-            return;
-        }
-        // A text that names no stored item classifies nothing: a row of
-        // Category would otherwise point at no item.
-        if (text.size() != kObjectIdLength || !IsStoredItem(text)) return;
-
-        const QString nodeText = tvwCategory->Text(key);
-        // The selection of the list counts only when the dragged item is one
-        // of the selected rows; an item dragged from another window is
-        // classified alone.
-        bool fromSelection = false;
-        if (CheckMultiSelect()) {
-            for (int row = 0; row < lsvData->Count() && !fromSelection; ++row)
-                fromSelection = lsvData->Selected(row) && lsvData->SubItem(row, kIdColumn) == text;
-        }
-        if (!fromSelection) {
-            const QString name = GetDataName(text);
-            if (ui::MsgBox(QStringLiteral("[ ") + name + QStringLiteral(" ] を[ ") + nodeText +
-                               QStringLiteral(" ]へ分類してもよろしいですか"),
-                           ui::mb::OKCancel) == ui::mb::OK)
-                ClassifyCategory(key, text);
-            return;
-        }
-        if (ui::MsgBox(QStringLiteral("選択された複数のデータを [ ") + nodeText +
-                           QStringLiteral(" ] に分類してもよろしいですか。"),
-                       ui::mb::OKCancel) != ui::mb::OK)
-            return;
-        auto transaction = BeginTransaction();
-        for (int row = 0; row < lsvData->Count(); ++row)
-            if (lsvData->Selected(row)) ClassifyCategory(key, lsvData->SubItem(row, kIdColumn));
-        transaction.Commit();
-    });
-    tvwCategory->SetDropHighlight({});
-}
-
-void frmMainMenu::mnuDataCategoryDelete_Click() {
-    const QString key = tvwCategory->SelectedKey();
-    if (tvwCategory->IndexOf(key) <= kFixedNodes) {
-        ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
+void ClassifyDropped(const ui::TreeView& tree, const ui::ListView& list, const QString& text,
+                     const QString& key) {
+    // A drop beside every node has no node to classify into.
+    if (key.isEmpty()) throw platform::Failure(platform::errnum::ObjectNotSet);
+    if (tree.IndexOf(key) <= kFixedNodes) {
+        ui::MsgBox(QStringLiteral("選択された項目はカテゴリではありません｡"), ui::mb::OKOnly);
         return;
     }
-    if (lsvData->Count() == 0) {
-        ui::MsgBox(QStringLiteral("データが選択されていません。"), ui::mb::OKOnly);
+    // A text that names no stored item classifies nothing: a row of
+    // Category would otherwise point at no item.
+    if (text.size() != kObjectIdLength || !IsStoredItem(text)) return;
+
+    const QString nodeText = tree.Text(key);
+    // The selection of the list counts only when the dragged item is one
+    // of the selected rows; an item dragged from another window is
+    // classified alone.
+    bool fromSelection = false;
+    if (list.SelectedCount() >= 2) {
+        for (int row = 0; row < list.Count() && !fromSelection; ++row)
+            fromSelection = list.Selected(row) && list.SubItem(row, kIdColumn) == text;
+    }
+    if (!fromSelection) {
+        const QString name = GetDataName(text);
+        if (ui::MsgBox(QStringLiteral("[ ") + name + QStringLiteral(" ] を[ ") + nodeText +
+                           QStringLiteral(" ]へ分類してもよろしいですか"),
+                       ui::mb::OKCancel) == ui::mb::OK)
+            ClassifyCategory(key, text);
         return;
+    }
+    if (ui::MsgBox(QStringLiteral("選択された複数のデータを [ ") + nodeText +
+                       QStringLiteral(" ] に分類してもよろしいですか。"),
+                   ui::mb::OKCancel) != ui::mb::OK)
+        return;
+    auto transaction = BeginTransaction();
+    for (int row = 0; row < list.Count(); ++row)
+        if (list.Selected(row)) ClassifyCategory(key, list.SubItem(row, kIdColumn));
+    transaction.Commit();
+}
+
+bool DeleteListedClassifications(const ui::TreeView& tree, ui::ListView& list) {
+    const QString key = tree.SelectedKey();
+    if (tree.IndexOf(key) <= kFixedNodes) {
+        ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
+        return false;
+    }
+    if (list.Count() == 0) {
+        ui::MsgBox(QStringLiteral("データが選択されていません。"), ui::mb::OKOnly);
+        return false;
     }
     // The list of a category holds the items of its descendants as well.
     const QString under = QStringLiteral("Category_ID Like '") + CriteriaValue(key) +
                           QStringLiteral("*' AND Object_ID = '");
     {
         auto transaction = BeginTransaction();
-        for (int row = 0; row < lsvData->Count(); ++row) {
-            if (!lsvData->Selected(row)) continue;
+        for (int row = 0; row < list.Count(); ++row) {
+            if (!list.Selected(row)) continue;
             const RecordsetPtr found = GetFilterResult(
-                grsCategory, under + CriteriaValue(lsvData->SubItem(row, kIdColumn)) + u'\'');
+                grsCategory, under + CriteriaValue(list.SubItem(row, kIdColumn)) + u'\'');
             auto& rows = Required(found);
             // A row listed before a change made elsewhere may have no
             // classification left here; it leaves the list all the same.
@@ -94,7 +90,7 @@ void frmMainMenu::mnuDataCategoryDelete_Click() {
         transaction.Commit();
     }
     // The list changes only once the rows are gone from the file.
-    for (int row = lsvData->Count() - 1; row >= 0; --row)
-        if (lsvData->Selected(row)) lsvData->Remove(row);
-    WriteListCount();
+    for (int row = list.Count() - 1; row >= 0; --row)
+        if (list.Selected(row)) list.Remove(row);
+    return true;
 }

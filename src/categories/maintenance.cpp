@@ -2,11 +2,9 @@
 
 #include "app/globals.h"
 #include "app/handler.h"
-#include "db/dbfile.h"
 #include "db/lookups.h"
 #include "db/required.h"
 #include "db/transaction.h"
-#include "mainwin/frmMainMenu.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/treeview.h"
@@ -49,107 +47,103 @@ QString SelectedNode(const platform::ui::TreeView& tree) {
 
 }  // namespace
 
-QString frmMainMenu::GetNewCategory_ID(const QString& strUnderID, bool blnRoot) {
+QString GetNewCategory_ID(const ui::TreeView& tree, const QString& strUnderID, bool blnRoot) {
     for (char32_t code = kFirstCode; code <= 0xFFFF; ++code) {
         if (!UsableCode(code)) continue;
         const QString level(QChar(static_cast<char16_t>(code)));
         const QString candidate = blnRoot ? level : strUnderID + u'-' + level;
-        if (GetNodeIndex(candidate) == 0) return candidate;
+        if (tree.IndexOf(candidate) == 0) return candidate;
     }
     throw platform::Failure(platform::errnum::Overflow);
 }
 
-void frmMainMenu::mnuCategoryEntry_Click() {
-    WithHandler(QStringLiteral("mnuCategoryEntry_Click"), [this] {
-        const QString selected = SelectedNode(*tvwCategory);
-        const bool root = tvwCategory->IndexOf(selected) <= kFixedNodes;
-        const QString question = root ? QStringLiteral("新規にカテゴリを登録しますか。")
-                                      : tvwCategory->Text(selected) +
-                                            QStringLiteral("の下に新規のカテゴリを登録しますか。");
-        if (ui::MsgBox(question, ui::mb::OKCancel) == ui::mb::Cancel) return;
-        const QString parentKey = root ? kCategoryRoot : selected;
+void EnterCategory(ui::TreeView& tree) {
+    const QString selected = SelectedNode(tree);
+    const bool root = tree.IndexOf(selected) <= kFixedNodes;
+    const QString question =
+        root ? QStringLiteral("新規にカテゴリを登録しますか。")
+             : tree.Text(selected) + QStringLiteral("の下に新規のカテゴリを登録しますか。");
+    if (ui::MsgBox(question, ui::mb::OKCancel) == ui::mb::Cancel) return;
+    const QString parentKey = root ? kCategoryRoot : selected;
 
-        const QString name = ui::InputBox(kEnterName);
-        if (name.isEmpty()) {
-            ui::MsgBox(kEnterName, ui::mb::OKOnly);
-            return;
-        }
-        const QString id = GetNewCategory_ID(parentKey, root);
-        {
-            auto transaction = BeginTransaction();
-            auto& rs = Required(grsCategory_ID);
-            rs.AddNew();
-            rs.SetValue(0, id);
+    const QString name = ui::InputBox(kEnterName);
+    if (name.isEmpty()) {
+        ui::MsgBox(kEnterName, ui::mb::OKOnly);
+        return;
+    }
+    const QString id = GetNewCategory_ID(tree, parentKey, root);
+    {
+        auto transaction = BeginTransaction();
+        auto& rs = Required(grsCategory_ID);
+        rs.AddNew();
+        rs.SetValue(0, id);
+        rs.SetValue(1, name);
+        rs.Update();
+        transaction.Commit();
+    }
+
+    tree.Add(parentKey, id, name);
+    // The selected node opens, whatever it is; "分類別" keeps the state
+    // the user left it in.
+    tree.SetExpanded(selected, true);
+}
+
+void RenameCategory(ui::TreeView& tree) {
+    const QString key = tree.SelectedKey();
+    if (tree.IndexOf(key) <= kFixedNodes) {
+        ui::MsgBox(QStringLiteral("指定された項目はカテゴリではありません。"), ui::mb::OKOnly);
+        return;
+    }
+    const QString current = tree.Text(key);
+    if (ui::MsgBox(
+            QStringLiteral("カテゴリ：") + current + QStringLiteral("の名称を変更しますか。"),
+            ui::mb::OKCancel) == ui::mb::Cancel)
+        return;
+    const QString name =
+        ui::InputBox(QStringLiteral("新しいカテゴリ名を入力して下さい。"), QString(), current);
+    if (name.isEmpty()) {
+        ui::MsgBox(QStringLiteral("カテゴリ名が入力されていません。"), ui::mb::OKOnly);
+        return;
+    }
+
+    bool found = false;
+    {
+        auto transaction = BeginTransaction();
+        auto& rs = Required(grsCategory_ID);
+        rs.FindFirst(IdCriteria(key));
+        found = !rs.NoMatch();
+        if (found) {
+            rs.Edit();
+            rs.SetValue(0, key);
             rs.SetValue(1, name);
             rs.Update();
-            transaction.Commit();
         }
-
-        tvwCategory->Add(parentKey, id, name);
-        // The selected node opens, whatever it is; "分類別" keeps the state
-        // the user left it in.
-        tvwCategory->SetExpanded(selected, true);
-    });
-}
-
-void frmMainMenu::mnuCategoryRename_Click() {
-    WithHandler(QStringLiteral("mnuCategoryRename_Click"), [this] {
-        const QString key = tvwCategory->SelectedKey();
-        if (tvwCategory->IndexOf(key) <= kFixedNodes) {
-            ui::MsgBox(QStringLiteral("指定された項目はカテゴリではありません。"), ui::mb::OKOnly);
-            return;
-        }
-        const QString current = tvwCategory->Text(key);
-        if (ui::MsgBox(
-                QStringLiteral("カテゴリ：") + current + QStringLiteral("の名称を変更しますか。"),
-                ui::mb::OKCancel) == ui::mb::Cancel)
-            return;
-        const QString name =
-            ui::InputBox(QStringLiteral("新しいカテゴリ名を入力して下さい。"), QString(), current);
-        if (name.isEmpty()) {
-            ui::MsgBox(QStringLiteral("カテゴリ名が入力されていません。"), ui::mb::OKOnly);
-            return;
-        }
-
-        bool found = false;
-        {
-            auto transaction = BeginTransaction();
-            auto& rs = Required(grsCategory_ID);
-            rs.FindFirst(IdCriteria(key));
-            found = !rs.NoMatch();
-            if (found) {
-                rs.Edit();
-                rs.SetValue(0, key);
-                rs.SetValue(1, name);
-                rs.Update();
-            }
-            transaction.Commit();
-        }
-        if (!found) {
-            ui::MsgBox(kInconsistent, ui::mb::OKOnly);
-            return;
-        }
-        tvwCategory->SetText(key, name);
-    });
-}
-
-void frmMainMenu::mnuCategoryDelete_Click() {
-    const QString key = SelectedNode(*tvwCategory);
-    if (tvwCategory->IndexOf(key) <= kFixedNodes) {
-        ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
+        transaction.Commit();
+    }
+    if (!found) {
+        ui::MsgBox(kInconsistent, ui::mb::OKOnly);
         return;
     }
-    if (!tvwCategory->ChildKeys(key).isEmpty()) {
+    tree.SetText(key, name);
+}
+
+bool DeleteSelectedCategory(ui::TreeView& tree) {
+    const QString key = SelectedNode(tree);
+    if (tree.IndexOf(key) <= kFixedNodes) {
+        ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
+        return false;
+    }
+    if (!tree.ChildKeys(key).isEmpty()) {
         ui::MsgBox(QStringLiteral("サブカテゴリが存在します。先にサブカテゴリを削除して下さい。"),
                    ui::mb::OKOnly);
-        return;
+        return false;
     }
-    if (!DeleteCategory(key, 1)) return;
-    // The list showed the deleted category; it now shows its parent's items.
-    const QString parent = tvwCategory->ParentKey(key);
-    tvwCategory->Remove(key);
-    tvwCategory->Select(parent);
-    SetDataList();
+    if (!DeleteCategory(key, 1)) return false;
+    // The list showed the deleted category; it is to show its parent's items.
+    const QString parent = tree.ParentKey(key);
+    tree.Remove(key);
+    tree.Select(parent);
+    return true;
 }
 
 bool DeleteCategory(const QString& id, int mode) {

@@ -1,6 +1,6 @@
 // The main window's data commands: opening the current row's item, starting
 // registrations, closing the record windows, and the keys, clicks, context
-// menus and drags of the list and the tree that lead to them.
+// menus and drags of the list that lead to them.
 
 #include "app/globals.h"
 #include "app/handler.h"
@@ -101,10 +101,6 @@ void frmMainMenu::mnuDataDelete_Click() {
     });
 }
 
-// The category commands (mnuCategoryEntry_Click, mnuCategoryRename_Click,
-// mnuCategoryDelete_Click, mnuDataCategoryDelete_Click and the drop on the
-// tree) live with the categories, in src/categories.
-
 // Reached first for every key of the window (key preview), so the console
 // key is taken here once and never reaches the tree or the list. Shift
 // alone: with Ctrl or Alt as well it is no console key.
@@ -161,19 +157,6 @@ QString frmMainMenu::lsvData_OLEStartDrag() const {
         if (row >= 0) id = lsvData->SubItem(row, kIdColumn);
     });
     return id;
-}
-
-// --- The tree ----------------------------------------------------------------
-
-void frmMainMenu::tvwCategory_KeyDown(int keyCode, int shift) {
-    Form_KeyDown(keyCode, shift);
-}
-
-// The category commands act on the selected node, whatever lies under the
-// mouse.
-void frmMainMenu::tvwCategory_MouseDown(int button, int shift, int x, int y) {
-    if (!TreeHoldsNode() || button != 2) return;
-    popupMenu(mnuCategory, tvwCategory->viewport()->mapToGlobal(QPoint(x, y)));
 }
 
 bool frmMainMenu::CheckMultiSelect() const {

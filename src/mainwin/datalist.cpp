@@ -197,30 +197,6 @@ void frmMainMenu::WriteListCount() {
     sbStatus->SetText(2, kCountText + QString::number(lsvData->Count()));
 }
 
-void frmMainMenu::tvwCategory_KeyUp(int keyCode, int shift) {
-    if (tvwCategory->Count() == 0) return;
-    switch (keyCode) {
-        case ui::key::Left:
-        case ui::key::Up:
-        case ui::key::Right:
-        case ui::key::Down:
-        case ui::key::Space:
-        case ui::key::End:
-        case ui::key::Home:
-            SetDataList();
-            WriteListCount();
-            break;
-        case ui::key::Delete:
-            mnuCategoryDelete_Click();
-            break;
-        case ui::key::Insert:
-            mnuCategoryEntry_Click();
-            break;
-        default:
-            break;
-    }
-}
-
 void frmMainMenu::lsvData_ColumnClick(int column) {
     lsvData->SetSortKey(column);
 }

@@ -7,13 +7,18 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "app/frmSplash.h"
 #include "app/handler.h"
 #include "app/titles.h"
 #include "db/dbfile.h"
+#include "info/documents.h"
+#include "info/frmEntryInfo.h"
+#include "info/frmLinkList.h"
 #include "mainwin/datalist.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/twips.h"
+#include "search/frmFind.h"
 
 namespace ui = platform::ui;
 using platform::ui::AddItem;
@@ -451,4 +456,32 @@ void frmMainMenu::mnuFileOpen_Click() {
     }
     // Also after a failed open, which has emptied the list.
     WriteListCount();
+}
+
+// --- Search and information menus ---------------------------------------------
+
+// An open search window comes forward with the text and kinds it holds.
+void frmMainMenu::mnuFindName_Click() {
+    ui::Forms::Instance<frmFind>()->Show();
+}
+
+void frmMainMenu::mnuInfoLink_Click() {
+    SetLinkInfoList();
+}
+
+// An open window comes forward with the counts it was loaded with.
+void frmMainMenu::mnuInfoEntry_Click() {
+    ui::Forms::Instance<frmEntryInfo>()->Show();
+}
+
+void frmMainMenu::mnuInfoReadme_Click() {
+    OpenDocument(kReadmeFile);
+}
+
+void frmMainMenu::mnuInfoRef_Click() {
+    OpenDocument(kReferenceFile);
+}
+
+void frmMainMenu::mnuInfoSystem_Click() {
+    frmSplash::ShowVersionDisplay();
 }
