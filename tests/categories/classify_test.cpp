@@ -98,10 +98,9 @@ TEST_F(CategoryListTest, FailuresAreReportedUnderEachProceduresName) {
     QStringList locations;
     for (const auto& box : responder.msgBoxes())
         locations << box.text.section(QStringLiteral("LOCATION : "), 1).section(u'\r', 0, 0);
-    EXPECT_EQ(
-        locations,
-        (QStringList{QStringLiteral("ClassifyCategory"), QStringLiteral("GetFilterResult"),
-                     QStringLiteral("DeleteParentCategory")}));
+    EXPECT_EQ(locations,
+              (QStringList{QStringLiteral("ClassifyCategory"), QStringLiteral("GetFilterResult"),
+                           QStringLiteral("DeleteParentCategory")}));
 }
 
 }  // namespace

@@ -295,7 +295,9 @@ TEST_F(ConsoleTest, CategoryAndFileCommandsRunTheirMenuCommands) {
         if (c.answer) responder.answerMsgBox(c.answer);
         QTest::keyClick(form->tvwCategory, Qt::Key_Escape, Qt::ShiftModifier);
         EXPECT_EQ(Boxes(), c.box.isEmpty() ? QStringList() : QStringList{c.box});
-        if (!c.window.isEmpty()) EXPECT_NE(ui::Forms::Find(c.window), nullptr);
+        if (!c.window.isEmpty()) {
+            EXPECT_NE(ui::Forms::Find(c.window), nullptr);
+        }
         EXPECT_EQ(InputBoxes(), 1);
     }
     auto* entry =
