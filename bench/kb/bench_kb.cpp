@@ -14,6 +14,7 @@
 
 #include "app/globals.h"
 #include "db/dbfile.h"
+#include "db/tree.h"
 #include "kb/kbgen.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/ui/dialogs.h"

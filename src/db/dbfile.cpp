@@ -13,14 +13,14 @@
 #include "app/globals.h"
 #include "app/handler.h"
 #include "app/titles.h"
+#include "db/dbfileview.h"
 #include "db/lookups.h"
-#include "mainwin/frmMainMenu.h"
+#include "db/tree.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
-#include "platform/ui/forms.h"
 
 namespace db = platform::db;
 namespace ui = platform::ui;
@@ -50,15 +50,8 @@ const char* const kLinkIndexStatement = "CREATE INDEX Link_Link_Object_ID ON Lin
 namespace {
 
 const QString kLocation = QStringLiteral("OpenDbFile");
-const QString kStatusPanel = QStringLiteral("Status");
 constexpr int kCategoryIdStatement = 5;
 constexpr int kCategoryStatement = 6;
-
-void ShowStatus(frmMainMenu* form, const QString& text) {
-    form->sbStatus->SetText(kStatusPanel, text);
-    // The open blocks the event loop; paint now so that the steps are seen.
-    if (QLabel* panel = form->sbStatus->Panel(kStatusPanel)) panel->repaint();
-}
 
 // --- Creating ---------------------------------------------------------------
 
@@ -157,17 +150,17 @@ struct OpenedTables {
 
 // Everything is opened into locals: a file that fails half-way leaves the
 // knowledge base that was open before untouched.
-OpenedTables OpenTables(frmMainMenu* form, const QString& path) {
+OpenedTables OpenTables(DbFileView& view, const QString& path) {
     OpenedTables t;
     t.database = db::Database::Open(path);
-    ShowStatus(form, QStringLiteral("定義データテーブルを展開中です。"));
+    view.ShowDbStatus(QStringLiteral("定義データテーブルを展開中です。"));
     t.main = t.database->OpenRecordset(QStringLiteral("Main"));
     t.openApp = t.database->OpenRecordset(QStringLiteral("OpenApp"));
-    ShowStatus(form, QStringLiteral("ファイルデータテーブルを展開中です。"));
+    view.ShowDbStatus(QStringLiteral("ファイルデータテーブルを展開中です。"));
     t.refFile = t.database->OpenRecordset(QStringLiteral("RefFile"));
-    ShowStatus(form, QStringLiteral("文献データテーブルを展開中です。"));
+    view.ShowDbStatus(QStringLiteral("文献データテーブルを展開中です。"));
     t.refDoc = t.database->OpenRecordset(QStringLiteral("RefDoc"));
-    ShowStatus(form, QStringLiteral("リンク情報テーブルを展開中です。"));
+    view.ShowDbStatus(QStringLiteral("リンク情報テーブルを展開中です。"));
     t.link = t.database->OpenRecordset(QStringLiteral("Link"));
 
     if (!TableExistCheck(*t.database, QStringLiteral("Category_ID"))) {
@@ -177,9 +170,9 @@ OpenedTables OpenTables(frmMainMenu* form, const QString& path) {
         CreateCategoryTable(*t.database);
     }
 
-    ShowStatus(form, QStringLiteral("カテゴリ情報テーブルを展開中です。"));
+    view.ShowDbStatus(QStringLiteral("カテゴリ情報テーブルを展開中です。"));
     t.categoryId = t.database->OpenRecordset(QStringLiteral("Category_ID"));
-    ShowStatus(form, QStringLiteral("分類情報テーブルを展開中です。"));
+    view.ShowDbStatus(QStringLiteral("分類情報テーブルを展開中です。"));
     t.category = t.database->OpenRecordset(QStringLiteral("Category"));
     return t;
 }
@@ -194,13 +187,6 @@ void MakeShared(OpenedTables&& t) {
     grsLink = std::move(t.link);
     grsCategory_ID = std::move(t.categoryId);
     grsCategory = std::move(t.category);
-}
-
-void EnableDatabaseMenus(frmMainMenu* form) {
-    for (QMenu* menu : {form->mnuData, form->mnuCategory, form->mnuFind, form->mnuInfo})
-        menu->menuAction()->setEnabled(true);
-    form->mnuInfoEntry->setEnabled(true);
-    form->mnuInfoLink->setEnabled(true);
 }
 
 }  // namespace
@@ -235,16 +221,16 @@ bool CreateCategoryTable(db::Database& database) {
 bool OpenDbFile(const QString& path) {
     bool opened = false;
     WithHandler(kLocation, [&] {
-        auto* form = ui::Forms::Instance<frmMainMenu>();
+        DbFileView& view = CurrentDbFileView();
         const QString name = ExtractString(path, QStringLiteral("/"));
-        form->lsvData->Clear();
-        ShowStatus(form,
-                   QStringLiteral("データベース : ") + name + QStringLiteral(" を展開中です。"));
-        MakeShared(OpenTables(form, path));
+        view.DataList().Clear();
+        view.ShowDbStatus(QStringLiteral("データベース : ") + name +
+                          QStringLiteral(" を展開中です。"));
+        MakeShared(OpenTables(view, path));
         gintDbState = 2;
-        EnableDatabaseMenus(form);
-        ShowStatus(form, QStringLiteral("データベース (") + name +
-                             QStringLiteral(")が展開されています｡ "));
+        view.EnableDatabaseMenus();
+        view.ShowDbStatus(QStringLiteral("データベース (") + name +
+                          QStringLiteral(")が展開されています｡ "));
         opened = true;
         CreateCategoryTree();
     });

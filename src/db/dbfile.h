@@ -1,6 +1,6 @@
 #pragma once
-// Creating, opening and converting a knowledge-base file, and building the
-// category tree of the main window from it. Every failure here is reported
+// Creating, opening and converting a knowledge-base file; its progress and
+// state go to the registered DbFileView. Every failure here is reported
 // under "OpenDbFile".
 
 #include <QString>
@@ -30,9 +30,3 @@ bool CreateCategoryTable(platform::db::Database& db);
 bool OpenDbFile(const QString& path);
 // True when the database has a table of exactly this name.
 bool TableExistCheck(const platform::db::Database& db, const QString& name);
-
-// Builds the main window's tree anew from grsCategory_ID.
-void CreateCategoryTree();
-// 1-based position of the node with this key in the main window's tree, 0
-// when there is none. No handler of its own.
-int GetNodeIndex(const QString& key);

@@ -4,13 +4,13 @@
 #include <utility>
 #include <vector>
 
+#include "db/tree.h"
+
 #include "app/globals.h"
 #include "app/handler.h"
-#include "db/dbfile.h"
+#include "db/dbfileview.h"
 #include "db/required.h"
-#include "mainwin/frmMainMenu.h"
 #include "platform/db/recordset.h"
-#include "platform/ui/forms.h"
 
 namespace ui = platform::ui;
 
@@ -57,57 +57,63 @@ std::vector<Category> ReadCategories(platform::db::Recordset& rs) {
 // the tree; should the ancestor's record still come, it renames that node.
 // Any other node under the same key (a fixed one) is never taken over: the
 // addition fails as a taken key does.
-void AddCategoryNode(ui::TreeView* tree, const Category& category, QSet<QString>& placeholders) {
+void AddCategoryNode(ui::TreeView& tree, const Category& category, QSet<QString>& placeholders) {
     const auto& [id, name] = category;
     QString parent = kCategoryKey;
     for (qsizetype dash = id.indexOf(u'-'); dash >= 0; dash = id.indexOf(u'-', dash + 1)) {
         const QString prefix = id.left(dash);
-        if (GetNodeIndex(prefix) == 0) {
-            tree->Add(parent, prefix, name);
+        if (tree.IndexOf(prefix) == 0) {
+            tree.Add(parent, prefix, name);
             placeholders.insert(prefix);
         }
         parent = prefix;
     }
     if (placeholders.remove(id))
-        tree->SetText(id, name);
+        tree.SetText(id, name);
     else
-        tree->Add(parent, id, name);
+        tree.Add(parent, id, name);
 }
 
 }  // namespace
 
 void CreateCategoryTree() {
-    WithHandler(QStringLiteral("OpenDbFile"), [] {
-        auto* form = ui::Forms::Instance<frmMainMenu>();
-        ui::TreeView* tree = form->tvwCategory;
-        ui::ProgressBar* progress = form->pgbMain;
-        tree->Clear();
+    DbFileView* shown = nullptr;
+    WithHandler(QStringLiteral("OpenDbFile"), [&] {
+        DbFileView& view = CurrentDbFileView();
+        shown = &view;
+        ui::TreeView& tree = view.CategoryTree();
+        ui::ProgressBar& progress = view.TreeProgress();
+        tree.Clear();
         for (const FixedNode& node : kFixedNodes)
-            tree->Add(QString::fromUtf16(node.parent), QString::fromUtf16(node.key),
-                      QString::fromUtf16(node.text));
+            tree.Add(QString::fromUtf16(node.parent), QString::fromUtf16(node.key),
+                     QString::fromUtf16(node.text));
 
         auto& rs = Required(grsCategory_ID);
         const long count = rs.RecordCount();
         if (count > 0) {
-            progress->SetMax(static_cast<int>(count));
-            progress->setVisible(true);
-            progress->SetMin(0);
+            progress.SetMax(static_cast<int>(count));
+            progress.setVisible(true);
+            progress.SetMin(0);
             const std::vector<Category> categories = ReadCategories(rs);
             QSet<QString> placeholders;
             int done = 0;
             for (const Category& category : categories) {
-                progress->SetValue(++done);
+                progress.SetValue(++done);
                 AddCategoryNode(tree, category, placeholders);
             }
         }
-        tree->SetExpanded(kDivKey, true);
-        tree->SetExpanded(kCategoryKey, true);
-        tree->Select(kDivKey);
+        tree.SetExpanded(kDivKey, true);
+        tree.SetExpanded(kCategoryKey, true);
+        tree.Select(kDivKey);
     });
     // Also after a failure: a bar left standing would claim work goes on.
-    ui::Forms::Instance<frmMainMenu>()->pgbMain->setVisible(false);
+    if (shown) shown->TreeProgress().setVisible(false);
 }
 
 int GetNodeIndex(const QString& key) {
-    return ui::Forms::Instance<frmMainMenu>()->tvwCategory->IndexOf(key);
+    return CategoryTreeView().IndexOf(key);
+}
+
+ui::TreeView& CategoryTreeView() {
+    return CurrentDbFileView().CategoryTree();
 }

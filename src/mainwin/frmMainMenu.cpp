@@ -11,6 +11,7 @@
 #include "app/handler.h"
 #include "app/titles.h"
 #include "db/dbfile.h"
+#include "db/dbfileview.h"
 #include "info/documents.h"
 #include "info/frmEntryInfo.h"
 #include "info/frmLinkList.h"
@@ -151,6 +152,38 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
         if (event->type() == QEvent::Resize) PlacePanes();
         return false;
     });
+    RegisterDbFileView(this);
+}
+
+frmMainMenu::~frmMainMenu() {
+    UnregisterDbFileView(this);
+}
+
+// --- What the opening of a database shows -------------------------------------
+
+void frmMainMenu::ShowDbStatus(const QString& text) {
+    sbStatus->SetText(kStatusKey, text);
+    // The open blocks the event loop; paint now so that the steps are seen.
+    if (QLabel* panel = sbStatus->Panel(kStatusKey)) panel->repaint();
+}
+
+void frmMainMenu::EnableDatabaseMenus() {
+    for (QMenu* menu : {mnuData, mnuCategory, mnuFind, mnuInfo})
+        menu->menuAction()->setEnabled(true);
+    mnuInfoEntry->setEnabled(true);
+    mnuInfoLink->setEnabled(true);
+}
+
+ui::ListView& frmMainMenu::DataList() {
+    return *lsvData;
+}
+
+ui::TreeView& frmMainMenu::CategoryTree() {
+    return *tvwCategory;
+}
+
+ui::ProgressBar& frmMainMenu::TreeProgress() {
+    return *pgbMain;
 }
 
 void frmMainMenu::CreateMenus() {

@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/globals.h"
+#include "db/dbfileview.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/listview.h"
@@ -19,10 +20,11 @@
 #include "platform/ui/statusbar.h"
 #include "platform/ui/treeview.h"
 
-class frmMainMenu : public platform::ui::Form {
+class frmMainMenu : public platform::ui::Form, public DbFileView {
     Q_OBJECT
 public:
     frmMainMenu();
+    ~frmMainMenu() override;
 
     // Controls.
     platform::ui::TreeView* tvwCategory;
@@ -97,6 +99,13 @@ public:
     // The ID of a new category under strUnderID (blnRoot: at the top level):
     // the first level code from "A" on that no node of the tree carries.
     QString GetNewCategory_ID(const QString& strUnderID, bool blnRoot);
+
+    // What the opening of a database and the tree build show.
+    void ShowDbStatus(const QString& text) override;
+    void EnableDatabaseMenus() override;
+    platform::ui::ListView& DataList() override;
+    platform::ui::TreeView& CategoryTree() override;
+    platform::ui::ProgressBar& TreeProgress() override;
 
     // Shows a context menu at a global position without waiting for it;
     // tests put a recorder here.

@@ -10,6 +10,7 @@
 #include "app/globals.h"
 #include "db/dbfile.h"
 #include "db/lookups.h"
+#include "db/tree.h"
 #include "kbfiles.h"
 #include "platform/db/database.h"
 #include "platform/db/dberrors.h"

@@ -2,6 +2,7 @@
 
 #include "app/globals.h"
 #include "db/dbfile.h"
+#include "db/tree.h"
 #include "kbfiles.h"
 
 using namespace kbtest;
