@@ -5,9 +5,8 @@
 #include "db/lookups.h"
 #include "db/required.h"
 #include "db/transaction.h"
-#include "mainwin/frmMainMenu.h"
+#include "db/tree.h"
 #include "platform/ui/forms.h"
-#include "records/recordwindow.h"
 
 namespace ui = platform::ui;
 
@@ -23,15 +22,15 @@ QString ClassificationCriteria(const QString& categoryID, const QString& objectI
 
 }  // namespace
 
-void AddCategory(RecordWindow& window, const QString& objectID) {
+void AddCategory(ui::ListView& list, const QString& objectID) {
     WithHandler(QStringLiteral("AddCategory"), [&] {
-        window.lsvCategory->Clear();
+        list.Clear();
         const RecordsetPtr found = GetFilterResult(grsCategory, ObjectIdCriteria(objectID));
         auto& rows = Required(found);
         if (rows.RecordCount() == 0) return;
         for (rows.MoveFirst(); !rows.Eof(); rows.MoveNext()) {
             const QString categoryID = rows.Text(0);
-            window.lsvCategory->AddRow(GetCategoryName(categoryID).toString(), {categoryID});
+            list.AddRow(GetCategoryName(categoryID).toString(), {categoryID});
         }
     });
 }
@@ -85,9 +84,9 @@ void SelectCategory(const QString& objectID) {
     // A confirmation of an earlier run is no answer of this one.
     gblnCategoryMode = false;
     auto* picker = ui::Forms::Load<frmCategory>();
-    const ui::TreeView* source = ui::Forms::Instance<frmMainMenu>()->tvwCategory;
     ui::TreeView* tree = picker->tvwCategory;
     try {
+        const ui::TreeView* source = &CategoryTreeView();
         const QString root = source->Key(kCategoryRootPosition);
         tree->Add(QString(), root, source->Text(root));
         // Parents come before their children in the main tree's add order.

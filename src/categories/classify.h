@@ -5,11 +5,11 @@
 
 #include <QString>
 
-class RecordWindow;
+#include "platform/ui/listview.h"
 
-// Fills the window's category list with the item's categories: name and
-// Category_ID, in the order of the Category table.
-void AddCategory(RecordWindow& window, const QString& objectID);
+// Fills a record window's category list with the item's categories: name
+// and Category_ID, in the order of the Category table.
+void AddCategory(platform::ui::ListView& list, const QString& objectID);
 // Classifies the item into the category (once) and out of its ancestors.
 void ClassifyCategory(const QString& categoryID, const QString& objectID);
 // Removes the item's classifications into the ancestors of the category.
@@ -17,6 +17,6 @@ void DeleteParentCategory(const QString& categoryID, const QString& objectID);
 // Removes the item's classification into the category; nothing when there
 // is none.
 void DeleteClassify(const QString& categoryID, const QString& objectID);
-// Lets the user pick a category in frmCategory (modal) and classifies the
-// item into it; nothing when the picker is cancelled.
+// Lets the user pick a category of the main tree in frmCategory (modal) and
+// classifies the item into it; nothing when the picker is cancelled.
 void SelectCategory(const QString& objectID);

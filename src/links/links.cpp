@@ -6,7 +6,6 @@
 #include "db/transaction.h"
 #include "links/frmDataSelect.h"
 #include "platform/ui/dialogs.h"
-#include "records/recordwindow.h"
 
 namespace ui = platform::ui;
 
@@ -91,9 +90,9 @@ bool DeleteLink(const QString& a, const QString& b) {
     return done;
 }
 
-void SetLinkList(RecordWindow& window, const QString& id) {
+void SetLinkList(ui::ListView& list, const QString& id) {
     WithHandler(QStringLiteral("SetLinkList"), [&] {
-        window.lsvLink->Clear();
+        list.Clear();
         const QString value = CriteriaValue(id);
         const RecordsetPtr found =
             GetFilterResult(grsLink, QStringLiteral("Object_ID ='") + value +
@@ -102,7 +101,7 @@ void SetLinkList(RecordWindow& window, const QString& id) {
         if (links.RecordCount() == 0) return;
         for (links.MoveFirst(); !links.Eof(); links.MoveNext()) {
             const QString other = links.Text(0) == id ? links.Text(1) : links.Text(0);
-            window.lsvLink->AddRow(GetDataName(other), {GetDivName(other, false), other});
+            list.AddRow(GetDataName(other), {GetDivName(other, false), other});
         }
     });
 }

@@ -6,8 +6,7 @@
 #include <QString>
 
 #include "app/globals.h"
-
-class RecordWindow;
+#include "platform/ui/listview.h"
 
 // The message-box modes of LinkData: a mode asks first when it is 1 or 3
 // and reports the new link when it is 2 or more.
@@ -26,9 +25,9 @@ bool LinkData(const QString& a, const QString& b, int mode);
 // naming a first; also when there was none. False only after a failure.
 bool DeleteLink(const QString& a, const QString& b);
 
-// Fills the window's link list with every item linked to id: its name, its
-// short kind name and its Object_ID, in the order of the Link table.
-void SetLinkList(RecordWindow& window, const QString& id);
+// Fills a record window's link list with every item linked to id: its name,
+// its short kind name and its Object_ID, in the order of the Link table.
+void SetLinkList(platform::ui::ListView& list, const QString& id);
 
 // Lists every record of rs in the data selection window (appending to its
 // rows when append is set) and shows it: modeless in display mode; modal in

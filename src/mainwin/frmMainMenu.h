@@ -12,6 +12,7 @@
 #include <functional>
 
 #include "app/globals.h"
+#include "console/console.h"
 #include "db/dbfileview.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -20,7 +21,7 @@
 #include "platform/ui/statusbar.h"
 #include "platform/ui/treeview.h"
 
-class frmMainMenu : public platform::ui::Form, public DbFileView {
+class frmMainMenu : public platform::ui::Form, public DbFileView, public ConsoleHost {
     Q_OBJECT
 public:
     frmMainMenu();
@@ -73,25 +74,25 @@ public:
     // True when two or more rows of the list are selected.
     bool CheckMultiSelect() const;
     // Fills the list for the selected tree node and writes the count.
-    void SetDataList();
+    void SetDataList() override;
 
     // Menu handlers, public so that the console can run them.
-    void mnuFileNew_Click();
-    void mnuFileOpen_Click();
-    void mnuEnd_Click();
-    void mnuEntryMain_Click();
-    void mnuEntryRefDoc_Click();
-    void mnuEntryRefFile_Click();
+    void mnuFileNew_Click() override;
+    void mnuFileOpen_Click() override;
+    void mnuEnd_Click() override;
+    void mnuEntryMain_Click() override;
+    void mnuEntryRefDoc_Click() override;
+    void mnuEntryRefFile_Click() override;
     void mnuDataView_Click();
     void mnuDataCloseAll_Click();
     void mnuDataDelete_Click();
-    void mnuCategoryEntry_Click();
-    void mnuCategoryDelete_Click();
+    void mnuCategoryEntry_Click() override;
+    void mnuCategoryDelete_Click() override;
     void mnuCategoryRename_Click();
     void mnuDataCategoryDelete_Click();
     void mnuFindName_Click();
-    void mnuInfoLink_Click();
-    void mnuInfoEntry_Click();
+    void mnuInfoLink_Click() override;
+    void mnuInfoEntry_Click() override;
     void mnuInfoReadme_Click();
     void mnuInfoRef_Click();
     void mnuInfoSystem_Click();
@@ -100,7 +101,8 @@ public:
     // the first level code from "A" on that no node of the tree carries.
     QString GetNewCategory_ID(const QString& strUnderID, bool blnRoot);
 
-    // What the opening of a database and the tree build show.
+    // What the opening of a database and the tree build show; the tree is
+    // also the console's.
     void ShowDbStatus(const QString& text) override;
     void EnableDatabaseMenus() override;
     platform::ui::ListView& DataList() override;

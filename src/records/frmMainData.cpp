@@ -188,5 +188,5 @@ void frmMainData::mnuDataNoDef_Click() {
 void frmMainData::lsvLink_OLEDragDrop(const QString& text) {
     if (text.size() != kObjectIdLength || !IsStoredItem(text)) return;
     LinkData(ObjectID(), text, kLinkReport);
-    SetLinkList(*this, ObjectID());
+    SetLinkList(*lsvLink, ObjectID());
 }

@@ -7,8 +7,8 @@
 #include "categories/classify.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/tree.h"
 #include "links/links.h"
-#include "mainwin/frmMainMenu.h"
 #include "platform/cp932.h"
 #include "platform/ui/dialogs.h"
 #include "records/frmMainData.h"
@@ -63,14 +63,14 @@ void ShowRecord(const QString& id, const RecordsetPtr& table, const QString& kin
     window->SetCaption(kindName + captionJoin + rs.Text(0));
     window->sbStatus->SetText(1, RecordWindow::kDisplayModeText);
     for (int i = 0; i < 3; ++i) window->txtFields[i].SetText(rs.Text(i));
-    SetLinkList(*window, id);
-    AddCategory(*window, id);
+    SetLinkList(*window->lsvLink, id);
+    AddCategory(*window->lsvCategory, id);
 }
 
 // A category node selected in the main window's tree becomes a row of the
 // registration window's category list.
 void AddSelectedCategory(ui::ListView* list) {
-    ui::TreeView* tree = ui::Forms::Instance<frmMainMenu>()->tvwCategory;
+    ui::TreeView* tree = &CategoryTreeView();
     const QString key = tree->SelectedKey();
     if (!key.isEmpty() && tree->IndexOf(key) > kLastFixedNode) list->AddRow(tree->Text(key), {key});
 }

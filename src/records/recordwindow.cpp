@@ -402,13 +402,13 @@ void RecordWindow::mnuLinkDelete_Click() {
         return;
     }
     DeleteLink(ObjectID(), lsvLink->SubItem(row, 2));
-    SetLinkList(*this, ObjectID());
+    SetLinkList(*lsvLink, ObjectID());
 }
 
 // The picker classifies the item itself when the user confirms a category.
 void RecordWindow::mnuCategoryEntry_Click() {
     SelectCategory(ObjectID());
-    AddCategory(*this, ObjectID());
+    AddCategory(*lsvCategory, ObjectID());
 }
 
 void RecordWindow::mnuCategoryDelete_Click() {
@@ -422,7 +422,7 @@ void RecordWindow::mnuCategoryDelete_Click() {
         return;
     }
     DeleteClassify(lsvCategory->SubItem(row, 1), ObjectID());
-    AddCategory(*this, ObjectID());
+    AddCategory(*lsvCategory, ObjectID());
 }
 
 // The link itself is made in the modal data selection window; once it has
@@ -430,13 +430,13 @@ void RecordWindow::mnuCategoryDelete_Click() {
 void RecordWindow::mnuLinkMain_Click() {
     StartLinkMode();
     CreateDataList(grsMain, true, false);
-    SetLinkList(*this, ObjectID());
+    SetLinkList(*lsvLink, ObjectID());
 }
 
 void RecordWindow::mnuLinkRefDoc_Click() {
     StartLinkMode();
     CreateDataList(grsRefDoc, true, false);
-    SetLinkList(*this, ObjectID());
+    SetLinkList(*lsvLink, ObjectID());
 }
 
 // An outside file becomes a new file item linked to this one; a stored file
@@ -447,11 +447,11 @@ void RecordWindow::mnuLinkRefFile_Click() {
         "外部のファイルとリンクする場合は【はい】を、"
         "登録済みのファイルデータとリンクする場合は【いいえ】を選択してください。");
     if (ui::MsgBox(question, ui::mb::YesNo, title::LinkInfo) == ui::mb::Yes) {
-        if (LinkNewRefFile(ObjectID())) SetLinkList(*this, ObjectID());
+        if (LinkNewRefFile(ObjectID())) SetLinkList(*lsvLink, ObjectID());
     } else {
         CreateDataList(grsRefFile, true, false);
     }
-    SetLinkList(*this, ObjectID());
+    SetLinkList(*lsvLink, ObjectID());
 }
 
 // DeleteData asks and reports; a window whose item is gone closes without a

@@ -67,14 +67,14 @@ TEST_F(CategoryListTest, AddCategoryListsNamesAndIdsInTableOrder) {
     OpenKb(kb);
     auto* window = ui::Forms::Load<frmRefDoc>();
     window->lsvCategory->AddRow(QStringLiteral("古い行"), {QString()});
-    AddCategory(*window, kItem);
+    AddCategory(*window->lsvCategory, kItem);
     ASSERT_EQ(window->lsvCategory->Count(), 3);
     QStringList rows;
     for (int i = 0; i < 3; ++i)
         rows << window->lsvCategory->Text(i) + u'|' + window->lsvCategory->SubItem(i, 1);
     EXPECT_EQ(rows, (QStringList{QStringLiteral("分類'AB|A-B"), QStringLiteral("不明|Z"),
                                  QStringLiteral("分類A|A")}));
-    AddCategory(*window, QStringLiteral("M-'"));
+    AddCategory(*window->lsvCategory, QStringLiteral("M-'"));
     EXPECT_EQ(window->lsvCategory->Count(), 0);
 }
 

@@ -461,7 +461,7 @@ TEST_F(DataSelectTest, LinkDeleteRemovesTheSelectedRowsLinkFromEitherWindow) {
         if (document) {
             LinkData(kR1, kF1, kLinkSilent);
             LinkData(kM1, kR1, kLinkSilent);
-            SetLinkList(*w, own);
+            SetLinkList(*w->lsvLink, own);
         }
         const QString other = document ? kF1 : kM1;
         const QString otherName = document ? QStringLiteral("a.pdf") : QStringLiteral("用語1");

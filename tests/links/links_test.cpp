@@ -52,7 +52,7 @@ protected:
 
 TEST_F(SetLinkListTest, ListsTheOtherItemOfEveryLinkInTableOrder) {
     window->lsvLink->AddRow(QStringLiteral("古い行"), {QString(), QString()});
-    SetLinkList(*window, kM1);
+    SetLinkList(*window->lsvLink, kM1);
     EXPECT_EQ(
         Rows(),
         (QStringList{QStringLiteral("文献1|文献|") + kR1, QStringLiteral("a.pdf|FILE|") + kF1,
@@ -62,23 +62,23 @@ TEST_F(SetLinkListTest, ListsTheOtherItemOfEveryLinkInTableOrder) {
 }
 
 TEST_F(SetLinkListTest, QuotesInTheObjectIdAreOnlyData) {
-    SetLinkList(*window, kQuoted);
+    SetLinkList(*window->lsvLink, kQuoted);
     EXPECT_EQ(Rows(), QStringList{QStringLiteral("用語2|定義|") + kM2});
-    SetLinkList(*window, QStringLiteral("' OR ''='"));
+    SetLinkList(*window->lsvLink, QStringLiteral("' OR ''='"));
     EXPECT_TRUE(Rows().isEmpty());
     EXPECT_TRUE(Boxes().isEmpty());
 }
 
 TEST_F(SetLinkListTest, AnItemWithoutLinksGetsAnEmptyList) {
-    SetLinkList(*window, kM1);
-    SetLinkList(*window, QStringLiteral("R-240101-009"));
+    SetLinkList(*window->lsvLink, kM1);
+    SetLinkList(*window->lsvLink, QStringLiteral("R-240101-009"));
     EXPECT_EQ(window->lsvLink->Count(), 0);
 }
 
 TEST_F(SetLinkListTest, AFailureIsReportedUnderItsName) {
     grsLink.reset();
     AnswerOk(2);
-    SetLinkList(*window, kM1);
+    SetLinkList(*window->lsvLink, kM1);
     const auto boxes = responder.msgBoxes();
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("LOCATION : GetFilterResult")));
