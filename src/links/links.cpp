@@ -4,15 +4,11 @@
 #include "db/lookups.h"
 #include "db/required.h"
 #include "db/transaction.h"
-#include "links/frmDataSelect.h"
 #include "platform/ui/dialogs.h"
 
 namespace ui = platform::ui;
 
 namespace {
-
-const QString kCountPrefix = QStringLiteral("表示データ数：");
-const QString kLinkModeSuffix = QStringLiteral(" - リンク先を選択してください。");
 
 // Object_ID = a AND Link_Object_ID = b, both values only data.
 QString PairCriteria(const QString& a, const QString& b) {
@@ -104,35 +100,4 @@ void SetLinkList(ui::ListView& list, const QString& id) {
             list.AddRow(GetDataName(other), {GetDivName(other, false), other});
         }
     });
-}
-
-int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append) {
-    int result = 0;
-    WithHandler(QStringLiteral("CreateDataList"), [&] {
-        auto* window = ui::Forms::Instance<frmDataSelect>();
-        if (!append) window->lsvData->Clear();
-        gblnLinkMode = linkMode;
-        auto& records = Required(rs);
-        // The Object_IDs first: naming an item moves the shared recordset of
-        // its kind, which may be rs itself.
-        QStringList ids;
-        if (records.RecordCount() == 0) {
-            result = 3021;
-        } else {
-            for (records.MoveFirst(); !records.Eof(); records.MoveNext()) ids << records.Text(1);
-        }
-        window->AddRows(ids);
-        const QString count = kCountPrefix + QString::number(ids.size());
-        if (!linkMode) {
-            window->Show();
-            window->sbStatus->SetText(1, QStringLiteral("表示モード"));
-            window->sbStatus->SetText(3, count);
-            return;
-        }
-        window->SetCaption(window->Caption() + kLinkModeSuffix);
-        window->sbStatus->SetText(1, QStringLiteral("リンクモード"));
-        window->sbStatus->SetText(3, count);
-        window->ShowModal();
-    });
-    return result;
 }

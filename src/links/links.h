@@ -28,9 +28,3 @@ bool DeleteLink(const QString& a, const QString& b);
 // Fills a record window's link list with every item linked to id: its name,
 // its short kind name and its Object_ID, in the order of the Link table.
 void SetLinkList(platform::ui::ListView& list, const QString& id);
-
-// Lists every record of rs in the data selection window (appending to its
-// rows when append is set) and shows it: modeless in display mode; modal in
-// link mode, returning once the window has closed. 3021 when rs holds no
-// record, otherwise 0 (also after a failure).
-int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append);

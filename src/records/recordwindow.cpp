@@ -20,6 +20,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "records/deletion.h"
+#include "records/frmDataSelect.h"
 #include "records/recordforms.h"
 #include "records/reffile.h"
 

@@ -10,12 +10,12 @@
 #include "app/handler.h"
 #include "app/titles.h"
 #include "db/lookups.h"
-#include "links/frmDataSelect.h"
 #include "links/links.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/twips.h"
+#include "records/frmDataSelect.h"
 
 namespace ui = platform::ui;
 using platform::ui::Describe;

@@ -11,11 +11,11 @@
 
 #include "app/globals.h"
 #include "db/lookups.h"
-#include "links/frmDataSelect.h"
 #include "links/links.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/drag.h"
 #include "platform/ui/forms.h"
+#include "records/frmDataSelect.h"
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
 #include "records/recordforms.h"

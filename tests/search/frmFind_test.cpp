@@ -8,9 +8,9 @@
 #include <algorithm>
 
 #include "app/globals.h"
-#include "links/frmDataSelect.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "records/frmDataSelect.h"
 #include "records/recordkb.h"
 #include "search/frmFind.h"
 

@@ -11,6 +11,7 @@
 #include <QPushButton>
 #include <QStringList>
 
+#include "app/globals.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/statusbar.h"
@@ -53,3 +54,9 @@ private:
     // The current row, -1 (after saying so) when the list has none.
     int CurrentRowOrSay();
 };
+
+// Lists every record of rs in the data selection window (appending to its
+// rows when append is set) and shows it: modeless in display mode; modal in
+// link mode, returning once the window has closed. 3021 when rs holds no
+// record, otherwise 0 (also after a failure).
+int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append);

@@ -1,4 +1,4 @@
-#include "links/frmDataSelect.h"
+#include "records/frmDataSelect.h"
 
 #include <algorithm>
 
@@ -9,6 +9,7 @@
 #include "app/handler.h"
 #include "app/titles.h"
 #include "db/lookups.h"
+#include "db/required.h"
 #include "links/links.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -27,6 +28,7 @@ constexpr double kInitialWidth = 7200;
 constexpr double kInitialHeight = 5400;
 constexpr int kIdColumn = 2;
 const QString kCountPrefix = QStringLiteral("表示データ数：");
+const QString kLinkModeSuffix = QStringLiteral(" - リンク先を選択してください。");
 
 }  // namespace
 
@@ -177,4 +179,35 @@ void frmDataSelect::ExecuteDelete() {
     sbStatus->SetText(3, kCountPrefix + QString::number(count - 1));
     if (lsvData->Count() > 0 && lsvData->CurrentRow() < 0)
         lsvData->SetCurrentRow(std::min(row, lsvData->Count() - 1));
+}
+
+int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append) {
+    int result = 0;
+    WithHandler(QStringLiteral("CreateDataList"), [&] {
+        auto* window = ui::Forms::Instance<frmDataSelect>();
+        if (!append) window->lsvData->Clear();
+        gblnLinkMode = linkMode;
+        auto& records = Required(rs);
+        // The Object_IDs first: naming an item moves the shared recordset of
+        // its kind, which may be rs itself.
+        QStringList ids;
+        if (records.RecordCount() == 0) {
+            result = 3021;
+        } else {
+            for (records.MoveFirst(); !records.Eof(); records.MoveNext()) ids << records.Text(1);
+        }
+        window->AddRows(ids);
+        const QString count = kCountPrefix + QString::number(ids.size());
+        if (!linkMode) {
+            window->Show();
+            window->sbStatus->SetText(1, QStringLiteral("表示モード"));
+            window->sbStatus->SetText(3, count);
+            return;
+        }
+        window->SetCaption(window->Caption() + kLinkModeSuffix);
+        window->sbStatus->SetText(1, QStringLiteral("リンクモード"));
+        window->sbStatus->SetText(3, count);
+        window->ShowModal();
+    });
+    return result;
 }
