@@ -19,6 +19,22 @@ RecordsetPtr grsOpenApp;
 RecordsetPtr grsCategory;
 RecordsetPtr grsCategory_ID;
 
+void ResetProgramState() {
+    for (RecordsetPtr* rs :
+         {&grsMain, &grsRefDoc, &grsRefFile, &grsLink, &grsOpenApp, &grsCategory, &grsCategory_ID})
+        rs->reset();
+    gdbData.reset();
+    gstrCurDir.clear();
+    gintSystemMode = 0;
+    gintDbState = 0;
+    gblnLinkMode = false;
+    gstrLinkID.clear();
+    gstrLinkName.clear();
+    gblnCategoryMode = false;
+    gstrCategoryID.clear();
+    gstrCategoryName.clear();
+}
+
 QString RefFileFolder() {
     return gstrCurDir + QStringLiteral("/RefFile");
 }

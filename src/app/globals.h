@@ -30,5 +30,10 @@ extern RecordsetPtr grsOpenApp;
 extern RecordsetPtr grsCategory;
 extern RecordsetPtr grsCategory_ID;
 
+// Puts every variable above back to its start value, the recordsets before
+// the database they read from. For a run that starts the program afresh in
+// the same process, as the tests do; the program itself never calls it.
+void ResetProgramState();
+
 // The RefFile folder below the program folder.
 QString RefFileFolder();

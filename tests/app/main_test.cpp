@@ -46,6 +46,7 @@ protected:
     }
     void TearDown() override {
         ui::Forms::DestroyAll();
+        ResetProgramState();
         QDir::setCurrent(m_previous);
     }
 

@@ -36,19 +36,7 @@ void ProgramTest::SetUp() {
 // Windows first: they may still reach the recordsets while they go.
 void ProgramTest::TearDown() {
     ui::Forms::DestroyAll();
-    for (RecordsetPtr* rs :
-         {&grsMain, &grsRefDoc, &grsRefFile, &grsLink, &grsOpenApp, &grsCategory, &grsCategory_ID})
-        rs->reset();
-    gdbData.reset();
-    gstrCurDir.clear();
-    gintSystemMode = 0;
-    gintDbState = 0;
-    gblnLinkMode = false;
-    gstrLinkID.clear();
-    gstrLinkName.clear();
-    gblnCategoryMode = false;
-    gstrCategoryID.clear();
-    gstrCategoryName.clear();
+    ResetProgramState();
     platform::SetClock(QDateTime());
 }
 
