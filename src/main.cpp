@@ -1,5 +1,5 @@
-#include "app/main.h"
-#include "app/application.h"
+#include "application/main.h"
+#include "application/application.h"
 #include "platform/ui/forms.h"
 
 int main(int argc, char** argv) {

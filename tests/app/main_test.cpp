@@ -4,11 +4,11 @@
 #include <QDir>
 #include <QPushButton>
 
-#include "app/application.h"
 #include "app/frmSplash.h"
 #include "app/globals.h"
-#include "app/main.h"
 #include "app/version.h"
+#include "application/application.h"
+#include "application/main.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"

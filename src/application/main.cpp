@@ -1,4 +1,4 @@
-#include "app/main.h"
+#include "application/main.h"
 
 #include <QDir>
 #include <QFileInfo>
