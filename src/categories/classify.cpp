@@ -6,14 +6,12 @@
 #include "db/required.h"
 #include "db/transaction.h"
 #include "db/tree.h"
+#include "db/vocabulary.h"
 #include "platform/ui/forms.h"
 
 namespace ui = platform::ui;
 
 namespace {
-
-// "CATEGORY", the last of the main tree's fixed nodes.
-constexpr int kCategoryRootPosition = 9;
 
 QString ClassificationCriteria(const QString& categoryID, const QString& objectID) {
     return QStringLiteral("Category_ID ='") + CriteriaValue(categoryID) +
@@ -87,10 +85,11 @@ void SelectCategory(const QString& objectID) {
     ui::TreeView* tree = picker->tvwCategory;
     try {
         const ui::TreeView* source = &CategoryTreeView();
-        const QString root = source->Key(kCategoryRootPosition);
+        // "CATEGORY", the last fixed node, and the categories after it.
+        const QString root = source->Key(kFixedNodeCount);
         tree->Add(QString(), root, source->Text(root));
         // Parents come before their children in the main tree's add order.
-        for (int index = kCategoryRootPosition + 1; index <= source->Count(); ++index) {
+        for (int index = kFixedNodeCount + 1; index <= source->Count(); ++index) {
             const QString key = source->Key(index);
             tree->Add(source->ParentKey(key), key, source->Text(key));
         }

@@ -6,26 +6,17 @@
 #include "db/lookups.h"
 #include "db/required.h"
 #include "db/transaction.h"
+#include "db/vocabulary.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 
 namespace ui = platform::ui;
 
-namespace {
-
-// The fixed nodes take the first positions of the tree.
-constexpr int kFixedNodes = 9;
-// Sub-item of a list row that holds the item's Object_ID.
-constexpr int kIdColumn = 2;
-constexpr int kObjectIdLength = 12;
-
-}  // namespace
-
 void ClassifyDropped(const ui::TreeView& tree, const ui::ListView& list, const QString& text,
                      const QString& key) {
     // A drop beside every node has no node to classify into.
     if (key.isEmpty()) throw platform::Failure(platform::errnum::ObjectNotSet);
-    if (tree.IndexOf(key) <= kFixedNodes) {
+    if (tree.IndexOf(key) <= kFixedNodeCount) {
         ui::MsgBox(QStringLiteral("選択された項目はカテゴリではありません｡"), ui::mb::OKOnly);
         return;
     }
@@ -40,7 +31,7 @@ void ClassifyDropped(const ui::TreeView& tree, const ui::ListView& list, const Q
     bool fromSelection = false;
     if (list.SelectedCount() >= 2) {
         for (int row = 0; row < list.Count() && !fromSelection; ++row)
-            fromSelection = list.Selected(row) && list.SubItem(row, kIdColumn) == text;
+            fromSelection = list.Selected(row) && list.SubItem(row, kObjectIdColumn) == text;
     }
     if (!fromSelection) {
         const QString name = GetDataName(text);
@@ -56,18 +47,18 @@ void ClassifyDropped(const ui::TreeView& tree, const ui::ListView& list, const Q
         return;
     auto transaction = BeginTransaction();
     for (int row = 0; row < list.Count(); ++row)
-        if (list.Selected(row)) ClassifyCategory(key, list.SubItem(row, kIdColumn));
+        if (list.Selected(row)) ClassifyCategory(key, list.SubItem(row, kObjectIdColumn));
     transaction.Commit();
 }
 
 bool DeleteListedClassifications(const ui::TreeView& tree, ui::ListView& list) {
     const QString key = tree.SelectedKey();
-    if (tree.IndexOf(key) <= kFixedNodes) {
+    if (tree.IndexOf(key) <= kFixedNodeCount) {
         ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
         return false;
     }
     if (list.Count() == 0) {
-        ui::MsgBox(QStringLiteral("データが選択されていません。"), ui::mb::OKOnly);
+        ui::MsgBox(kNotSelectedText, ui::mb::OKOnly);
         return false;
     }
     // The list of a category holds the items of its descendants as well.
@@ -78,7 +69,7 @@ bool DeleteListedClassifications(const ui::TreeView& tree, ui::ListView& list) {
         for (int row = 0; row < list.Count(); ++row) {
             if (!list.Selected(row)) continue;
             const RecordsetPtr found = GetFilterResult(
-                grsCategory, under + CriteriaValue(list.SubItem(row, kIdColumn)) + u'\'');
+                grsCategory, under + CriteriaValue(list.SubItem(row, kObjectIdColumn)) + u'\'');
             auto& rows = Required(found);
             // A row listed before a change made elsewhere may have no
             // classification left here; it leaves the list all the same.

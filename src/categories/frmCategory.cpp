@@ -5,6 +5,7 @@
 
 #include "app/globals.h"
 #include "app/handler.h"
+#include "db/vocabulary.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/twips.h"
@@ -15,7 +16,6 @@ namespace {
 
 constexpr double kWidth = 4800;
 constexpr double kHeight = 5400;
-const QString kRoot = QStringLiteral("CATEGORY");
 
 }  // namespace
 
@@ -56,7 +56,7 @@ frmCategory::frmCategory() : Form(QStringLiteral("frmCategory")) {
 
 void frmCategory::cmdOK_Click() {
     const QString key = tvwCategory->SelectedKey();
-    if (key.isEmpty() || key == kRoot) {
+    if (key.isEmpty() || key == node::Category) {
         ui::MsgBox(QStringLiteral("カテゴリを選択して下さい。"), ui::mb::OKOnly);
         return;
     }

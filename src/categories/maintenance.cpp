@@ -5,6 +5,7 @@
 #include "db/lookups.h"
 #include "db/required.h"
 #include "db/transaction.h"
+#include "db/vocabulary.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/treeview.h"
@@ -12,11 +13,6 @@
 namespace ui = platform::ui;
 
 namespace {
-
-// The fixed nodes take the first positions of the tree; "CATEGORY" is the
-// last of them.
-constexpr int kFixedNodes = 9;
-const QString kCategoryRoot = QStringLiteral("CATEGORY");
 
 // Level codes count up from "A".
 constexpr char16_t kFirstCode = u'A';
@@ -59,12 +55,12 @@ QString GetNewCategory_ID(const ui::TreeView& tree, const QString& strUnderID, b
 
 void EnterCategory(ui::TreeView& tree) {
     const QString selected = SelectedNode(tree);
-    const bool root = tree.IndexOf(selected) <= kFixedNodes;
+    const bool root = tree.IndexOf(selected) <= kFixedNodeCount;
     const QString question =
         root ? QStringLiteral("新規にカテゴリを登録しますか。")
              : tree.Text(selected) + QStringLiteral("の下に新規のカテゴリを登録しますか。");
     if (ui::MsgBox(question, ui::mb::OKCancel) == ui::mb::Cancel) return;
-    const QString parentKey = root ? kCategoryRoot : selected;
+    const QString parentKey = root ? node::Category : selected;
 
     const QString name = ui::InputBox(kEnterName);
     if (name.isEmpty()) {
@@ -90,7 +86,7 @@ void EnterCategory(ui::TreeView& tree) {
 
 void RenameCategory(ui::TreeView& tree) {
     const QString key = tree.SelectedKey();
-    if (tree.IndexOf(key) <= kFixedNodes) {
+    if (tree.IndexOf(key) <= kFixedNodeCount) {
         ui::MsgBox(QStringLiteral("指定された項目はカテゴリではありません。"), ui::mb::OKOnly);
         return;
     }
@@ -129,7 +125,7 @@ void RenameCategory(ui::TreeView& tree) {
 
 bool DeleteSelectedCategory(ui::TreeView& tree) {
     const QString key = SelectedNode(tree);
-    if (tree.IndexOf(key) <= kFixedNodes) {
+    if (tree.IndexOf(key) <= kFixedNodeCount) {
         ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
         return false;
     }

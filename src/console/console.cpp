@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/titles.h"
 #include "app/version.h"
+#include "db/vocabulary.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 
@@ -64,10 +65,10 @@ const std::vector<Command>& Commands() {
          }},
         {QStringLiteral("NEW"), [](ConsoleHost& h) { h.mnuFileNew_Click(); }},
         {QStringLiteral("OPEN"), [](ConsoleHost& h) { h.mnuFileOpen_Click(); }},
-        {QStringLiteral("LIST"), [](ConsoleHost& h) { ListNode(h, QStringLiteral("DIV")); }},
-        {QStringLiteral("LIST/M"), [](ConsoleHost& h) { ListNode(h, QStringLiteral("M_DIV")); }},
-        {QStringLiteral("LIST/R"), [](ConsoleHost& h) { ListNode(h, QStringLiteral("R_DIV")); }},
-        {QStringLiteral("LIST/F"), [](ConsoleHost& h) { ListNode(h, QStringLiteral("F_DIV")); }},
+        {QStringLiteral("LIST"), [](ConsoleHost& h) { ListNode(h, node::Div); }},
+        {QStringLiteral("LIST/M"), [](ConsoleHost& h) { ListNode(h, node::MainDiv); }},
+        {QStringLiteral("LIST/R"), [](ConsoleHost& h) { ListNode(h, node::RefDocDiv); }},
+        {QStringLiteral("LIST/F"), [](ConsoleHost& h) { ListNode(h, node::RefFileDiv); }},
         {QStringLiteral("ENTRY/M"), [](ConsoleHost& h) { h.mnuEntryMain_Click(); }},
         {QStringLiteral("ENTRY/R"), [](ConsoleHost& h) { h.mnuEntryRefDoc_Click(); }},
         // Announced by the command list beside the other two registrations.

@@ -10,33 +10,12 @@
 #include "app/handler.h"
 #include "db/dbfileview.h"
 #include "db/required.h"
+#include "db/vocabulary.h"
 #include "platform/db/recordset.h"
 
 namespace ui = platform::ui;
 
 namespace {
-
-struct FixedNode {
-    const char16_t* key;
-    const char16_t* text;
-    const char16_t* parent;  // empty: a root
-};
-
-// In their positions 1 to 9; every other node is a category.
-constexpr FixedNode kFixedNodes[] = {
-    {u"DIV", u"形式別(全データ)", u""},
-    {u"M_DIV", u"定義データ", u"DIV"},
-    {u"M_DIV_NOCATEGORY", u"未分類データ", u"M_DIV"},
-    {u"M_DIV_NODIF", u"未定義データ", u"M_DIV"},
-    {u"R_DIV", u"文献データ", u"DIV"},
-    {u"R_DIV_NOCATEGORY", u"未分類データ", u"R_DIV"},
-    {u"F_DIV", u"ファイルデータ", u"DIV"},
-    {u"F_DIV_NOCATEGORY", u"未分類データ", u"F_DIV"},
-    {u"CATEGORY", u"分類別", u""},
-};
-
-const QString kDivKey = QStringLiteral("DIV");
-const QString kCategoryKey = QStringLiteral("CATEGORY");
 
 using Category = std::pair<QString, QString>;  // Category_ID, Name
 
@@ -59,7 +38,7 @@ std::vector<Category> ReadCategories(platform::db::Recordset& rs) {
 // addition fails as a taken key does.
 void AddCategoryNode(ui::TreeView& tree, const Category& category, QSet<QString>& placeholders) {
     const auto& [id, name] = category;
-    QString parent = kCategoryKey;
+    QString parent = node::Category;
     for (qsizetype dash = id.indexOf(u'-'); dash >= 0; dash = id.indexOf(u'-', dash + 1)) {
         const QString prefix = id.left(dash);
         if (tree.IndexOf(prefix) == 0) {
@@ -84,9 +63,9 @@ void CreateCategoryTree() {
         ui::TreeView& tree = view.CategoryTree();
         ui::ProgressBar& progress = view.TreeProgress();
         tree.Clear();
-        for (const FixedNode& node : kFixedNodes)
-            tree.Add(QString::fromUtf16(node.parent), QString::fromUtf16(node.key),
-                     QString::fromUtf16(node.text));
+        for (const FixedNode& fixed : kFixedNodes)
+            tree.Add(fixed.parent ? *fixed.parent : QString(), fixed.key,
+                     QString::fromUtf16(fixed.text));
 
         auto& rs = Required(grsCategory_ID);
         const long count = rs.RecordCount();
@@ -102,9 +81,9 @@ void CreateCategoryTree() {
                 AddCategoryNode(tree, category, placeholders);
             }
         }
-        tree.SetExpanded(kDivKey, true);
-        tree.SetExpanded(kCategoryKey, true);
-        tree.Select(kDivKey);
+        tree.SetExpanded(node::Div, true);
+        tree.SetExpanded(node::Category, true);
+        tree.Select(node::Div);
     });
     // Also after a failure: a bar left standing would claim work goes on.
     if (shown) shown->TreeProgress().setVisible(false);

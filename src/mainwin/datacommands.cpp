@@ -6,6 +6,7 @@
 #include "app/handler.h"
 #include "app/titles.h"
 #include "console/console.h"
+#include "db/vocabulary.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
@@ -15,11 +16,6 @@
 namespace ui = platform::ui;
 
 namespace {
-
-// Sub-item of a list row that holds the item's Object_ID.
-constexpr int kIdColumn = 2;
-
-const QString kNotSelected = QStringLiteral("データが選択されていません。");
 
 // The row the deletion question names: the current row when it is selected,
 // else the first selected row; -1 when no row is selected (a list just
@@ -61,11 +57,10 @@ void frmMainMenu::mnuDataView_Click() {
         // picks one; that is no selection either.
         const int row = lsvData->Count() == 0 ? -1 : lsvData->CurrentRow();
         if (row < 0) {
-            ui::MsgBox(QStringLiteral("データが選択されていません。"), ui::mb::OKOnly,
-                       title::Operation);
+            ui::MsgBox(kNotSelectedText, ui::mb::OKOnly, title::Operation);
             return;
         }
-        ShowData(lsvData->SubItem(row, kIdColumn));
+        ShowData(lsvData->SubItem(row, kObjectIdColumn));
     });
 }
 
@@ -80,7 +75,7 @@ void frmMainMenu::mnuDataDelete_Click() {
     WithShortHandler(title::Operation, [&] {
         const int target = lsvData->Count() == 0 ? -1 : TargetRow(*lsvData);
         if (target < 0) {
-            ui::MsgBox(kNotSelected, ui::mb::OKOnly);
+            ui::MsgBox(kNotSelectedText, ui::mb::OKOnly);
             return;
         }
         const QString question =
@@ -92,7 +87,7 @@ void frmMainMenu::mnuDataDelete_Click() {
         while (row < lsvData->Count()) {
             // The row that moves into a removed row's place is examined next.
             if (lsvData->Selected(row) &&
-                DeleteData(lsvData->SubItem(row, kIdColumn), kDeleteSilent))
+                DeleteData(lsvData->SubItem(row, kObjectIdColumn), kDeleteSilent))
                 lsvData->Remove(row);
             else
                 ++row;
@@ -154,7 +149,7 @@ QString frmMainMenu::lsvData_OLEStartDrag() const {
     WithHandler(QStringLiteral("lsvData_OLEStartDrag"), [&] {
         if (!TreeHoldsNode() || lsvData->Count() == 0) return;
         const int row = lsvData->CurrentRow();
-        if (row >= 0) id = lsvData->SubItem(row, kIdColumn);
+        if (row >= 0) id = lsvData->SubItem(row, kObjectIdColumn);
     });
     return id;
 }

@@ -7,6 +7,7 @@
 
 #include "app/handler.h"
 #include "db/lookups.h"
+#include "db/vocabulary.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/failure.h"
 #include "platform/ui/keys.h"
@@ -155,28 +156,28 @@ void frmMainMenu::SetDataList() {
         const QString key = tvwCategory->SelectedKey();
         {
             ListBatch batch(lsvData);  // "DIV" fills three times and sorts once
-            if (key == QLatin1String("DIV")) {
+            if (key == node::Div) {
                 CreateDataListMain(grsMain, false, QString());
                 CreateDataListMain(grsRefDoc, true, QString());
                 CreateDataListMain(grsRefFile, true, QString());
-            } else if (key == QLatin1String("M_DIV")) {
+            } else if (key == node::MainDiv) {
                 CreateDataListMain(grsMain, false, QString());
-            } else if (key == QLatin1String("R_DIV")) {
+            } else if (key == node::RefDocDiv) {
                 CreateDataListMain(grsRefDoc, false, QString());
-            } else if (key == QLatin1String("F_DIV")) {
+            } else if (key == node::RefFileDiv) {
                 CreateDataListMain(grsRefFile, false, QString());
-            } else if (key == QLatin1String("M_DIV_NOCATEGORY")) {
+            } else if (key == node::MainNoCategory) {
                 CreateNoCategoryList(grsMain);
-            } else if (key == QLatin1String("R_DIV_NOCATEGORY")) {
+            } else if (key == node::RefDocNoCategory) {
                 CreateNoCategoryList(grsRefDoc);
-            } else if (key == QLatin1String("F_DIV_NOCATEGORY")) {
+            } else if (key == node::RefFileNoCategory) {
                 CreateNoCategoryList(grsRefFile);
-            } else if (key == QLatin1String("M_DIV_NODIF")) {
+            } else if (key == node::MainUndefined) {
                 const RecordsetPtr undefined =
                     GetFilterResult(grsMain, QStringLiteral("Explanation = '未定義'"));
                 lsvData->Clear();
                 AddDataListByID(undefined, QString());
-            } else if (key == QLatin1String("CATEGORY")) {
+            } else if (key == node::Category) {
                 lsvData->Clear();
             } else {
                 const QString id = Quoted(key);

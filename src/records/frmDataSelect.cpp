@@ -10,6 +10,7 @@
 #include "app/titles.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/vocabulary.h"
 #include "links/links.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -26,7 +27,6 @@ namespace {
 
 constexpr double kInitialWidth = 7200;
 constexpr double kInitialHeight = 5400;
-constexpr int kIdColumn = 2;
 const QString kCountPrefix = QStringLiteral("表示データ数：");
 const QString kLinkModeSuffix = QStringLiteral(" - リンク先を選択してください。");
 
@@ -148,21 +148,19 @@ void frmDataSelect::lsvData_KeyDown(int keyCode, int) {
 
 QString frmDataSelect::lsvData_OLEStartDrag() const {
     const int row = lsvData->CurrentRow();
-    return row < 0 ? QString() : lsvData->SubItem(row, kIdColumn);
+    return row < 0 ? QString() : lsvData->SubItem(row, kObjectIdColumn);
 }
 
 int frmDataSelect::CurrentRowOrSay() {
     const int row = lsvData->Count() == 0 ? -1 : lsvData->CurrentRow();
-    if (row < 0)
-        ui::MsgBox(QStringLiteral("データが選択されていません。"), ui::mb::OKOnly,
-                   title::Operation);
+    if (row < 0) ui::MsgBox(kNotSelectedText, ui::mb::OKOnly, title::Operation);
     return row;
 }
 
 void frmDataSelect::ExecuteSelect() {
     const int row = CurrentRowOrSay();
     if (row < 0) return;
-    const QString id = lsvData->SubItem(row, kIdColumn);
+    const QString id = lsvData->SubItem(row, kObjectIdColumn);
     if (!gblnLinkMode) {
         ShowData(id);
         return;
@@ -174,7 +172,7 @@ void frmDataSelect::ExecuteDelete() {
     const int row = CurrentRowOrSay();
     if (row < 0) return;
     const int count = lsvData->Count();
-    if (!DeleteData(lsvData->SubItem(row, kIdColumn), kDeleteAsk)) return;
+    if (!DeleteData(lsvData->SubItem(row, kObjectIdColumn), kDeleteAsk)) return;
     lsvData->Remove(row);
     sbStatus->SetText(3, kCountPrefix + QString::number(count - 1));
     if (lsvData->Count() > 0 && lsvData->CurrentRow() < 0)

@@ -6,6 +6,7 @@
 #include "app/handler.h"
 #include "app/titles.h"
 #include "db/lookups.h"
+#include "db/vocabulary.h"
 #include "links/links.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/drag.h"
@@ -19,7 +20,6 @@ namespace {
 constexpr double kClientWidth = 3900;
 constexpr double kClientHeight = 4770;
 constexpr int kDefinitionBytes = 255;
-constexpr qsizetype kObjectIdLength = 12;
 const QString kUndefined = QStringLiteral("未定義");
 
 // Drops on the link list, handled before the list (which only drags) sees them.

@@ -8,6 +8,7 @@
 #include "db/lookups.h"
 #include "db/required.h"
 #include "db/tree.h"
+#include "db/vocabulary.h"
 #include "links/links.h"
 #include "platform/cp932.h"
 #include "platform/ui/dialogs.h"
@@ -19,9 +20,6 @@
 namespace ui = platform::ui;
 
 namespace {
-
-// Positions 1 to 9 of the main window's tree are its fixed nodes.
-constexpr int kLastFixedNode = 9;
 
 // One registration window per kind. A closed one is made anew on its next
 // use; the state it carried is cleared on every use anyway.
@@ -72,7 +70,8 @@ void ShowRecord(const QString& id, const RecordsetPtr& table, const QString& kin
 void AddSelectedCategory(ui::ListView* list) {
     ui::TreeView* tree = &CategoryTreeView();
     const QString key = tree->SelectedKey();
-    if (!key.isEmpty() && tree->IndexOf(key) > kLastFixedNode) list->AddRow(tree->Text(key), {key});
+    if (!key.isEmpty() && tree->IndexOf(key) > kFixedNodeCount)
+        list->AddRow(tree->Text(key), {key});
 }
 
 // The file registration window has no modes and no state to clear: it asks

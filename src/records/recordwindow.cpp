@@ -14,6 +14,7 @@
 #include "db/lookups.h"
 #include "db/required.h"
 #include "db/transaction.h"
+#include "db/vocabulary.h"
 #include "links/links.h"
 #include "platform/cp932.h"
 #include "platform/ui/controls.h"
@@ -34,7 +35,6 @@ namespace {
 // "process key").
 constexpr int kInputMethodKey = 229;
 
-const QString kNotSelected = QStringLiteral("データが選択されていません。");
 const QString kNotFound = QStringLiteral("指定されたデータが見つかりませんでした。");
 
 ui::ListView* MakeList(QWidget* parent, const QString& name, const QString& accessibleName) {
@@ -383,7 +383,7 @@ void RecordWindow::mnuLinkView_Click() {
     WithShortHandler(title::Operation, [this] {
         const int row = lsvLink->Count() == 0 ? -1 : TargetRow(lsvLink);
         if (row < 0) {
-            ui::MsgBox(kNotSelected, ui::mb::OKOnly, title::Operation);
+            ui::MsgBox(kNotSelectedText, ui::mb::OKOnly, title::Operation);
             return;
         }
         ShowData(lsvLink->SubItem(row, 2));
@@ -399,7 +399,7 @@ void RecordWindow::mnuLinkDelete_Click() {
     }
     const int row = TargetRow(lsvLink);
     if (row < 0) {
-        ui::MsgBox(kNotSelected, ui::mb::OKOnly, title::Operation);
+        ui::MsgBox(kNotSelectedText, ui::mb::OKOnly, title::Operation);
         return;
     }
     DeleteLink(ObjectID(), lsvLink->SubItem(row, 2));
@@ -419,7 +419,7 @@ void RecordWindow::mnuCategoryDelete_Click() {
     }
     const int row = TargetRow(lsvCategory);
     if (row < 0) {
-        ui::MsgBox(kNotSelected, ui::mb::OKOnly, title::Operation);
+        ui::MsgBox(kNotSelectedText, ui::mb::OKOnly, title::Operation);
         return;
     }
     DeleteClassify(lsvCategory->SubItem(row, 1), ObjectID());

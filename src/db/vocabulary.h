@@ -1,0 +1,50 @@
+#pragma once
+// The facts that every subsystem shares about a knowledge base, its tree and
+// its lists, each stated once.
+
+#include <QString>
+
+// An item's Object_ID, "M-240101-001": the kind's letter, the day, the
+// number of the day.
+inline constexpr int kObjectIdLength = 12;
+// The sub-item of a data list row (main window, data selection) that holds
+// the item's Object_ID.
+inline constexpr int kObjectIdColumn = 2;
+
+// The keys of the tree's fixed nodes.
+namespace node {
+inline const QString Div = QStringLiteral("DIV");
+inline const QString MainDiv = QStringLiteral("M_DIV");
+inline const QString MainNoCategory = QStringLiteral("M_DIV_NOCATEGORY");
+inline const QString MainUndefined = QStringLiteral("M_DIV_NODIF");
+inline const QString RefDocDiv = QStringLiteral("R_DIV");
+inline const QString RefDocNoCategory = QStringLiteral("R_DIV_NOCATEGORY");
+inline const QString RefFileDiv = QStringLiteral("F_DIV");
+inline const QString RefFileNoCategory = QStringLiteral("F_DIV_NOCATEGORY");
+inline const QString Category = QStringLiteral("CATEGORY");
+}  // namespace node
+
+struct FixedNode {
+    const QString& key;
+    const char16_t* text;
+    const QString* parent;  // nullptr: a root
+};
+
+// In their positions 1 to 9 of the tree; every other node is a category.
+// "CATEGORY", the last of them, holds the categories.
+inline const FixedNode kFixedNodes[] = {
+    {node::Div, u"形式別(全データ)", nullptr},
+    {node::MainDiv, u"定義データ", &node::Div},
+    {node::MainNoCategory, u"未分類データ", &node::MainDiv},
+    {node::MainUndefined, u"未定義データ", &node::MainDiv},
+    {node::RefDocDiv, u"文献データ", &node::Div},
+    {node::RefDocNoCategory, u"未分類データ", &node::RefDocDiv},
+    {node::RefFileDiv, u"ファイルデータ", &node::Div},
+    {node::RefFileNoCategory, u"未分類データ", &node::RefFileDiv},
+    {node::Category, u"分類別", nullptr},
+};
+inline constexpr int kFixedNodeCount =
+    static_cast<int>(sizeof(kFixedNodes) / sizeof(kFixedNodes[0]));
+
+// Said when a command needs a selected row and none is.
+inline const QString kNotSelectedText = QStringLiteral("データが選択されていません。");
