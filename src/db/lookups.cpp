@@ -3,6 +3,7 @@
 #include "app/handler.h"
 #include "app/titles.h"
 #include "db/required.h"
+#include "db/vocabulary.h"
 #include "platform/clock.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/recordset.h"
@@ -43,9 +44,9 @@ QString ObjectIdCriteria(const QString& id) {
 }
 
 RecordsetPtr DataTableOf(const QString& id) {
-    if (id.startsWith(u'M')) return grsMain;
-    if (id.startsWith(u'F')) return grsRefFile;
-    if (id.startsWith(u'R')) return grsRefDoc;
+    if (id.startsWith(kind::Main)) return grsMain;
+    if (id.startsWith(kind::RefFile)) return grsRefFile;
+    if (id.startsWith(kind::RefDoc)) return grsRefDoc;
     return nullptr;
 }
 
@@ -92,11 +93,11 @@ bool ExistCheck(const QString& id) {
 QString GetDivName(const QString& id, bool title) {
     QString name;
     WithHandler(QStringLiteral("GetDivName"), [&] {
-        if (id.startsWith(u'M'))
+        if (id.startsWith(kind::Main))
             name = title ? title::MainData : title::ShortMain;
-        else if (id.startsWith(u'R'))
+        else if (id.startsWith(kind::RefDoc))
             name = title ? title::RefDocData : title::ShortRefDoc;
-        else if (id.startsWith(u'F'))
+        else if (id.startsWith(kind::RefFile))
             name = title ? title::RefFileData : title::ShortRefFile;
         else
             name = kUnknown;
@@ -109,8 +110,8 @@ QString GetDataName(const QString& id) {
     WithHandler(QStringLiteral("GetDataName"), [&] {
         // Any kind letter but F and R is looked for among the definitions.
         RecordsetPtr table = grsMain;
-        if (id.startsWith(u'F')) table = grsRefFile;
-        if (id.startsWith(u'R')) table = grsRefDoc;
+        if (id.startsWith(kind::RefFile)) table = grsRefFile;
+        if (id.startsWith(kind::RefDoc)) table = grsRefDoc;
         auto& rs = Required(table);
         rs.FindFirst(ObjectIdCriteria(id));
         // No item has it, and the cursor still stands on a row just deleted:

@@ -4,6 +4,13 @@
 
 #include <QString>
 
+// The three kinds of item by the letter their Object_IDs begin with.
+namespace kind {
+inline const QString Main = QStringLiteral("M");     // definition items, table Main
+inline const QString RefDoc = QStringLiteral("R");   // document items, table RefDoc
+inline const QString RefFile = QStringLiteral("F");  // file items, table RefFile
+}  // namespace kind
+
 // An item's Object_ID, "M-240101-001": the kind's letter, the day, the
 // number of the day.
 inline constexpr int kObjectIdLength = 12;
@@ -45,6 +52,9 @@ inline const FixedNode kFixedNodes[] = {
 };
 inline constexpr int kFixedNodeCount =
     static_cast<int>(sizeof(kFixedNodes) / sizeof(kFixedNodes[0]));
+
+// The definition of a definition item registered before it is known.
+inline const QString kUndefinedText = QStringLiteral("未定義");
 
 // Said when a command needs a selected row and none is.
 inline const QString kNotSelectedText = QStringLiteral("データが選択されていません。");

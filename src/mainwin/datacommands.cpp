@@ -38,17 +38,17 @@ bool frmMainMenu::TreeHoldsNode() const {
 // --- Commands ----------------------------------------------------------------
 
 void frmMainMenu::mnuEntryMain_Click() {
-    CreateRegisterForm(QStringLiteral("M"));
+    CreateRegisterForm(kind::Main);
 }
 
 void frmMainMenu::mnuEntryRefDoc_Click() {
-    CreateRegisterForm(QStringLiteral("R"));
+    CreateRegisterForm(kind::RefDoc);
 }
 
 void frmMainMenu::mnuEntryRefFile_Click() {
     // A file registered from here is no link target of a record window.
     gblnLinkMode = false;
-    CreateRegisterForm(QStringLiteral("F"));
+    CreateRegisterForm(kind::RefFile);
 }
 
 void frmMainMenu::mnuDataView_Click() {

@@ -20,7 +20,6 @@ namespace {
 constexpr double kClientWidth = 3900;
 constexpr double kClientHeight = 4770;
 constexpr int kDefinitionBytes = 255;
-const QString kUndefined = QStringLiteral("未定義");
 
 // Drops on the link list, handled before the list (which only drags) sees them.
 class DropHook : public QObject {
@@ -176,7 +175,7 @@ void frmMainData::mnuDataNoDef_Click() {
     if (ui::MsgBox(QStringLiteral("未定義登録を行いますか。"), ui::mb::OKCancel,
                    title::ShortMain) != ui::mb::OK)
         return;
-    txtFields[2].SetText(kUndefined);
+    txtFields[2].SetText(kUndefinedText);
     if (!CheckInput()) return;
     blnCanClose = true;
     RegisterData();

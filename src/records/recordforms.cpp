@@ -88,27 +88,26 @@ void ShowRefFileEntry(const QString& id) {
 
 void ShowData(const QString& id) {
     WithHandler(QStringLiteral("ShowData"), [&] {
-        if (id.startsWith(u'M'))
+        if (id.startsWith(kind::Main))
             ShowRecord<frmMainData>(id, grsMain, title::ShortMain, QStringLiteral("画面 - "));
-        else if (id.startsWith(u'R'))
+        else if (id.startsWith(kind::RefDoc))
             ShowRecord<frmRefDoc>(id, grsRefDoc, title::ShortRefDoc, QStringLiteral("画面-"));
-        else if (id.startsWith(u'F'))
+        else if (id.startsWith(kind::RefFile))
             ShowRefFile(id);
     });
 }
 
 void CreateRegisterForm(const QString& kind) {
     WithHandler(QStringLiteral("CreateRegisterForm"), [&] {
-        const bool known =
-            kind == QLatin1String("M") || kind == QLatin1String("R") || kind == QLatin1String("F");
+        const bool known = kind == kind::Main || kind == kind::RefDoc || kind == kind::RefFile;
         if (!known) return;
         // The Object_ID comes before any window: without one (no knowledge
         // base open, a failed look-up) there is nothing to register, and a
         // window shown anyway would be left in its design-time state.
         const QString id = CreateObject_ID(kind);
         if (id.isEmpty()) return;
-        if (kind == QLatin1String("F")) return ShowRefFileEntry(id);
-        RecordWindow* window = kind == QLatin1String("M")
+        if (kind == kind::RefFile) return ShowRefFileEntry(id);
+        RecordWindow* window = kind == kind::Main
                                    ? static_cast<RecordWindow*>(SharedWindow(s_mainDataEntry))
                                    : SharedWindow(s_refDocEntry);
         // Left over from the window's last use, a deletion would let typed

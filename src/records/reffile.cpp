@@ -7,6 +7,7 @@
 #include "app/titles.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/vocabulary.h"
 #include "platform/shell.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -67,7 +68,7 @@ bool LinkNewRefFile(const QString& id) {
     // link waits for it.
     if (ui::Form* open = ui::Forms::Find(QStringLiteral("frmRefFileEntry")))
         if (!open->Unload()) return false;
-    const QString newID = CreateObject_ID(QStringLiteral("F"));
+    const QString newID = CreateObject_ID(kind::RefFile);
     if (newID.isEmpty()) return false;  // reported by ExistCheck
     auto* window = ui::Forms::Instance<frmRefFileEntry>();
     window->txtFields[1].SetText(newID);
