@@ -54,7 +54,7 @@ void ClassifyDropped(const ui::TreeView& tree, const ui::ListView& list, const Q
 bool DeleteListedClassifications(const ui::TreeView& tree, ui::ListView& list) {
     const QString key = tree.SelectedKey();
     if (tree.IndexOf(key) <= kFixedNodeCount) {
-        ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
+        ui::MsgBox(kNoCategoryText, ui::mb::OKOnly);
         return false;
     }
     if (list.Count() == 0) {

@@ -126,7 +126,7 @@ void RenameCategory(ui::TreeView& tree) {
 bool DeleteSelectedCategory(ui::TreeView& tree) {
     const QString key = SelectedNode(tree);
     if (tree.IndexOf(key) <= kFixedNodeCount) {
-        ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
+        ui::MsgBox(kNoCategoryText, ui::mb::OKOnly);
         return false;
     }
     if (!tree.ChildKeys(key).isEmpty()) {

@@ -58,3 +58,9 @@ inline const QString kUndefinedText = QStringLiteral("未定義");
 
 // Said when a command needs a selected row and none is.
 inline const QString kNotSelectedText = QStringLiteral("データが選択されていません。");
+// Said when a command needs a category node and the selected node is none.
+inline const QString kNoCategoryText = QStringLiteral("カテゴリが選択されていません。");
+// Said when the item a command is to show or delete is not stored.
+inline const QString kNotFoundText = QStringLiteral("指定されたデータが見つかりませんでした。");
+// Before the number of rows a data selection window lists.
+inline const QString kShownCountPrefix = QStringLiteral("表示データ数：");

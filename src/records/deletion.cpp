@@ -6,6 +6,7 @@
 #include "db/lookups.h"
 #include "db/required.h"
 #include "db/transaction.h"
+#include "db/vocabulary.h"
 #include "platform/db/recordset.h"
 #include "platform/ui/dialogs.h"
 
@@ -54,8 +55,7 @@ bool DeleteData(const QString& id, int mode) {
         }
         deleted = found;
         if (!deleted)
-            ui::MsgBox(QStringLiteral("指定されたデータが見つかりませんでした。"), ui::mb::OKOnly,
-                       title::Investigation);
+            ui::MsgBox(kNotFoundText, ui::mb::OKOnly, title::Investigation);
         else if (mode >= kDeleteReport)
             ui::MsgBox(QStringLiteral("< ") + name + QStringLiteral(" >を削除しました。"),
                        ui::mb::OKOnly, GetDivName(foundId, true));

@@ -27,7 +27,6 @@ namespace {
 
 constexpr double kInitialWidth = 7200;
 constexpr double kInitialHeight = 5400;
-const QString kCountPrefix = QStringLiteral("表示データ数：");
 const QString kLinkModeSuffix = QStringLiteral(" - リンク先を選択してください。");
 
 }  // namespace
@@ -174,7 +173,7 @@ void frmDataSelect::ExecuteDelete() {
     const int count = lsvData->Count();
     if (!DeleteData(lsvData->SubItem(row, kObjectIdColumn), kDeleteAsk)) return;
     lsvData->Remove(row);
-    sbStatus->SetText(3, kCountPrefix + QString::number(count - 1));
+    sbStatus->SetText(3, kShownCountPrefix + QString::number(count - 1));
     if (lsvData->Count() > 0 && lsvData->CurrentRow() < 0)
         lsvData->SetCurrentRow(std::min(row, lsvData->Count() - 1));
 }
@@ -195,7 +194,7 @@ int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append) {
             for (records.MoveFirst(); !records.Eof(); records.MoveNext()) ids << records.Text(1);
         }
         window->AddRows(ids);
-        const QString count = kCountPrefix + QString::number(ids.size());
+        const QString count = kShownCountPrefix + QString::number(ids.size());
         if (!linkMode) {
             window->Show();
             window->sbStatus->SetText(1, QStringLiteral("表示モード"));

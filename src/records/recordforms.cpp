@@ -52,8 +52,7 @@ void ShowRecord(const QString& id, const RecordsetPtr& table, const QString& kin
     auto& rs = Required(table);
     rs.FindFirst(ObjectIdCriteria(id));
     if (rs.NoMatch() || rs.Text(1) != id) {
-        ui::MsgBox(QStringLiteral("指定されたデータが見つかりませんでした。"),
-                   ui::mb::OKOnly | ui::mb::Information, kindName);
+        ui::MsgBox(kNotFoundText, ui::mb::OKOnly | ui::mb::Information, kindName);
         return;
     }
     auto* window = ui::Forms::Load<Window>();

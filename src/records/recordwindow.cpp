@@ -35,8 +35,6 @@ namespace {
 // "process key").
 constexpr int kInputMethodKey = 229;
 
-const QString kNotFound = QStringLiteral("指定されたデータが見つかりませんでした。");
-
 ui::ListView* MakeList(QWidget* parent, const QString& name, const QString& accessibleName) {
     auto* list = new ui::ListView(parent);
     Describe(list, name, accessibleName);
@@ -351,7 +349,7 @@ void RecordWindow::AddRecord() {
 
 bool RecordWindow::StoreEdits(bool reclassify) {
     if (!FindStoredRecord()) {
-        ui::MsgBox(kNotFound, ui::mb::OKOnly | ui::mb::Information, KindName());
+        ui::MsgBox(kNotFoundText, ui::mb::OKOnly | ui::mb::Information, KindName());
         blnCanClose = false;
         return false;
     }
@@ -414,7 +412,7 @@ void RecordWindow::mnuCategoryEntry_Click() {
 
 void RecordWindow::mnuCategoryDelete_Click() {
     if (lsvCategory->Count() == 0) {
-        ui::MsgBox(QStringLiteral("カテゴリが選択されていません。"), ui::mb::OKOnly);
+        ui::MsgBox(kNoCategoryText, ui::mb::OKOnly);
         return;
     }
     const int row = TargetRow(lsvCategory);

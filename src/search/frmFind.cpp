@@ -10,6 +10,7 @@
 #include "app/handler.h"
 #include "app/titles.h"
 #include "db/lookups.h"
+#include "db/vocabulary.h"
 #include "links/links.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
@@ -26,7 +27,6 @@ namespace {
 constexpr double kWidth = 5520;
 constexpr double kHeight = 2400;
 constexpr int kNoRecord = 3021;
-const QString kCountPrefix = QStringLiteral("表示データ数：");
 
 QCheckBox* MakeKindBox(QWidget* parent, const char* name, const QString& caption,
                        const QString& accessibleName, double top) {
@@ -128,10 +128,8 @@ void frmFind::cmdFind_Click() {
             if (auto* results =
                     qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect"))))
                 results->sbStatus->SetText(
-                    3, kCountPrefix + QString::number(results->lsvData->Count()));
-            if (listed == kNoRecord)
-                ui::MsgBox(QStringLiteral("指定されたデータが見つかりませんでした。"),
-                           ui::mb::OKOnly, kind.title);
+                    3, kShownCountPrefix + QString::number(results->lsvData->Count()));
+            if (listed == kNoRecord) ui::MsgBox(kNotFoundText, ui::mb::OKOnly, kind.title);
         }
     }
     // A refused search loads no hidden selection window just to name it: a
