@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/db/criteria.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 
@@ -26,6 +27,12 @@ using platform::db::Database;
 using platform::db::Recordset;
 
 namespace {
+
+// As the program gives them before main: the filter folds Name and Explanation.
+[[maybe_unused]] const bool kFoldedColumnsGiven = [] {
+    platform::db::SetFoldedColumns({QStringLiteral("Name"), QStringLiteral("Explanation")});
+    return true;
+}();
 
 constexpr int kRows = 100000;
 

@@ -29,6 +29,12 @@ using namespace platform::db;
 const QStringList kColumns{"Name",           "Object_ID",   "Explanation",
                            "Link_Object_ID", "Category_ID", "AppName"};
 
+// As the program gives them before main.
+[[maybe_unused]] const bool kFoldedColumnsGiven = [] {
+    SetFoldedColumns({"Name", "Explanation"});
+    return true;
+}();
+
 [[noreturn]] void Fault(const char* what, const QString& criteria, const QString& detail = {}) {
     std::fprintf(stderr, "fuzz_criteria: %s\n  criteria: %s\n  %s\n", what,
                  criteria.toUtf8().constData(), detail.toUtf8().constData());

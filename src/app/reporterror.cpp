@@ -12,6 +12,13 @@ namespace ui = platform::ui;
 
 namespace {
 
+// The program's folder of the event log, given before main so that even the
+// first report lands in it.
+[[maybe_unused]] const bool kLogFolderGiven = [] {
+    platform::SetEventLogFolder(QStringLiteral("lorivex"));
+    return true;
+}();
+
 const QString kUnrecoverable = QStringLiteral("対処不能なエラーが発生しました。");
 const QString kCrLf = QStringLiteral("\r\n");
 

@@ -16,6 +16,8 @@
 #include "db/dbfileview.h"
 #include "db/lookups.h"
 #include "db/tree.h"
+#include "platform/db/criteria.h"
+#include "platform/db/database.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/recordset.h"
 #include "platform/db/transaction.h"
@@ -48,6 +50,16 @@ const char* const kCategoryIndexStatement =
 const char* const kLinkIndexStatement = "CREATE INDEX Link_Link_Object_ID ON Link (Link_Object_ID)";
 
 namespace {
+
+// What the database layer is told of this program's files, before main so
+// that no file is made or searched without it: the mark of every new file
+// ("LRVX" and format 1), and the text columns whose Like ignores letter case
+// and width.
+[[maybe_unused]] const bool kFileFactsGiven = [] {
+    db::Database::SetFileMark({.applicationId = 0x4C525658, .formatVersion = 1});
+    db::SetFoldedColumns({QStringLiteral("Name"), QStringLiteral("Explanation")});
+    return true;
+}();
 
 const QString kLocation = QStringLiteral("OpenDbFile");
 constexpr int kCategoryIdStatement = 5;

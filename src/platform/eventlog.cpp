@@ -6,13 +6,26 @@
 
 namespace platform {
 
+namespace {
+QString& LogFolder() {
+    static QString folder;
+    return folder;
+}
+}  // namespace
+
+void SetEventLogFolder(const QString& folder) {
+    LogFolder() = folder;
+}
+
 QString EventLogPath() {
     // Read at each call: the environment is the user's to change, and a
     // relative value is to be ignored by the XDG base directory rules.
     QString base = qEnvironmentVariable("XDG_STATE_HOME");
     if (base.isEmpty() || QDir::isRelativePath(base))
         base = QDir::homePath() + QStringLiteral("/.local/state");
-    return base + QStringLiteral("/lorivex/event.log");
+    const QString& folder = LogFolder();
+    return base + u'/' + (folder.isEmpty() ? QString() : folder + u'/') +
+           QStringLiteral("event.log");
 }
 
 bool WriteEventLog(const QString& line) {

@@ -4,6 +4,7 @@
 #include "app/reporterror.h"
 #include "platform/clock.h"
 #include "platform/db/dberrors.h"
+#include "platform/eventlog.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/responder.h"
@@ -45,6 +46,8 @@ TEST_F(ReportErrorTest, DatabaseFailureShowsGenericTextAndWritesOneLine) {
               QStringList{QStringLiteral(
                   "2001/02/09, 7:05, LOCATION : GetDataName, ErrorNumber : 3021, DESCRIPTION : "
                   "アプリケーション定義またはオブジェクト定義のエラーです。")});
+    EXPECT_TRUE(platform::EventLogPath().endsWith(QStringLiteral("/lorivex/event.log")))
+        << platform::EventLogPath().toStdString();
 }
 
 TEST_F(ReportErrorTest, KnownNumberUsesItsStandardDescription) {

@@ -71,6 +71,9 @@ TEST_F(DbFileTest, NewFileHasExactlyTheSevenEmptyTablesAndIsOpen) {
     EXPECT_EQ(Tables(kb), names);
     EXPECT_EQ(Indexes(kb), (QStringList{"Category_Object_ID", "Link_Link_Object_ID"}));
     EXPECT_EQ(FolderEntries(), QStringList{"kb.mdb"}) << "the temporary file stayed";
+    // The program's mark, "LRVX", and format 1.
+    EXPECT_EQ(Query(kb, QStringLiteral("PRAGMA application_id")), QStringList{"1280464472"});
+    EXPECT_EQ(Query(kb, QStringLiteral("PRAGMA user_version")), QStringList{"1"});
 
     EXPECT_EQ(Status(), DoneText("kb.mdb"));
     EXPECT_EQ(gintDbState, 2);

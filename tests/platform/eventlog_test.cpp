@@ -15,6 +15,12 @@ using testsupport::WriteAll;
 
 namespace {
 
+// The folder the program gives the log before main.
+[[maybe_unused]] const bool kLogFolderGiven = [] {
+    platform::SetEventLogFolder(QStringLiteral("lorivex"));
+    return true;
+}();
+
 class EventLogTest : public testsupport::TempDirTest {
 protected:
     ScopedEnv env;

@@ -79,11 +79,16 @@ bool IsKeyword(const Token& t, const char* word) {
     return t.kind == Tok::Ident && t.text.compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
 }
 
-// Like ignores letter case and width on the text columns; on the ID columns
-// (Object_ID, Link_Object_ID, Category_ID) and every other column it is
-// exact, and then a GLOB whose fixed prefix an index on the column can serve.
+QStringList& FoldedColumns() {
+    static QStringList columns;
+    return columns;
+}
+
+// Like ignores letter case and width on the folded text columns; on every
+// other column (the ID columns among them) it is exact, and then a GLOB whose
+// fixed prefix an index on the column can serve.
 bool IsFoldedColumn(const QString& column) {
-    return column == QLatin1String("Name") || column == QLatin1String("Explanation");
+    return FoldedColumns().contains(column);
 }
 
 // A Like pattern as a GLOB pattern in which only ASCII * and ? are wildcards.
@@ -282,6 +287,10 @@ char16_t FoldAlone(char16_t c) {
 }
 
 }  // namespace
+
+void SetFoldedColumns(const QStringList& columns) {
+    FoldedColumns() = columns;
+}
 
 QString FoldForLike(const QString& text) {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());

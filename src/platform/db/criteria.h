@@ -4,8 +4,8 @@
 //
 //   Field = 'text'   exact, binary comparison
 //   Field Like 'pat' ASCII * any run, ASCII ? one character, all else literal;
-//                    exact on the ID columns, ignoring letter case and the
-//                    full-/half-width difference on Name and Explanation
+//                    ignoring letter case and the full-/half-width
+//                    difference on the folded columns, exact on all others
 //   AND, OR, parentheses; keywords in any letter case; blanks optional around
 //   operators; a quote inside a value written twice.
 
@@ -24,6 +24,10 @@ struct CompiledCriteria {
 // included) and 3070 for a field that is not a column of `columns` (matched
 // case-insensitively, as the engine did).
 CompiledCriteria CompileCriteria(const QString& criteria, const QStringList& columns);
+
+// The text columns on which Like folds both sides; the program names them
+// once, before its first criteria. None until then.
+void SetFoldedColumns(const QStringList& columns);
 
 // The folding applied to both sides of Like on text columns (NFKC, case-folded).
 QString FoldForLike(const QString& text);

@@ -103,6 +103,17 @@ void Database::Configure(sqlite3* db) {
     if (rc != SQLITE_OK) detail::ThrowEngine(db, rc, QStringLiteral("register lx_fold"));
 }
 
+namespace {
+Database::FileMark& InstalledMark() {
+    static Database::FileMark mark;
+    return mark;
+}
+}  // namespace
+
+void Database::SetFileMark(FileMark mark) {
+    InstalledMark() = mark;
+}
+
 std::shared_ptr<Database> Database::Create(const QString& path, const QString& /*locale*/) {
     // The locale text is accepted as the engine took it; collation is the
     // UI's business, the file stores plain Unicode.
@@ -134,8 +145,8 @@ std::shared_ptr<Database> Database::Create(const QString& path, const QString& /
         detail::ExecuteOnce(h.db, QStringLiteral("BEGIN IMMEDIATE; "
                                                  "PRAGMA application_id=%1; "
                                                  "PRAGMA user_version=%2; COMMIT")
-                                      .arg(kApplicationId)
-                                      .arg(kFormatVersion));
+                                      .arg(InstalledMark().applicationId)
+                                      .arg(InstalledMark().formatVersion));
     } catch (...) {
         if (h.db) {
             sqlite3_close_v2(h.release());

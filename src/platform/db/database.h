@@ -35,10 +35,14 @@ public:
 
     const QString& path() const { return m_path; }
 
-    // The mark that Create writes into every new file (PRAGMA application_id,
-    // "LRVX") and the format number it gives it (PRAGMA user_version).
-    static constexpr std::int32_t kApplicationId = 0x4C525658;
-    static constexpr int kFormatVersion = 1;
+    // The mark that Create writes into every new file (PRAGMA application_id)
+    // and the format number it gives it (PRAGMA user_version): the program's
+    // own, set once before its first file. Zeros, SQLite's own, until then.
+    struct FileMark {
+        std::int32_t applicationId = 0;
+        int formatVersion = 0;
+    };
+    static void SetFileMark(FileMark mark);
     // The marks of the open file: 0 and 0 for a SQLite file of another program.
     std::int32_t ApplicationId() const;
     int UserVersion() const;

@@ -67,7 +67,7 @@ TEST_F(DatabaseFile, CreateMarksTheFile) {
     EXPECT_FALSE(QFile::exists(file + "-journal"));
     EXPECT_FALSE(QFile::exists(file + "-wal"));
     auto reopened = Database::Open(file);
-    EXPECT_EQ(reopened->ApplicationId(), Database::kApplicationId);
+    EXPECT_EQ(reopened->ApplicationId(), 0x4C525658);
     EXPECT_EQ(Pragma(*reopened, "PRAGMA synchronous"), "2");
 }
 

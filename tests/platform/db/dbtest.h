@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/db/criteria.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
 #include "platform/failure.h"
@@ -38,6 +39,13 @@ inline const QString kCategory = QStringLiteral(
 inline QStringList AllStatements() {
     return {kMain, kRefDoc, kRefFile, kOpenApp, kLink, kCategoryId, kCategory};
 }
+
+// The mark and the folded columns the program gives the layer before main.
+[[maybe_unused]] inline const bool kProgramFactsGiven = [] {
+    platform::db::Database::SetFileMark({.applicationId = 0x4C525658, .formatVersion = 1});
+    platform::db::SetFoldedColumns({QStringLiteral("Name"), QStringLiteral("Explanation")});
+    return true;
+}();
 
 inline const QString kLocale = QStringLiteral(";LANGID=0x0411;CP=932;COUNTRY=0");
 
