@@ -108,10 +108,12 @@ void frmMainData::CreateControls() {
 
     using Kind = ui::StatusBar::PanelKind;
     sbStatus->setSizeGripEnabled(false);
-    sbStatus->AddPanel(QStringLiteral("Mode"), Kind::Text, 1300, kDisplayModeText,
+    sbStatus->AddPanel(QStringLiteral("Mode"), Kind::Text, 1300, QString(),
                        QStringLiteral("現在の定義データ画面のステータスを表示します。"));
     sbStatus->AddPanel(QStringLiteral("Count"), Kind::Text, 0, QString(),
                        QStringLiteral("選択されている項目の説明を表示します。"));
+    // A new definition window starts in display mode, as its menus are made.
+    ShowMode(Mode::Display);
 }
 
 void frmMainData::CreateMenus() {
@@ -146,6 +148,11 @@ void frmMainData::CreateMenus() {
 void frmMainData::KeyPressCheck(int index, int keyCode) {
     if (keyCode >= 48 && keyCode <= 90)
         MaxTextCheck(txtFields[index], limits().keyPressMax, limits().bodyLabel);
+}
+
+// The undefined registration is one of registering.
+void frmMainData::SetOwnMenus(Mode mode) {
+    mnuDataNoDef->setEnabled(mode == Mode::Register);
 }
 
 void frmMainData::RegisterData() {

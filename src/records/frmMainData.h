@@ -28,6 +28,7 @@ public:
 
 protected:
     void KeyPressCheck(int index, int keyCode) override;
+    void SetOwnMenus(Mode mode) override;
 
 private:
     void CreateMenus();

@@ -166,6 +166,12 @@ void frmRefDoc::KeyPressCheck(int index, int keyCode) {
     MaxTextCheck(txtFields[index], limits().keyPressMax, limits().bodyLabel);
 }
 
+// A text file is loaded into a new item; once shown, the item keeps the menu
+// as it was.
+void frmRefDoc::SetOwnMenus(Mode mode) {
+    if (mode == Mode::Register) mnuDataLoadText->setEnabled(true);
+}
+
 void frmRefDoc::mnuDataEntry_Click() {
     if (!CheckInput()) {
         blnCanClose = false;

@@ -29,6 +29,7 @@ public:
 
 protected:
     void KeyPressCheck(int index, int keyCode) override;
+    void SetOwnMenus(Mode mode) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
 

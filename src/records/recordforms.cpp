@@ -58,7 +58,7 @@ void ShowRecord(const QString& id, const RecordsetPtr& table, const QString& kin
     auto* window = ui::Forms::Load<Window>();
     window->Show();
     window->SetCaption(kindName + captionJoin + rs.Text(0));
-    window->sbStatus->SetText(1, RecordWindow::kDisplayModeText);
+    window->ShowMode(RecordWindow::Mode::Display);
     for (int i = 0; i < 3; ++i) window->txtFields[i].SetText(rs.Text(i));
     SetLinkList(*window->lsvLink, id);
     AddCategory(*window->lsvCategory, id);
@@ -132,27 +132,10 @@ frmRefDoc* SharedRefDocForm() {
 void SetFormMode(ui::Form* window, int mode) {
     auto* record = qobject_cast<RecordWindow*>(window);
     if (!record) return;  // the file registration window has no modes
-    auto* mainData = qobject_cast<frmMainData*>(window);
-    if (mode == kRegisterMode) {
-        for (QMenu* menu : {record->mnuLink, record->mnuCategory})
-            menu->menuAction()->setEnabled(false);
-        record->mnuDataUpdate->setEnabled(false);
-        record->mnuDataDelete->setEnabled(false);
-        record->mnuDataEntry->setEnabled(true);
-        record->sbStatus->SetText(1, RecordWindow::kRegisterModeText);
-        if (mainData)
-            mainData->mnuDataNoDef->setEnabled(true);
-        else if (auto* refDoc = qobject_cast<frmRefDoc*>(window))
-            refDoc->mnuDataLoadText->setEnabled(true);
-    } else if (mode == kDisplayMode) {
-        for (QMenu* menu : {record->mnuLink, record->mnuCategory})
-            menu->menuAction()->setEnabled(true);
-        record->mnuDataDelete->setEnabled(true);
-        record->mnuDataUpdate->setEnabled(true);
-        record->mnuDataEntry->setEnabled(false);
-        if (mainData) mainData->mnuDataNoDef->setEnabled(false);
-        record->sbStatus->SetText(1, RecordWindow::kDisplayModeText);
-    }
+    if (mode == kRegisterMode)
+        record->SetMode(RecordWindow::Mode::Register);
+    else if (mode == kDisplayMode)
+        record->SetMode(RecordWindow::Mode::Display);
 }
 
 bool NullCheck(const TextField& box) {

@@ -184,8 +184,19 @@ void RecordWindow::ConnectHandlers() {
                   [this](int button, int, int, int) { lsvCategory_MouseDown(button); }));
 }
 
-bool RecordWindow::InDisplayMode() const {
-    return sbStatus->Text(1) == kDisplayModeText;
+void RecordWindow::SetMode(Mode mode) {
+    const bool display = mode == Mode::Display;
+    for (QMenu* menu : {mnuLink, mnuCategory}) menu->menuAction()->setEnabled(display);
+    mnuDataUpdate->setEnabled(display);
+    mnuDataDelete->setEnabled(display);
+    mnuDataEntry->setEnabled(!display);
+    SetOwnMenus(mode);
+    ShowMode(mode);
+}
+
+void RecordWindow::ShowMode(Mode mode) {
+    m_mode = mode;
+    sbStatus->SetText(1, mode == Mode::Display ? kDisplayModeText : kRegisterModeText);
 }
 
 // --- Input checks and the remaining-characters count -------------------------

@@ -67,9 +67,16 @@ public:
     static inline const QString kRegisterModeText = QStringLiteral("登録モード");
     static inline const QString kDisplayModeText = QStringLiteral("表示モード");
 
+    // Registration of a new item, or display of a stored one.
+    enum class Mode { Register, Display };
+
     QString ObjectID() const { return txtFields[1].Text(); }
-    // Panel 1 reading exactly "表示モード"; any other text is registration.
-    bool InDisplayMode() const;
+    bool InDisplayMode() const { return m_mode == Mode::Display; }
+    // Switches the menus, this window's own among them, and the status to the
+    // mode.
+    void SetMode(Mode mode);
+    // Takes the mode and shows its text, leaving the menus as they are.
+    void ShowMode(Mode mode);
     // The kind's shared recordset (grsMain, grsRefDoc).
     virtual RecordsetPtr Table() const = 0;
     // The kind's short name, the title of its not-found message.
@@ -124,6 +131,8 @@ protected:
 
     // Each window's test on a key press in a field.
     virtual void KeyPressCheck(int index, int keyCode) = 0;
+    // The menus of a window's own that follow the mode.
+    virtual void SetOwnMenus(Mode mode) = 0;
 
     void Form_Unload(int& cancel) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -142,4 +151,6 @@ private:
 
     // Set once the closing check has put its question.
     bool m_askedOnClose = false;
+    // A new window is in neither mode; only display counts as display.
+    Mode m_mode = Mode::Register;
 };
