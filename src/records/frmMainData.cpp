@@ -71,6 +71,12 @@ QString frmMainData::KindName() const {
     return title::ShortMain;
 }
 
+// An update classifies the definition anew into every listed category.
+const RecordWindow::UpdateRule& frmMainData::updateRule() const {
+    static const UpdateRule kRule{true, title::ShortMain};
+    return kRule;
+}
+
 const RecordWindow::Limits& frmMainData::limits() const {
     static const Limits kLimits{127, QStringLiteral("定義"), 127, QStringLiteral("定義：残り全角"),
                                 254};
@@ -122,26 +128,14 @@ void frmMainData::CreateMenus() {
     mnuDataUpdate = AddItem(mnuData, "mnuDataUpdate", QStringLiteral("更新(&U)"));
     mnuDataEntry = AddItem(mnuData, "mnuDataEntry", QStringLiteral("登録(&E)"), false);
     mnuDataNoDef = AddItem(mnuData, "mnuDataNoDef", QStringLiteral("未定義登録(&N)"), false);
-    mnuDataLine = AddLine(mnuData, "mnuDataLine");
-    mnuDataChange = AddItem(mnuData, "mnuDataChange", QStringLiteral("画面の切り替え(&F2)"));
-    mnuDataCloseAll = AddItem(mnuData, "mnuDataCloseAll", QStringLiteral("全画面を閉じる(&A)"));
-    mnuDataLine2 = AddLine(mnuData, "mnuDataLine2");
-    mnuDataClose = AddItem(mnuData, "mnuDataClose", QStringLiteral("本画面を閉じる(&C)"));
+    AddDataWindowItems();
 
-    mnuLink = AddMenu("mnuLink", QStringLiteral("リンク(&L)"));
-    mnuLinkMain = AddItem(mnuLink, "mnuLinkMain", QStringLiteral("定義データ(&M)"));
-    mnuLinkRefDoc = AddItem(mnuLink, "mnuLinkRefDoc", QStringLiteral("文献データ(&R)"));
-    mnuLinkRefFile = AddItem(mnuLink, "mnuLinkRefFile", QStringLiteral("ファイルデータ(&F)"));
+    AddLinkKindItems();
     // A menu entry without an action of its own.
     mnuLinkCategory = AddItem(mnuLink, "mnuLinkCategory", QStringLiteral("分類先を指定"));
-    mnuLinkLine = AddLine(mnuLink, "mnuLinkLine");
-    mnuLinkView = AddItem(mnuLink, "mnuLinkView", QStringLiteral("リンク先表示(&V)"));
-    mnuLinkDelete = AddItem(mnuLink, "mnuLinkDelete", QStringLiteral("リンク削除(&D)"));
+    AddLinkListItems();
 
-    mnuCategory = AddMenu("mnuCategory", QStringLiteral("分類(&C)"));
-    mnuCategoryEntry =
-        AddItem(mnuCategory, "mnuCategoryEntry", QStringLiteral("カテゴリに分類(&E)"));
-    mnuCategoryDelete = AddItem(mnuCategory, "mnuCategoryDelete", QStringLiteral("分類を解除(&D)"));
+    AddCategoryMenu(QStringLiteral("カテゴリに分類(&E)"));
 }
 
 // Digit and letter keys only; the result is not used, the message is.
@@ -165,16 +159,6 @@ void frmMainData::RegisterData() {
     // The undefined registration sets blnCanClose first and shows its own
     // message instead.
     if (!blnCanClose) ui::MsgBox(QStringLiteral("本データを登録しました。"), ui::mb::OKOnly);
-    blnCanClose = true;
-}
-
-void frmMainData::mnuDataUpdate_Click() {
-    if (!CheckInput()) {
-        blnCanClose = false;
-        return;
-    }
-    if (!StoreEdits(true)) return;
-    ui::MsgBox(QStringLiteral("本データを更新しました。"), ui::mb::OKOnly, title::ShortMain);
     blnCanClose = true;
 }
 

@@ -18,9 +18,9 @@ public:
     RecordsetPtr Table() const override { return grsMain; }
     QString KindName() const override;
     const Limits& limits() const override;
+    const UpdateRule& updateRule() const override;
 
     void mnuDataEntry_Click() override { RegisterData(); }
-    void mnuDataUpdate_Click() override;
     void mnuDataNoDef_Click();
     void RegisterData();
     // A text dropped on the link list.

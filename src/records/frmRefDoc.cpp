@@ -76,6 +76,12 @@ QString frmRefDoc::KindName() const {
 
 // The document text is refused beyond 32000 full-width characters, while the
 // key-press test and the count work with 32768.
+// A document's update leaves its classifications as they are.
+const RecordWindow::UpdateRule& frmRefDoc::updateRule() const {
+    static const UpdateRule kRule{false, title::RefDocData};
+    return kRule;
+}
+
 const RecordWindow::Limits& frmRefDoc::limits() const {
     static const Limits kLimits{32000, QStringLiteral("文献"), 32768,
                                 QStringLiteral("文献：残り全角"), 65536};
@@ -139,24 +145,12 @@ void frmRefDoc::CreateMenus() {
     mnuDataDelete = AddItem(mnuData, "mnuDataDelete", QStringLiteral("削除(&D)"));
     mnuDataLoadText =
         AddItem(mnuData, "mnuDataLoadText", QStringLiteral("テキストファイルの読込(&T)"));
-    mnuDataLine = AddLine(mnuData, "mnuDataLine");
-    mnuDataChange = AddItem(mnuData, "mnuDataChange", QStringLiteral("画面の切り替え(&F2)"));
-    mnuDataCloseAll = AddItem(mnuData, "mnuDataCloseAll", QStringLiteral("全画面を閉じる(&A)"));
-    mnuDataLine2 = AddLine(mnuData, "mnuDataLine2");
-    mnuDataClose = AddItem(mnuData, "mnuDataClose", QStringLiteral("本画面を閉じる(&C)"));
+    AddDataWindowItems();
 
-    mnuLink = AddMenu("mnuLink", QStringLiteral("リンク(&L)"));
-    mnuLinkMain = AddItem(mnuLink, "mnuLinkMain", QStringLiteral("定義データ(&M)"));
-    mnuLinkRefDoc = AddItem(mnuLink, "mnuLinkRefDoc", QStringLiteral("文献データ(&R)"));
-    mnuLinkRefFile = AddItem(mnuLink, "mnuLinkRefFile", QStringLiteral("ファイルデータ(&F)"));
-    mnuLinkLine = AddLine(mnuLink, "mnuLinkLine");
-    mnuLinkView = AddItem(mnuLink, "mnuLinkView", QStringLiteral("リンク先表示(&V)"));
-    mnuLinkDelete = AddItem(mnuLink, "mnuLinkDelete", QStringLiteral("リンク削除(&D)"));
+    AddLinkKindItems();
+    AddLinkListItems();
 
-    mnuCategory = AddMenu("mnuCategory", QStringLiteral("分類(&C)"));
-    mnuCategoryEntry =
-        AddItem(mnuCategory, "mnuCategoryEntry", QStringLiteral("カテゴリに分類(&A)"));
-    mnuCategoryDelete = AddItem(mnuCategory, "mnuCategoryDelete", QStringLiteral("分類を解除(&D)"));
+    AddCategoryMenu(QStringLiteral("カテゴリに分類(&A)"));
 }
 
 // Every key that may add to the text; the result is not used, the message is.
@@ -180,16 +174,6 @@ void frmRefDoc::mnuDataEntry_Click() {
     AddRecord();
     blnCanClose = true;
     SetFormMode(this, kDisplayMode);
-}
-
-void frmRefDoc::mnuDataUpdate_Click() {
-    if (!CheckInput()) {
-        blnCanClose = false;
-        return;
-    }
-    if (!StoreEdits(false)) return;
-    ui::MsgBox(QStringLiteral("本データを更新しました。"), ui::mb::OKOnly, title::RefDocData);
-    blnCanClose = true;
 }
 
 // The whole file replaces the body: UTF-8 when it is UTF-8, otherwise CP932.

@@ -21,9 +21,9 @@ public:
     RecordsetPtr Table() const override { return grsRefDoc; }
     QString KindName() const override;
     const Limits& limits() const override;
+    const UpdateRule& updateRule() const override;
 
     void mnuDataEntry_Click() override;
-    void mnuDataUpdate_Click() override;
     void mnuDataLoadText_Click();
     void cmdSize_Click(int index);
 

@@ -184,6 +184,33 @@ void RecordWindow::ConnectHandlers() {
                   [this](int button, int, int, int) { lsvCategory_MouseDown(button); }));
 }
 
+void RecordWindow::AddDataWindowItems() {
+    mnuDataLine = AddLine(mnuData, "mnuDataLine");
+    mnuDataChange = AddItem(mnuData, "mnuDataChange", QStringLiteral("画面の切り替え(&F2)"));
+    mnuDataCloseAll = AddItem(mnuData, "mnuDataCloseAll", QStringLiteral("全画面を閉じる(&A)"));
+    mnuDataLine2 = AddLine(mnuData, "mnuDataLine2");
+    mnuDataClose = AddItem(mnuData, "mnuDataClose", QStringLiteral("本画面を閉じる(&C)"));
+}
+
+void RecordWindow::AddLinkKindItems() {
+    mnuLink = AddMenu("mnuLink", QStringLiteral("リンク(&L)"));
+    mnuLinkMain = AddItem(mnuLink, "mnuLinkMain", QStringLiteral("定義データ(&M)"));
+    mnuLinkRefDoc = AddItem(mnuLink, "mnuLinkRefDoc", QStringLiteral("文献データ(&R)"));
+    mnuLinkRefFile = AddItem(mnuLink, "mnuLinkRefFile", QStringLiteral("ファイルデータ(&F)"));
+}
+
+void RecordWindow::AddLinkListItems() {
+    mnuLinkLine = AddLine(mnuLink, "mnuLinkLine");
+    mnuLinkView = AddItem(mnuLink, "mnuLinkView", QStringLiteral("リンク先表示(&V)"));
+    mnuLinkDelete = AddItem(mnuLink, "mnuLinkDelete", QStringLiteral("リンク削除(&D)"));
+}
+
+void RecordWindow::AddCategoryMenu(const QString& entryCaption) {
+    mnuCategory = AddMenu("mnuCategory", QStringLiteral("分類(&C)"));
+    mnuCategoryEntry = AddItem(mnuCategory, "mnuCategoryEntry", entryCaption);
+    mnuCategoryDelete = AddItem(mnuCategory, "mnuCategoryDelete", QStringLiteral("分類を解除(&D)"));
+}
+
 void RecordWindow::SetMode(Mode mode) {
     const bool display = mode == Mode::Display;
     for (QMenu* menu : {mnuLink, mnuCategory}) menu->menuAction()->setEnabled(display);
@@ -356,6 +383,16 @@ void RecordWindow::AddRecord() {
     rs.Update();
     ClassifyListedCategories();
     transaction.Commit();
+}
+
+void RecordWindow::mnuDataUpdate_Click() {
+    if (!CheckInput()) {
+        blnCanClose = false;
+        return;
+    }
+    if (!StoreEdits(updateRule().reclassify)) return;
+    ui::MsgBox(QStringLiteral("本データを更新しました。"), ui::mb::OKOnly, updateRule().title);
+    blnCanClose = true;
 }
 
 bool RecordWindow::StoreEdits(bool reclassify) {

@@ -82,6 +82,13 @@ public:
     // The kind's short name, the title of its not-found message.
     virtual QString KindName() const = 0;
     virtual const Limits& limits() const = 0;
+    // What sets one kind's update apart: whether it classifies the item anew
+    // into the listed categories, and the title of its message.
+    struct UpdateRule {
+        bool reclassify;
+        QString title;
+    };
+    virtual const UpdateRule& updateRule() const = 0;
 
     void ShowInputCount(int index);
     void ChangeForm(const QString& id);
@@ -92,7 +99,7 @@ public:
 
     // Commands, reachable as the menus run them.
     virtual void mnuDataEntry_Click() = 0;
-    virtual void mnuDataUpdate_Click() = 0;
+    void mnuDataUpdate_Click();
     void mnuDataClose_Click();
     void mnuDataCloseAll_Click();
     void mnuDataChange_Click();
@@ -111,6 +118,14 @@ protected:
     QMenu* AddMenu(const char* name, const QString& caption);
     QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled = true);
     QAction* AddLine(QMenu* menu, const char* name);
+    // The runs of menu items both windows have, in the same order: the data
+    // menu's window items from its first line on, the link menu with its kinds
+    // and its items from its line on, and the category menu with the caption of
+    // its entry item.
+    void AddDataWindowItems();
+    void AddLinkKindItems();
+    void AddLinkListItems();
+    void AddCategoryMenu(const QString& entryCaption);
     // A bold label that names field fieldIndex (its buddy).
     QLabel* AddLabel(int index, const QString& caption, int fieldIndex);
     // Called by each window once its menus exist.
