@@ -1,7 +1,8 @@
 // The main of every test executable: a QApplication on the offscreen
-// platform, the event log in a temporary folder of each test, timers that
-// only tick when a test says so, and any unscripted message box, or any box
-// shown while a transaction is open, turned into a test failure.
+// platform, the event log in a temporary folder of each test, no window
+// left from one test to the next, timers that only tick when a test says so,
+// and any unscripted message box, or any box shown while a transaction is
+// open, turned into a test failure.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,24 @@
 #include <QTemporaryDir>
 
 #include "platform/db/transaction.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/timer.h"
 #include "support/fixtures.h"
+
+namespace {
+
+// A window unloaded during a test is only deleted later, by some event loop;
+// left pending it would go inside a later test's dialog, taking that dialog
+// with it when it was the dialog's parent. So no window outlives its test.
+class NoWindowOutlivesItsTest : public ::testing::EmptyTestEventListener {
+    void OnTestEnd(const ::testing::TestInfo&) override {
+        platform::ui::Forms::DestroyAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+};
+
+}  // namespace
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -31,5 +47,6 @@ int main(int argc, char** argv) {
     });
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::GiveEveryTestItsOwnStateHome();
+    ::testing::UnitTest::GetInstance()->listeners().Append(new NoWindowOutlivesItsTest);
     return RUN_ALL_TESTS();
 }

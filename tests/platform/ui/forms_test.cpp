@@ -257,4 +257,18 @@ TEST_F(FormsTest, KeyPreviewSeesEachKeyOnceBeforeTheControlAndMayConsumeIt) {
     EXPECT_EQ(j.events.size(), 5);
 }
 
+// A window unloaded in one test is gone before the next begins: whichever of
+// these runs second finds no window left by the first.
+class WindowLifetimeTest : public ::testing::TestWithParam<int> {};
+
+TEST_P(WindowLifetimeTest, StartsWithNoWindowLeft) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        EXPECT_EQ(qobject_cast<Form*>(w), nullptr) << w->objectName().toStdString();
+    auto* form = Forms::Load<frmFirst>();
+    form->Show();
+    EXPECT_TRUE(form->Unload());  // deleted later, by an event loop
+}
+
+INSTANTIATE_TEST_SUITE_P(TwoTests, WindowLifetimeTest, ::testing::Values(1, 2));
+
 #include "forms_test.moc"
