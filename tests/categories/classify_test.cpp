@@ -6,7 +6,7 @@
 #include "categories/classify.h"
 #include "platform/ui/forms.h"
 #include "records/frmRefDoc.h"
-#include "records/recordkb.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;

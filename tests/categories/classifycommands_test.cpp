@@ -21,7 +21,7 @@
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
 #include "records/recordforms.h"
-#include "records/recordkb.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;
@@ -58,11 +58,6 @@ protected:
         auto* w = qobject_cast<RecordWindow*>(ui::Forms::All().back());
         EXPECT_NE(w, nullptr);
         return w;
-    }
-    static QStringList ListRows(const ui::ListView* list) {
-        QStringList rows;
-        for (int r = 0; r < list->Count(); ++r) rows << list->Text(r) + u'|' + list->SubItem(r, 1);
-        return rows;
     }
     void ShowList(const QString& key) {
         SelectNode(key);
@@ -115,7 +110,7 @@ TEST_F(ClassifyCommandsTest, PickerOffersTheCategoryBranchAndClassifiesOnOk) {
     EXPECT_EQ(gstrCategoryID, QStringLiteral("A-B"));
     EXPECT_EQ(gstrCategoryName, QStringLiteral("分類'AB"));
     EXPECT_EQ(Stored(QStringLiteral("Category")), (Rows{Cls("A-B", kDoc)}));
-    EXPECT_EQ(ListRows(w->lsvCategory), QStringList{QStringLiteral("分類'AB|A-B")});
+    EXPECT_EQ(testsupport::Rows(w->lsvCategory, 1), QStringList{QStringLiteral("分類'AB|A-B")});
 }
 
 TEST_F(ClassifyCommandsTest, EveryOtherWayOutOfThePickerClassifiesNothing) {
@@ -214,13 +209,13 @@ TEST_F(ClassifyCommandsTest, RemovingTheSelectedRowsClassification) {
     kb.category = {Cls("A", kAlpha), Cls("C", kAlpha), Cls("C", kBeta)};
     OpenKb(kb);
     RecordWindow* w = Open(kAlpha);
-    ASSERT_EQ(ListRows(w->lsvCategory),
+    ASSERT_EQ(testsupport::Rows(w->lsvCategory, 1),
               (QStringList{QStringLiteral("分類A|A"), QStringLiteral("分類C|C")}));
     w->lsvCategory->SetCurrentRow(1);
     w->lsvCategory->SetSelected(1, true);
     w->mnuCategoryDelete->trigger();
     EXPECT_EQ(Stored(QStringLiteral("Category")), (Rows{Cls("A", kAlpha), Cls("C", kBeta)}));
-    EXPECT_EQ(ListRows(w->lsvCategory), QStringList{QStringLiteral("分類A|A")});
+    EXPECT_EQ(testsupport::Rows(w->lsvCategory, 1), QStringList{QStringLiteral("分類A|A")});
 
     // A row listed before the classification went elsewhere: nothing to
     // remove, and the list shows what is stored.
@@ -229,7 +224,7 @@ TEST_F(ClassifyCommandsTest, RemovingTheSelectedRowsClassification) {
     w->lsvCategory->SetSelected(1, true);
     w->mnuCategoryDelete->trigger();
     EXPECT_EQ(Stored(QStringLiteral("Category")).size(), 2u);
-    EXPECT_EQ(ListRows(w->lsvCategory), QStringList{QStringLiteral("分類A|A")});
+    EXPECT_EQ(testsupport::Rows(w->lsvCategory, 1), QStringList{QStringLiteral("分類A|A")});
     EXPECT_TRUE(Boxes().isEmpty());
 }
 

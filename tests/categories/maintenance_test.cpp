@@ -11,7 +11,7 @@
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/responder.h"
-#include "records/recordkb.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;

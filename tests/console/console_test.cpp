@@ -15,7 +15,7 @@
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
 #include "records/frmRefFileEntry.h"
-#include "records/recordkb.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;

@@ -26,7 +26,7 @@
 #include "records/frmRefDoc.h"
 #include "records/frmRefFileEntry.h"
 #include "records/recordforms.h"
-#include "records/recordkb.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 namespace faults = platform::db::faults;
@@ -34,11 +34,6 @@ using namespace recordtest;
 
 namespace {
 
-const QString kM1 = QStringLiteral("M-240101-001");
-const QString kM2 = QStringLiteral("M-240101-002");
-const QString kM3 = QStringLiteral("M-240101-003");
-const QString kR1 = QStringLiteral("R-240101-001");
-const QString kF1 = QStringLiteral("F-240101-001");
 const QString kTables[] = {QStringLiteral("Main"),    QStringLiteral("RefDoc"),
                            QStringLiteral("RefFile"), QStringLiteral("OpenApp"),
                            QStringLiteral("Link"),    QStringLiteral("Category_ID"),
@@ -85,13 +80,7 @@ protected:
                        {QStringLiteral("B"), kM3}};
         ui::Forms::DestroyAll();
         form = ui::Forms::Instance<frmMainMenu>();
-        OpenKnowledgeBase(path(QStringLiteral("kb%1.mdb").arg(m_files++)),
-                          {{QStringLiteral("Main"), kb.main},
-                           {QStringLiteral("RefDoc"), kb.refDoc},
-                           {QStringLiteral("RefFile"), kb.refFile},
-                           {QStringLiteral("Link"), kb.link},
-                           {QStringLiteral("Category_ID"), kb.categoryId},
-                           {QStringLiteral("Category"), kb.category}});
+        OpenKb(kb, QStringLiteral("kb%1.mdb").arg(m_files++));
         QDir refFile(RefFileFolder());
         for (const QString& f : refFile.entryList(QDir::Files | QDir::Hidden)) refFile.remove(f);
         testsupport::WriteAll(RefFileFolder() + QStringLiteral("/stored.pdf"), "pdf");

@@ -7,8 +7,8 @@
 #include "app/globals.h"
 #include "platform/shell.h"
 #include "platform/ui/dialogs.h"
-#include "records/recordkb.h"
 #include "support/fixtures.h"
+#include "support/recordtest.h"
 
 using namespace recordtest;
 

@@ -10,7 +10,7 @@
 #include "info/frmEntryInfo.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/timer.h"
-#include "records/recordkb.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;

@@ -13,28 +13,15 @@
 #include "platform/ui/forms.h"
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
-#include "records/recordkb.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;
+using testsupport::Rows;
 
 namespace {
 
-const QString kM1 = QStringLiteral("M-240101-001");
-const QString kM2 = QStringLiteral("M-240101-002");
-const QString kR1 = QStringLiteral("R-240101-001");
-const QString kF1 = QStringLiteral("F-240101-001");
 const QString kNoLinks = QStringLiteral("LORIVEX リンク情報管理部|リンクは存在しません。");
-
-QStringList Rows(const ui::ListView* list) {
-    QStringList rows;
-    for (int i = 0; i < list->Count(); ++i) {
-        QStringList cells{list->Text(i)};
-        for (int s = 1; s <= 5; ++s) cells << list->SubItem(i, s);
-        rows << cells.join(u'|');
-    }
-    return rows;
-}
 
 frmLinkList* LinkWindow() {
     return qobject_cast<frmLinkList*>(ui::Forms::Find(QStringLiteral("frmLinkList")));
@@ -70,7 +57,7 @@ TEST_F(LinkListTest, ListsEveryRowInTableOrderWithBothItemsAndTheCount) {
         (QStringList{QStringLiteral("リンク元-名称"), QStringLiteral("種別"),
                      QStringLiteral("リンク先-名称"), QStringLiteral("種別"),
                      QStringLiteral("リンク元-識別符号"), QStringLiteral("リンク先-識別符号")}));
-    EXPECT_EQ(Rows(w->lsvLink),
+    EXPECT_EQ(Rows(w->lsvLink, 5),
               (QStringList{QStringLiteral("文献C|文献|用語B|定義|") + kR1 + u'|' + kM1,
                            QStringLiteral("用語A|定義|a.pdf|FILE|") + kM2 + u'|' + kF1}));
     EXPECT_EQ(w->lblCount->text(), QStringLiteral("現在の情報リンク総数 ：  2"));
@@ -89,7 +76,7 @@ TEST_F(LinkListTest, ListsEveryRowInTableOrderWithBothItemsAndTheCount) {
 TEST_F(LinkListTest, AnItemThatIsGoneIsNamedUnknown) {
     Open({{kM1, QStringLiteral("R-991231-009")}, {QStringLiteral("X-991231-001"), kM2}});
     auto* w = OpenFromMenu();
-    EXPECT_EQ(Rows(w->lsvLink),
+    EXPECT_EQ(Rows(w->lsvLink, 5),
               (QStringList{
                   QStringLiteral("用語B|定義|不明|文献|") + kM1 + QStringLiteral("|R-991231-009"),
                   QStringLiteral("不明|不明|用語A|定義|X-991231-001|") + kM2}));
@@ -134,10 +121,10 @@ TEST_F(LinkListTest, DeletingTheLastLinkAsksDeletesAndRefillsEmpty) {
 TEST_F(LinkListTest, AnsweringNoChangesNothing) {
     Open({{kM1, kR1}, {kM2, kF1}});
     auto* w = OpenFromMenu();
-    const QStringList before = Rows(w->lsvLink);
+    const QStringList before = Rows(w->lsvLink, 5);
     responder.answerMsgBox(ui::mb::No);
     w->mnuLinkDelete->trigger();
-    EXPECT_EQ(Rows(w->lsvLink), before);
+    EXPECT_EQ(Rows(w->lsvLink, 5), before);
     EXPECT_EQ(Stored(QStringLiteral("Link")).size(), 2u);
     EXPECT_EQ(responder.msgBoxes().size(), 1u);
 }
@@ -156,7 +143,7 @@ TEST_F(LinkListTest, AClickedColumnSortsAndTheOrderSurvivesADeletion) {
     responder.answerMsgBox(ui::mb::Yes);
     AnswerOk();
     w->mnuLinkDelete->trigger();
-    EXPECT_EQ(Rows(w->lsvLink),
+    EXPECT_EQ(Rows(w->lsvLink, 5),
               (QStringList{QStringLiteral("文献C|文献|用語A|定義|") + kR1 + u'|' + kM2,
                            QStringLiteral("a.pdf|FILE|用語B|定義|") + kF1 + u'|' + kM1}));
     EXPECT_EQ(w->lblCount->text(), QStringLiteral("現在の情報リンク総数 ：  2"));

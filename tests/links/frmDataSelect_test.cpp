@@ -19,29 +19,17 @@
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
 #include "records/recordforms.h"
-#include "records/recordkb.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;
+using testsupport::Rows;
 
 namespace {
 
-const QString kM1 = QStringLiteral("M-240101-001");
-const QString kM2 = QStringLiteral("M-240101-002");
-const QString kR1 = QStringLiteral("R-240101-001");
-const QString kR2 = QStringLiteral("R-240101-002");
-const QString kR3 = QStringLiteral("R-240101-003");
-const QString kF1 = QStringLiteral("F-240101-001");
 const QString kLinkCaption = QStringLiteral("データ選択画面 - リンク先を選択してください。");
 const QString kNotSelected = QStringLiteral("LORIVEX システム運用部|データが選択されていません。");
 const QString kDataSelect = QStringLiteral("frmDataSelect");
-
-QStringList Rows(const ui::ListView* list) {
-    QStringList rows;
-    for (int i = 0; i < list->Count(); ++i)
-        rows << list->Text(i) + u'|' + list->SubItem(i, 1) + u'|' + list->SubItem(i, 2);
-    return rows;
-}
 
 QStringList Panels(const ui::StatusBar* bar) {
     QStringList panels;
@@ -81,14 +69,6 @@ protected:
         if (withFile) kb.refFile = {{QStringLiteral("a.pdf"), kF1, QStringLiteral("a.pdf")}};
         kb.link = {{kM2, kM1}};
         OpenKb(kb);
-    }
-    template <class W>
-    W* Shown(const QString& id) {
-        ShowData(id);
-        for (ui::Form* f : ui::Forms::All())
-            if (auto* w = qobject_cast<W*>(f); w && w->ObjectID() == id) return w;
-        ADD_FAILURE() << "no window for " << id.toStdString();
-        return nullptr;
     }
     // The modal selection window chooses the row of id with the answer given
     // to the link question.

@@ -6,17 +6,13 @@
 #include "app/globals.h"
 #include "links/links.h"
 #include "platform/ui/dialogs.h"
-#include "records/recordkb.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;
 
 namespace {
 
-const QString kM1 = QStringLiteral("M-240101-001");
-const QString kM2 = QStringLiteral("M-240101-002");
-const QString kR1 = QStringLiteral("R-240101-001");
-const QString kF1 = QStringLiteral("F-240101-001");
 const QString kQuoted = QStringLiteral("M-24'101-00");
 const QString kApp = QStringLiteral("LORIVEX|");
 const QString kQuestion = kApp + QStringLiteral("<用語1> と<文献1> をリンクしますか。");
@@ -32,11 +28,8 @@ protected:
         kb.refDoc = {{QStringLiteral("文献1"), kR1, QStringLiteral("x")}};
         kb.refFile = {{QStringLiteral("a.pdf"), kF1, QStringLiteral("a.pdf")}};
         // A file of its own each time: a case of a table opens afresh.
-        OpenKnowledgeBase(path(QStringLiteral("kb%1.mdb").arg(m_files++)),
-                          {{QStringLiteral("Main"), kb.main},
-                           {QStringLiteral("RefDoc"), kb.refDoc},
-                           {QStringLiteral("RefFile"), kb.refFile},
-                           {QStringLiteral("Link"), links}});
+        kb.link = links;
+        OpenKb(kb, QStringLiteral("kb%1.mdb").arg(m_files++));
     }
 
 private:

@@ -5,17 +5,13 @@
 #include "links/links.h"
 #include "platform/ui/forms.h"
 #include "records/frmMainData.h"
-#include "records/recordkb.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;
 
 namespace {
 
-const QString kM1 = QStringLiteral("M-240101-001");
-const QString kM2 = QStringLiteral("M-240101-002");
-const QString kR1 = QStringLiteral("R-240101-001");
-const QString kF1 = QStringLiteral("F-240101-001");
 const QString kQuoted = QStringLiteral("M-24'101-00");
 
 class SetLinkListTest : public RecordTest {
@@ -40,13 +36,7 @@ protected:
         OpenKb(kb);
         window = ui::Forms::Load<frmMainData>();
     }
-    QStringList Rows() const {
-        QStringList rows;
-        for (int i = 0; i < window->lsvLink->Count(); ++i)
-            rows << window->lsvLink->Text(i) + u'|' + window->lsvLink->SubItem(i, 1) + u'|' +
-                        window->lsvLink->SubItem(i, 2);
-        return rows;
-    }
+    QStringList Rows() const { return testsupport::Rows(window->lsvLink); }
     frmMainData* window = nullptr;
 };
 

@@ -73,14 +73,7 @@ protected:
     void OpenFixture() { OpenKnowledgeBase(path(QStringLiteral("kb.mdb")), kTables); }
 
     // Each row as "name|kind|id|flag", in display order.
-    QStringList Rows() const {
-        QStringList rows;
-        const ui::ListView* list = form->lsvData;
-        for (int r = 0; r < list->Count(); ++r)
-            rows << list->Text(r) + QLatin1Char('|') + list->SubItem(r, 1) + QLatin1Char('|') +
-                        list->SubItem(r, 2) + QLatin1Char('|') + list->SubItem(r, 3);
-        return rows;
-    }
+    QStringList Rows() const { return testsupport::Rows(form->lsvData, 3); }
     QStringList Column(int index) const {
         QStringList cells;
         for (int r = 0; r < form->lsvData->Count(); ++r)

@@ -13,22 +13,17 @@
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
-#include "recordkb.h"
 #include "records/deletion.h"
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
 #include "records/recordforms.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;
 
 namespace {
 
-const QString kM1 = QStringLiteral("M-240101-001");
-const QString kM2 = QStringLiteral("M-240101-002");
-const QString kM3 = QStringLiteral("M-240101-003");
-const QString kR1 = QStringLiteral("R-240101-001");
-const QString kF1 = QStringLiteral("F-240101-001");
 const QString kGone = QStringLiteral("M-240101-009");  // no record, but a link and a class
 
 const QString kNotFound =
@@ -98,13 +93,6 @@ protected:
         SelectNode(key);
         form->SetDataList();
         Settle();
-    }
-    template <class W>
-    W* Shown(const QString& id) {
-        ShowData(id);
-        for (ui::Form* f : ui::Forms::All())
-            if (auto* w = qobject_cast<W*>(f); w && w->ObjectID() == id) return w;
-        return nullptr;
     }
     static bool StillOpen(const ui::Form* w) {
         for (const ui::Form* f : ui::Forms::All())

@@ -10,10 +10,10 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/twips.h"
-#include "recordkb.h"
 #include "records/frmRefDoc.h"
 #include "records/recordforms.h"
 #include "support/layoutcheck.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;

@@ -17,20 +17,16 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/keys.h"
-#include "recordkb.h"
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
 #include "records/recordforms.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;
 
 namespace {
 
-const QString kM1 = QStringLiteral("M-240101-001");
-const QString kM2 = QStringLiteral("M-240101-002");
-const QString kR1 = QStringLiteral("R-240101-001");
-const QString kF1 = QStringLiteral("F-240101-001");
 const QString kRequired = QStringLiteral("LORIVEX システム監査部|必須項目が入力されていません。");
 const QString kNotFoundM = QStringLiteral("定義|指定されたデータが見つかりませんでした。");
 
@@ -50,13 +46,6 @@ protected:
         OpenKb(kb);
     }
 
-    template <class W>
-    W* Shown(const QString& id) {
-        ShowData(id);
-        for (ui::Form* f : ui::Forms::All())
-            if (auto* w = qobject_cast<W*>(f); w && w->ObjectID() == id) return w;
-        return nullptr;
-    }
     static int CountOf(const QString& className) {
         int n = 0;
         for (ui::Form* f : ui::Forms::All()) n += f->className() == className;

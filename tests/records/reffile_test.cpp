@@ -19,19 +19,17 @@
 #include "platform/shell.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
-#include "recordkb.h"
 #include "records/frmMainData.h"
 #include "records/frmRefFileEntry.h"
 #include "records/recordforms.h"
 #include "records/reffile.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;
 
 namespace {
 
-const QString kM1 = QStringLiteral("M-240101-001");
-const QString kF1 = QStringLiteral("F-240101-001");
 const QString kNewF = QStringLiteral("F-") + kToday + QStringLiteral("-001");
 const QString kEntry = QStringLiteral("frmRefFileEntry");
 const QString kRegistered = QStringLiteral("FILE|本データを登録しました。");

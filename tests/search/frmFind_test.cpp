@@ -11,22 +11,15 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "records/frmDataSelect.h"
-#include "records/recordkb.h"
 #include "search/frmFind.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 using namespace recordtest;
+using testsupport::Rows;
 
 namespace {
 
-const QString kM1 = QStringLiteral("M-240101-001");
-const QString kM2 = QStringLiteral("M-240101-002");
-const QString kM3 = QStringLiteral("M-240101-003");
-const QString kR1 = QStringLiteral("R-240101-001");
-const QString kR2 = QStringLiteral("R-240101-002");
-const QString kR3 = QStringLiteral("R-240101-003");
-const QString kF1 = QStringLiteral("F-240101-001");
-const QString kF2 = QStringLiteral("F-240101-002");
 const QString kNotFound = QStringLiteral("指定されたデータが見つかりませんでした。");
 const QString kNoKind =
     QStringLiteral("LORIVEX システム監査部|検索するデータの種別が選択されていません。");
@@ -51,13 +44,6 @@ QStringList ListedIds() {
         for (int i = 0; i < s->lsvData->Count(); ++i) ids << s->lsvData->SubItem(i, 2);
     ids.sort();
     return ids;
-}
-
-QStringList Rows(const ui::ListView* list) {
-    QStringList rows;
-    for (int i = 0; i < list->Count(); ++i)
-        rows << list->Text(i) + u'|' + list->SubItem(i, 1) + u'|' + list->SubItem(i, 2);
-    return rows;
 }
 
 class FindTest : public RecordTest {

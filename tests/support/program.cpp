@@ -28,6 +28,16 @@ void MakeKnowledgeBase(const QString& path, const std::vector<TableRows>& tables
     }
 }
 
+QStringList Rows(const platform::ui::ListView* list, int subItems) {
+    QStringList rows;
+    for (int r = 0; r < list->Count(); ++r) {
+        QStringList cells{list->Text(r)};
+        for (int s = 1; s <= subItems; ++s) cells << list->SubItem(r, s);
+        rows << cells.join(u'|');
+    }
+    return rows;
+}
+
 void ProgramTest::SetUp() {
     ui::SetApplicationTitle(title::Application);
     form = ui::Forms::Instance<frmMainMenu>();

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "mainwin/frmMainMenu.h"
+#include "platform/ui/listview.h"
 #include "platform/ui/responder.h"
 #include "support/fixtures.h"
 
@@ -21,6 +22,9 @@ struct TableRows {
 // A new file as the program makes one, seven tables and their indexes,
 // holding these rows.
 void MakeKnowledgeBase(const QString& path, const std::vector<TableRows>& tables = {});
+
+// Each row of a list as "text|sub-item 1|...|sub-item n", in display order.
+QStringList Rows(const platform::ui::ListView* list, int subItems = 2);
 
 class ProgramTest : public TempDirTest {
 protected:

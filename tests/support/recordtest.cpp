@@ -1,4 +1,4 @@
-#include "recordkb.h"
+#include "support/recordtest.h"
 
 #include <QMenu>
 
@@ -22,14 +22,13 @@ void RecordTest::TearDown() {
         << responder.unusedAnswers().join(u',').toStdString();
 }
 
-void RecordTest::OpenKb(const Kb& kb) {
-    OpenKnowledgeBase(path(QStringLiteral("kb.mdb")),
-                      {{QStringLiteral("Main"), kb.main},
-                       {QStringLiteral("RefDoc"), kb.refDoc},
-                       {QStringLiteral("RefFile"), kb.refFile},
-                       {QStringLiteral("Link"), kb.link},
-                       {QStringLiteral("Category_ID"), kb.categoryId},
-                       {QStringLiteral("Category"), kb.category}});
+void RecordTest::OpenKb(const Kb& kb, const QString& file) {
+    OpenKnowledgeBase(path(file), {{QStringLiteral("Main"), kb.main},
+                                   {QStringLiteral("RefDoc"), kb.refDoc},
+                                   {QStringLiteral("RefFile"), kb.refFile},
+                                   {QStringLiteral("Link"), kb.link},
+                                   {QStringLiteral("Category_ID"), kb.categoryId},
+                                   {QStringLiteral("Category"), kb.category}});
 }
 
 std::vector<QStringList> RecordTest::Stored(const QString& table) const {
