@@ -35,10 +35,15 @@ QString MatchingRowsSql(const ScanTable& t) {
         .arg(t.criteria.where);
 }
 
+// Every row's value that another row holds too: each spelling that the
+// column's own comparison takes for equal.
 QString RepeatsSql(const ScanTable& t) {
     const QString column = detail::QuoteName(t.repeatsOf);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 HAVING count(*) > 1")
-        .arg(column, detail::QuoteName(t.table));
+    const QString table = detail::QuoteName(t.table);
+    return QStringLiteral(
+               "SELECT %1 FROM %2 WHERE %1 IN (SELECT %1 FROM %2 WHERE %1 IS NOT NULL "
+               "GROUP BY %1 HAVING count(*) > 1)")
+        .arg(column, table);
 }
 
 // The matching rows of t with rowids in [first, last], appended to hits.

@@ -32,8 +32,8 @@ struct ScanTable {
     QString table;
     CompiledCriteria criteria;  // compiled against the table's columns
     QStringList columns;        // read for every matching row
-    // When set: the values of this column that more than one row holds
-    // (under the column's own comparison) are listed too.
+    // When set: the value of this column of every row whose value another
+    // row holds too (under the column's own comparison) is listed as well.
     QString repeatsOf;
 };
 
@@ -41,7 +41,7 @@ struct ScanTable {
 struct ScanHits {
     std::vector<std::int64_t> rowids;           // ascending
     std::vector<std::vector<QVariant>> values;  // per row, the columns asked for
-    std::vector<QVariant> repeated;             // the values of repeatsOf held twice or more
+    std::vector<QVariant> repeated;             // values of repeatsOf held twice or more
 };
 
 // The file a worker would open for db: empty for a database without a file
