@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/globals.h"
@@ -173,7 +174,7 @@ void frmFind::cmdFind_Click() {
     if (auto* results =
             qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect"))))
         results->SetCaption(QStringLiteral("検索結果"));
-    if (m_closeAfterSearch && !ui::Forms::Ending()) Unload();
+    if (std::exchange(m_closeAfterSearch, false) && !ui::Forms::Ending()) Unload();
 }
 
 void frmFind::Search(const QString& text) {
@@ -298,8 +299,8 @@ frmFind::ScanOutcome frmFind::ScanWhileAnswering(const QString& file,
     // Unless something else has written the panel since.
     if (status && !shown.isEmpty() && status->text() == shown) status->setText(before);
     m_searching = false;
+    if (!ui::Forms::Ending()) cmdFind->setEnabled(true);
     if (gone) return ScanOutcome::Abandoned;
-    cmdFind->setEnabled(true);
     bool done = false;
     IgnoringFailures([&] {
         found = scan.Results();

@@ -42,15 +42,25 @@ QString MatchingRowsSql(const ScanTable& t) {
         .arg(t.criteria.where);
 }
 
-// Every row's value that another row holds too: each spelling that the
-// column's own comparison takes for equal.
-QString RepeatsSql(const ScanTable& t) {
+// The values of t's repeatsOf that more than one row holds. Under the
+// binary comparison a group has one spelling; under another (NOCASE, say)
+// every row's own spelling of a repeated value is listed.
+QString RepeatsSql(const ScanTable& t, bool binary) {
     const QString column = detail::QuoteName(t.repeatsOf);
     const QString table = detail::QuoteName(t.table);
-    return QStringLiteral(
-               "SELECT %1 FROM %2 WHERE %1 IN (SELECT %1 FROM %2 WHERE %1 IS NOT NULL "
-               "GROUP BY %1 HAVING count(*) > 1)")
-        .arg(column, table);
+    const QString groups =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 HAVING count(*) > 1")
+            .arg(column, table);
+    return binary ? groups
+                  : QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)").arg(column, table, groups);
+}
+
+bool ComparesBinary(sqlite3* db, const ScanTable& t) {
+    const char* collation = nullptr;
+    const int rc = sqlite3_table_column_metadata(db, "main", t.table.toUtf8().constData(),
+                                                 t.repeatsOf.toUtf8().constData(), nullptr,
+                                                 &collation, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK && collation && sqlite3_stricmp(collation, "BINARY") == 0;
 }
 
 // The matching rows of t with rowids in [first, last], appended to hits.
@@ -72,7 +82,7 @@ void ScanRange(detail::StatementCache& cache, const ScanTable& t, std::int64_t f
 }
 
 void ListRepeats(detail::StatementCache& cache, const ScanTable& t, ScanHits& hits) {
-    detail::Query q(cache, RepeatsSql(t));
+    detail::Query q(cache, RepeatsSql(t, ComparesBinary(cache.db(), t)));
     while (q.Step()) hits.repeated.push_back(q.Value(0));
 }
 
@@ -166,12 +176,14 @@ void ParallelScan::Coordinate() {
     // The thread boundary: what fails here is handed to Results().
     try {
         auto items = std::make_unique<std::vector<Item>>();
-        std::vector<std::int64_t> spans;
+        // The repeats first: each is one pass over its table, and the ranges
+        // fill the time it takes.
+        for (std::size_t t = 0; t < m_tables.size(); ++t)
+            if (!m_tables[t].repeatsOf.isEmpty()) items->push_back({t, true, 0, 0, {}});
         {
             Connection planner(m_file);
             for (std::size_t t = 0; t < m_tables.size(); ++t) {
                 const ScanTable& table = m_tables[t];
-                if (!table.repeatsOf.isEmpty()) items->push_back({t, true, 0, 0, {}});
                 detail::Query q(planner.cache(),
                                 QStringLiteral("SELECT min(rowid), max(rowid) FROM %1")
                                     .arg(detail::QuoteName(table.table)));
