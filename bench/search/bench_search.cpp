@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -94,31 +95,32 @@ void Plant(Raw& raw) {
             .arg(kPlanted));
 }
 
-// A copy of the generated file with the planted kanji.
-QString PlantedCopy(const QString& generated, const QString& name) {
+// The file of that name in the bench folder, made by `make` into a partial
+// file first when it is not there yet.
+QString DerivedFile(const QString& name, const std::function<void(const QString&)>& make) {
     const QString path = BenchFolder() + u'/' + name;
     if (QFile::exists(path)) return path;
     std::fprintf(stderr, "making %s\n", qPrintable(path));
     const QString partial = path + QStringLiteral(".partial");
     QFile::remove(partial);
-    if (!QFile::copy(generated, partial)) throw std::runtime_error("cannot copy");
-    {
-        Raw raw(partial, SQLITE_OPEN_READWRITE);
-        Plant(raw);
-    }
+    make(partial);
     QFile::rename(partial, path);
     return path;
+}
+
+// A copy of the generated file with the planted kanji.
+QString PlantedCopy(const QString& generated, const QString& name) {
+    return DerivedFile(name, [&](const QString& partial) {
+        if (!QFile::copy(generated, partial)) throw std::runtime_error("cannot copy");
+        Raw raw(partial, SQLITE_OPEN_READWRITE);
+        Plant(raw);
+    });
 }
 
 // The same rows in tables another tool made: TEXT columns, no constraint,
 // no index, no mark of the program.
 QString MadeElsewhere(const QString& source, const QString& name) {
-    const QString path = BenchFolder() + u'/' + name;
-    if (QFile::exists(path)) return path;
-    std::fprintf(stderr, "making %s\n", qPrintable(path));
-    const QString partial = path + QStringLiteral(".partial");
-    QFile::remove(partial);
-    {
+    return DerivedFile(name, [&](const QString& partial) {
         Raw raw(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         raw.Exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
         raw.Exec(QStringLiteral("ATTACH '%1' AS source")
@@ -140,9 +142,7 @@ QString MadeElsewhere(const QString& source, const QString& name) {
         }
         raw.Exec(QStringLiteral("COMMIT"));
         raw.Exec(QStringLiteral("DETACH source"));
-    }
-    QFile::rename(partial, path);
-    return path;
+    });
 }
 
 double Median(std::vector<double> v) {
@@ -310,9 +310,10 @@ int main(int argc, char** argv) {
     bool ok = true;
     const QString planted =
         PlantedCopy(GeneratedKb(k100), small ? "search-10k.mdb" : "search-100k.mdb");
-    ok &= RunFile("100k, file the program made", planted, reps, queries);
+    ok &= RunFile(small ? "10k, file the program made" : "100k, file the program made", planted,
+                  reps, queries);
     ok &= RunFile(
-        "100k, file made elsewhere",
+        small ? "10k, file made elsewhere" : "100k, file made elsewhere",
         MadeElsewhere(planted, small ? "search-10k-elsewhere.mdb" : "search-100k-elsewhere.mdb"),
         reps, queries);
     if (million && !small)
