@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -97,7 +98,9 @@ void Append(ScanHits& to, ScanHits&& from) {
 // A read-only connection of a worker, closed with it.
 class Connection {
 public:
-    explicit Connection(const QString& file) {
+    // A file another connection is writing is waited for, as by the
+    // program's own connection, but no longer once the scan is cancelled.
+    Connection(const QString& file, const std::atomic<bool>& cancel) : m_cancel(cancel) {
         const QByteArray native = QFile::encodeName(file);
         sqlite3* db = nullptr;
         const int rc = sqlite3_open_v2(native.constData(), &db,
@@ -105,13 +108,21 @@ public:
         m_db.reset(db);  // a failed open still gives a handle to close
         if (rc != SQLITE_OK) detail::ThrowEngine(db, rc, QStringLiteral("open read-only ") + file);
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_busy_handler(db, &Connection::Busy, this);
         detail::RegisterFold(db);
         m_cache = std::make_unique<detail::StatementCache>(db);
     }
     detail::StatementCache& cache() { return *m_cache; }
 
 private:
+    static int Busy(void* self, int tries) {
+        constexpr int kPauseMs = 5;
+        if (static_cast<Connection*>(self)->m_cancel.load() || tries * kPauseMs >= kBusyTimeoutMs)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+        return 1;
+    }
+    const std::atomic<bool>& m_cancel;
     struct Close {
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
@@ -181,7 +192,7 @@ void ParallelScan::Coordinate() {
         for (std::size_t t = 0; t < m_tables.size(); ++t)
             if (!m_tables[t].repeatsOf.isEmpty()) items->push_back({t, true, 0, 0, {}});
         {
-            Connection planner(m_file);
+            Connection planner(m_file, m_cancel);
             for (std::size_t t = 0; t < m_tables.size(); ++t) {
                 const ScanTable& table = m_tables[t];
                 detail::Query q(planner.cache(),
@@ -236,7 +247,7 @@ void ParallelScan::Work(std::vector<Item>& items) {
         if (m_cancel.load()) return;
         const std::size_t i = m_next.fetch_add(1);
         if (i >= items.size()) return;
-        if (!connection) connection = std::make_unique<Connection>(m_file);
+        if (!connection) connection = std::make_unique<Connection>(m_file, m_cancel);
         Item& item = items[i];
         const ScanTable& table = m_tables[item.table];
         if (item.repeats)
