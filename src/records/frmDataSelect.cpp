@@ -12,6 +12,7 @@
 #include "db/required.h"
 #include "db/vocabulary.h"
 #include "links/links.h"
+#include "platform/db/dberrors.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
@@ -120,9 +121,10 @@ void frmDataSelect::ConnectHandlers() {
 }
 
 void frmDataSelect::AddRows(const QStringList& ids) {
-    lsvData->BeginBatch();
-    for (const QString& id : ids) lsvData->AddRow(GetDataName(id), {GetDivName(id, false), id});
-    lsvData->EndBatch();
+    {
+        ui::ListBatch batch(*lsvData);
+        for (const QString& id : ids) lsvData->AddRow(GetDataName(id), {GetDivName(id, false), id});
+    }
     if (lsvData->Count() > 0) lsvData->SetCurrentRow(0);
 }
 
@@ -189,7 +191,7 @@ int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append) {
         // its kind, which may be rs itself.
         QStringList ids;
         if (records.RecordCount() == 0) {
-            result = 3021;
+            result = platform::db::err::NoCurrentRecord;
         } else {
             for (records.MoveFirst(); !records.Eof(); records.MoveNext()) ids << records.Text(1);
         }

@@ -149,17 +149,10 @@ void frmMainData::SetOwnMenus(Mode mode) {
     mnuDataNoDef->setEnabled(mode == Mode::Register);
 }
 
-void frmMainData::RegisterData() {
-    if (!CheckInput()) {
-        blnCanClose = false;
-        return;
-    }
-    AddRecord();
-    SetFormMode(this, kDisplayMode);
-    // The undefined registration sets blnCanClose first and shows its own
-    // message instead.
+// The undefined registration sets blnCanClose first and shows its own
+// message instead.
+void frmMainData::ReportRegistered() {
     if (!blnCanClose) ui::MsgBox(QStringLiteral("本データを登録しました。"), ui::mb::OKOnly);
-    blnCanClose = true;
 }
 
 void frmMainData::mnuDataNoDef_Click() {
@@ -169,7 +162,7 @@ void frmMainData::mnuDataNoDef_Click() {
     txtFields[2].SetText(kUndefinedText);
     if (!CheckInput()) return;
     blnCanClose = true;
-    RegisterData();
+    mnuDataEntry_Click();
     ui::MsgBox(QStringLiteral("未定義登録を行いました。"), ui::mb::OKOnly, title::ShortMain);
 }
 
