@@ -229,8 +229,7 @@ void frmMainMenu::CreateStatusBar() {
 
 void frmMainMenu::ConnectHandlers() {
     auto onClick = [this](QAction* action, const char* name, void (frmMainMenu::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                Guard(QString::fromLatin1(name), [this, handler](bool) { (this->*handler)(); }));
+        ConnectClick(action, name, this, handler);
     };
     onClick(mnuFileNew, "mnuFileNew_Click", &frmMainMenu::mnuFileNew_Click);
     onClick(mnuFileOpen, "mnuFileOpen_Click", &frmMainMenu::mnuFileOpen_Click);

@@ -98,18 +98,11 @@ void frmDataSelect::CreateStatusBar() {
 }
 
 void frmDataSelect::ConnectHandlers() {
-    auto onClick = [this](QAction* action, const char* name, void (frmDataSelect::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                Guard(QString::fromLatin1(name), [this, handler](bool) { (this->*handler)(); }));
-    };
-    onClick(mnuView, "mnuView_Click", &frmDataSelect::ExecuteSelect);
-    onClick(mnuDelete, "mnuDelete_Click", &frmDataSelect::ExecuteDelete);
-    connect(mnuClose, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuClose_Click"), [this](bool) { Unload(); }));
-    connect(cmdOK, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdOK_Click"), [this](bool) { ExecuteSelect(); }));
-    connect(cmdCancel, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdCancel_Click"), [this](bool) { Unload(); }));
+    ConnectClick(mnuView, "mnuView_Click", this, &frmDataSelect::ExecuteSelect);
+    ConnectClick(mnuDelete, "mnuDelete_Click", this, &frmDataSelect::ExecuteDelete);
+    ConnectClick(mnuClose, "mnuClose_Click", this, &frmDataSelect::Unload);
+    ConnectClick(cmdOK, "cmdOK_Click", this, &frmDataSelect::ExecuteSelect);
+    ConnectClick(cmdCancel, "cmdCancel_Click", this, &frmDataSelect::Unload);
     connect(lsvData, &ui::ListView::DblClick, this,
             Guard(QStringLiteral("lsvData_DblClick"), [this] { ExecuteSelect(); }));
     connect(lsvData, &ui::ListView::KeyDown, this,

@@ -59,8 +59,7 @@ frmMainData::frmMainData() : RecordWindow(QStringLiteral("frmMainData")) {
     CreateControls();
     CreateMenus();
     ConnectHandlers();
-    connect(mnuDataNoDef, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuDataNoDef_Click"), [this](bool) { mnuDataNoDef_Click(); }));
+    ConnectClick(mnuDataNoDef, "mnuDataNoDef_Click", this, &frmMainData::mnuDataNoDef_Click);
     new DropHook(lsvLink->viewport(), this);
 
     client->setFixedSize(ui::TwipsToPixelsX(kClientWidth), ui::TwipsToPixelsY(kClientHeight));

@@ -43,9 +43,7 @@ frmRefDoc::frmRefDoc() : RecordWindow(QStringLiteral("frmRefDoc")) {
     CreateControls();
     CreateMenus();
     ConnectHandlers();
-    connect(
-        mnuDataLoadText, &QAction::triggered, this,
-        Guard(QStringLiteral("mnuDataLoadText_Click"), [this](bool) { mnuDataLoadText_Click(); }));
+    ConnectClick(mnuDataLoadText, "mnuDataLoadText_Click", this, &frmRefDoc::mnuDataLoadText_Click);
     for (int index = 0; index < 3; ++index)
         connect(
             cmdSize[index], &QPushButton::clicked, this,

@@ -153,9 +153,8 @@ QLabel* RecordWindow::AddLabel(int index, const QString& caption, int fieldIndex
 }
 
 void RecordWindow::ConnectHandlers() {
-    auto onClick = [this](QAction* action, const char* name, auto handler) {
-        connect(action, &QAction::triggered, this,
-                Guard(QString::fromLatin1(name), [this, handler](bool) { (this->*handler)(); }));
+    auto onClick = [this](QAction* action, const char* name, void (RecordWindow::*handler)()) {
+        ConnectClick(action, name, this, handler);
     };
     onClick(mnuDataEntry, "mnuDataEntry_Click", &RecordWindow::mnuDataEntry_Click);
     onClick(mnuDataUpdate, "mnuDataUpdate_Click", &RecordWindow::mnuDataUpdate_Click);

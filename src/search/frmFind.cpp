@@ -80,8 +80,7 @@ frmFind::frmFind() : Form(QStringLiteral("frmFind")) {
     setTabOrder(chkRefFile, cmdFind);
     txtFind->setFocus();
 
-    connect(cmdFind, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdFind_Click"), [this](bool) { cmdFind_Click(); }));
+    ConnectClick(cmdFind, "cmdFind_Click", this, &frmFind::cmdFind_Click);
     new EventHook(txtFind, [this](QEvent* e) {
         if (e->type() != QEvent::KeyPress) return false;
         const int code = ui::KeyCode(static_cast<QKeyEvent*>(e));
