@@ -52,7 +52,7 @@ fi
 
 case "$mode" in
   run)  build="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DLORIVEX_TESTS=OFF) ;;
-  test) build="$root/build/test"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORIVEX_TESTS=ON -DLORIVEX_WERROR=ON) ;;
+  test) build="$root/build/test"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORIVEX_TESTS=ON -DLORIVEX_BENCH=ON -DLORIVEX_WERROR=ON) ;;
   asan) build="$root/build/asan"; flags=(-DCMAKE_BUILD_TYPE=Debug -DLORIVEX_TESTS=ON -DLORIVEX_SANITIZE=ON -DLORIVEX_WERROR=ON) ;;
   fuzz) build="$root/build/fuzz"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
           -DLORIVEX_TESTS=OFF -DLORIVEX_FUZZ=ON) ;;
