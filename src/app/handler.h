@@ -28,7 +28,8 @@ bool WithHandler(const QString& location, const std::function<void()>& body);
 // instead of the full report.
 bool WithShortHandler(const QString& title, const std::function<void()>& body);
 
-// Runs the body and ignores any failure (steps the program skips on failure).
+// Runs the body and ignores any failure (steps the program skips on failure);
+// inside an open transaction the failure is passed on, as WithHandler does.
 void IgnoringFailures(const std::function<void()>& body);
 
 // Wraps an event handler so that nothing it lets through reaches Qt's event
