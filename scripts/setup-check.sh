@@ -22,13 +22,14 @@ fail() {
 # this machine never counts).
 fresh() {
   tree="$scratch/case$((++case_no))"
-  mkdir -p "$tree/repo/scripts" "$tree/repo/.ci" "$tree/repo/docs" "$tree/bin" "$tree/home"
+  mkdir -p "$tree/repo/scripts" "$tree/repo/.ci" "$tree/repo/docs" "$tree/repo/packaging" "$tree/bin" "$tree/home"
   cp "$root/scripts/setup.sh" "$root/scripts/run.sh" "$tree/repo/scripts/"
+  cp "$root/packaging/lorivex" "$tree/repo/packaging/"
   cp "$root/.ci/run" "$tree/repo/.ci/run"
   printf 'readme\n' >"$tree/repo/docs/Readme.txt"
   log="$tree/calls.log"
   : >"$log"
-  for tool in bash dirname env grep mkdir cp nproc cat tail; do
+  for tool in bash dirname env grep mkdir cp nproc cat tail readlink; do
     ln -s "$(command -v "$tool")" "$tree/bin/$tool"
   done
   stub id 'echo "${FAKE_UID:-1000}"'
