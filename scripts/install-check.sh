@@ -78,6 +78,8 @@ installed=$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort)
 
 desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+# The installed tree as a whole: the metainfo's desktop entry is there.
+appstreamcli validate-tree --no-net "$usr" || fail "appstreamcli validate-tree"
 
 # Started as the desktop entry starts it, with nothing but the installed tree
 # on PATH before the system's, a fresh home and a display.

@@ -132,6 +132,11 @@ mkdir -p "$tree/kept"
 FAKE_INSTALLED=all run_in_tree repo/scripts/run.sh "$tree/kept"
 [[ $out == *"started in $tree/kept"* ]] || fail "run.sh with a folder: not started there: $out"
 [ ! -e "$tree/kept/RefFile" ] || fail "run.sh: changed a folder that existed"
+: >"$tree/a-file"
+FAKE_INSTALLED=all run_in_tree repo/scripts/run.sh "$tree/a-file"
+[ "$rc" -ne 0 ] || fail "run.sh with a file for a folder: exit status 0"
+[[ $out == *"$tree/a-file is not a folder"* && $out != *"started in"* ]] ||
+  fail "run.sh with a file for a folder: $out"
 
 # .ci/run: non-zero as soon as any step fails, zero when all pass.
 for outcome in "0 0 0 0" "1 0 0 1" "0 1 0 1" "0 0 1 1"; do
