@@ -9,6 +9,7 @@
 #   scripts/install-check.sh <build folder>
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/xwindow.sh"
 build=$(cd "$1" && pwd)
 id=org.lorivex.Lorivex
 for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli Xvfb xdotool identify; do
@@ -83,33 +84,14 @@ appstreamcli validate-tree --no-net "$usr" || fail "appstreamcli validate-tree"
 
 # Started as the desktop entry starts it, with nothing but the installed tree
 # on PATH before the system's, a fresh home and a display.
-exec 3<>"$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-display=
-for _ in $(seq 100); do
-  display=$(head -n1 "$work/displayfd" 2>/dev/null || true)
-  [ -n "$display" ] && break
-  sleep 0.1
-done
-[ -n "$display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$display"
+start_xvfb "$work"
 exec_line=$(sed -n 's/^Exec=//p' "$usr/share/applications/$id.desktop")
 mkdir -p "$work/home"
 # shellcheck disable=SC2086  # the Exec line is split into words as the desktop does
 (cd "$work/home" && exec env -i PATH="$usr/bin:/usr/bin:/bin" HOME="$work/home" DISPLAY="$DISPLAY" \
   LANG=C.UTF-8 $exec_line) >"$work/app.log" 2>&1 &
 app_pid=$!
-found=
-for _ in $(seq 600); do
-  if xdotool search --all --onlyvisible --pid "$app_pid" --name 'LORIVEX メイン画面' >/dev/null 2>&1; then
-    found=1
-    break
-  fi
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.1
-done
-if [ -z "$found" ]; then
+if ! wait_for_main_window "$app_pid"; then
   fail "the installed program showed no main window"
   cat "$work/app.log"
 else
