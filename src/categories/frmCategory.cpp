@@ -21,7 +21,6 @@ constexpr double kHeight = 5400;
 
 frmCategory::frmCategory() : Form(QStringLiteral("frmCategory")) {
     SetCaption(QStringLiteral("カテゴリ選択画面"));
-    setAccessibleName(QStringLiteral("カテゴリ選択画面"));
 
     tvwCategory = new ui::TreeView(this);
     tvwCategory->setObjectName(QStringLiteral("tvwCategory"));

@@ -39,7 +39,6 @@ QString LinkCountText(long count) {
 
 frmLinkList::frmLinkList() : Form(QStringLiteral("frmLinkList")) {
     SetCaption(QStringLiteral("リンク情報表示画面"));
-    setAccessibleName(QStringLiteral("リンク情報表示画面"));
     CreateControls();
     CreateMenus();
     ConnectHandlers();
@@ -67,7 +66,7 @@ void frmLinkList::CreateControls() {
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(6, 6, 6, 6);
     lblCount = new QLabel(LinkCountText(0), this);
-    Describe(lblCount, "lblCount", QStringLiteral("リンク総数"));
+    Describe(lblCount, "lblCount");  // named by the count it shows
     lblCount->setBuddy(lsvLink);
     bottom->addWidget(lblCount);
     bottom->addStretch(1);

@@ -63,7 +63,6 @@ const QString kTreeHint = QStringLiteral("右クリックでカテゴリを追�
 
 frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
     SetCaption(QStringLiteral("LORIVEX メイン画面"));
-    setAccessibleName(QStringLiteral("LORIVEX メイン画面"));
 
     QVBoxLayout* layout = ui::WindowLayout(this, menuBar);
     // The window's least size is Form_Resize's rule, not what the menu bar

@@ -34,7 +34,6 @@ const QString kLinkModeSuffix = QStringLiteral(" - リンク先を選択して�
 
 frmDataSelect::frmDataSelect() : Form(QStringLiteral("frmDataSelect")) {
     SetCaption(QStringLiteral("データ選択画面"));
-    setAccessibleName(QStringLiteral("データ選択画面"));
     CreateControls();
     CreateMenus();
     CreateStatusBar();

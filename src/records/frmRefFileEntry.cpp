@@ -62,7 +62,6 @@ struct RemovedUnlessKept {
 
 frmRefFileEntry::frmRefFileEntry() : Form(QStringLiteral("frmRefFileEntry")) {
     SetCaption(QStringLiteral("ファイルデータ登録画面"));
-    setAccessibleName(QStringLiteral("ファイルデータ登録画面"));
     CreateControls();
     CreateMenus();
     ConnectHandlers();

@@ -1,5 +1,6 @@
 #include "records/recordwindow.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QFocusEvent>
@@ -35,6 +36,9 @@ namespace {
 // "process key").
 constexpr int kInputMethodKey = 229;
 
+// The box whose committed input is being handed to it from the filter.
+QObject* s_committing = nullptr;
+
 ui::ListView* MakeList(QWidget* parent, const QString& name, const QString& accessibleName) {
     auto* list = new ui::ListView(parent);
     Describe(list, name, accessibleName);
@@ -62,7 +66,7 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
     layout->addWidget(client, 1);
 
     auto* name = new QLineEdit(client);
-    name->setObjectName(QStringLiteral("txtFields_0"));
+    Describe(name, "txtFields_0");
     QFont nameFont = name->font();
     nameFont.setBold(true);
     nameFont.setPointSizeF(11.25);
@@ -71,7 +75,7 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
     txtFields[0].SetByteLimit(50);
 
     auto* id = new QLineEdit(client);
-    id->setObjectName(QStringLiteral("txtFields_1"));
+    Describe(id, "txtFields_1");
     id->setReadOnly(true);
     id->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
     id->setMaxLength(14);
@@ -86,7 +90,7 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
     txtFields[1] = TextField(id);
 
     auto* body = new QPlainTextEdit(client);
-    body->setObjectName(QStringLiteral("txtFields_2"));
+    Describe(body, "txtFields_2");
     body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     body->setTabChangesFocus(true);
     txtFields[2] = TextField(body);
@@ -115,12 +119,7 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
                     txtFields_KeyDown(index, ui::KeyCode(key), ui::ShiftState(key->modifiers()));
                 });
             } else if (e->type() == QEvent::InputMethod) {
-                // Japanese is typed through the input method, whose keys
-                // reach the box as these events instead of key presses.
-                const auto* input = static_cast<QInputMethodEvent*>(e);
-                if (!input->commitString().isEmpty() || !input->preeditString().isEmpty())
-                    WithHandler(QStringLiteral("txtFields_KeyDown"),
-                                [&] { txtFields_KeyDown(index, kInputMethodKey, 0); });
+                return InputMethodStep(index, static_cast<QInputMethodEvent*>(e));
             }
             return false;
         });
@@ -257,6 +256,26 @@ void RecordWindow::txtFields_KeyDown(int index, int keyCode, int shift) {
     else
         KeyPressCheck(index, keyCode);
     if (isLoaded()) ShowInputCount(index);
+}
+
+// Japanese is typed through the input method, whose keys reach the box as
+// these events instead of key presses. Each step is a key as the classic
+// toolkit reported it (229), tested against the text already in the box:
+// the text still being composed is not the box's yet, so it neither counts
+// nor fails the length test. Once text is committed, the count shows it.
+bool RecordWindow::InputMethodStep(int index, QInputMethodEvent* input) {
+    QWidget* box = txtFields[index].widget();
+    if (s_committing == box) return false;
+    if (input->commitString().isEmpty() && input->preeditString().isEmpty()) return false;
+    WithHandler(QStringLiteral("txtFields_KeyDown"),
+                [&] { txtFields_KeyDown(index, kInputMethodKey, 0); });
+    if (input->commitString().isEmpty() || !isLoaded()) return false;
+    QObject* outer = s_committing;
+    s_committing = box;
+    QCoreApplication::sendEvent(box, input);
+    s_committing = outer;
+    WithHandler(QStringLiteral("txtFields_KeyDown"), [&] { ShowInputCount(index); });
+    return true;
 }
 
 // --- Switching, closing ------------------------------------------------------

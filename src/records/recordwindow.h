@@ -17,6 +17,8 @@
 #include "platform/ui/statusbar.h"
 #include "records/textfield.h"
 
+class QInputMethodEvent;
+
 class RecordWindow : public platform::ui::Form {
     Q_OBJECT
 public:
@@ -164,6 +166,9 @@ private:
     void Form_KeyUp(int keyCode, int shift);
     void txtFields_GotFocus(int index);
     void txtFields_KeyDown(int index, int keyCode, int shift);
+    // One step of the input method in field index; true when it has been
+    // handed to the box already.
+    bool InputMethodStep(int index, QInputMethodEvent* input);
     void lsvLink_MouseDown(int button);
     void lsvCategory_MouseDown(int button);
 

@@ -51,7 +51,6 @@ QString ContainsCriteria(const QString& text) {
 
 frmFind::frmFind() : Form(QStringLiteral("frmFind")) {
     SetCaption(QStringLiteral("全文検索画面"));
-    setAccessibleName(QStringLiteral("全文検索画面"));
 
     lblFind = new QLabel(QStringLiteral("検索文字列 ："), this);
     lblFind->setObjectName(QStringLiteral("lblFind"));
