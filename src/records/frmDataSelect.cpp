@@ -30,6 +30,12 @@ constexpr double kInitialWidth = 7200;
 constexpr double kInitialHeight = 5400;
 const QString kLinkModeSuffix = QStringLiteral(" - リンク先を選択してください。");
 
+void ShowInDisplayMode(frmDataSelect* window, const QString& count) {
+    window->Show();
+    window->sbStatus->SetText(1, QStringLiteral("表示モード"));
+    window->sbStatus->SetText(3, count);
+}
+
 }  // namespace
 
 frmDataSelect::frmDataSelect() : Form(QStringLiteral("frmDataSelect")) {
@@ -113,9 +119,17 @@ void frmDataSelect::ConnectHandlers() {
 }
 
 void frmDataSelect::AddRows(const QStringList& ids) {
+    QStringList names;
+    names.reserve(ids.size());
+    for (const QString& id : ids) names << GetDataName(id);
+    AddNamedRows(names, ids);
+}
+
+void frmDataSelect::AddNamedRows(const QStringList& names, const QStringList& ids) {
     {
         ui::ListBatch batch(*lsvData);
-        for (const QString& id : ids) lsvData->AddRow(GetDataName(id), {GetDivName(id, false), id});
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            lsvData->AddRow(names[i], {GetDivName(ids[i], false), ids[i]});
     }
     if (lsvData->Count() > 0) lsvData->SetCurrentRow(0);
 }
@@ -190,15 +204,25 @@ int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append) {
         window->AddRows(ids);
         const QString count = kShownCountPrefix + QString::number(ids.size());
         if (!linkMode) {
-            window->Show();
-            window->sbStatus->SetText(1, QStringLiteral("表示モード"));
-            window->sbStatus->SetText(3, count);
+            ShowInDisplayMode(window, count);
             return;
         }
         window->SetCaption(window->Caption() + kLinkModeSuffix);
         window->sbStatus->SetText(1, QStringLiteral("リンクモード"));
         window->sbStatus->SetText(3, count);
         window->ShowModal();
+    });
+    return result;
+}
+
+int ListNamedItems(const QStringList& names, const QStringList& ids) {
+    int result = 0;
+    WithHandler(QStringLiteral("CreateDataList"), [&] {
+        auto* window = ui::Forms::Instance<frmDataSelect>();
+        gblnLinkMode = false;
+        if (ids.isEmpty()) result = 3021;
+        window->AddNamedRows(names, ids);
+        ShowInDisplayMode(window, kShownCountPrefix + QString::number(ids.size()));
     });
     return result;
 }
