@@ -7,6 +7,7 @@
 #include "app/globals.h"
 #include "app/handler.h"
 #include "db/required.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/twips.h"
 
 namespace ui = platform::ui;
@@ -17,12 +18,12 @@ constexpr double kInitialWidth = 4800;
 constexpr double kInitialHeight = 2400;
 constexpr int kEscapeAscii = 27;
 
+// A caption label has a name without its padding and colon; a count label
+// is named by the count it shows.
 QLabel* AddLabel(QWidget* parent, const char* name, const QString& text,
-                 const QString& accessibleName) {
+                 const QString& accessibleName = QString()) {
     auto* label = new QLabel(text, parent);
-    label->setObjectName(QString::fromLatin1(name));
-    label->setAccessibleName(accessibleName);
-    label->setAccessibleDescription(QString::fromLatin1(name));
+    ui::Describe(label, name, accessibleName);
     return label;
 }
 
@@ -37,24 +38,19 @@ long CountOf(const RecordsetPtr& rs) {
 
 frmEntryInfo::frmEntryInfo() : Form(QStringLiteral("frmEntryInfo")) {
     SetCaption(QStringLiteral("LORIVEX データ登録状況表示画面"));
-    setAccessibleName(QStringLiteral("LORIVEX データ登録状況表示画面"));
 
     lblMain = AddLabel(this, "lblMain", QStringLiteral("定義データ 登録数      :"),
                        QStringLiteral("定義データ 登録数"));
-    lblMainCount =
-        AddLabel(this, "lblMainCount", QStringLiteral("0"), QStringLiteral("定義データの登録数"));
+    lblMainCount = AddLabel(this, "lblMainCount", QStringLiteral("0"));
     lblRefDoc = AddLabel(this, "lblRefDoc", QStringLiteral("文献データ 登録数      :"),
                          QStringLiteral("文献データ 登録数"));
-    lblRefDocCount =
-        AddLabel(this, "lblRefDocCount", QStringLiteral("0"), QStringLiteral("文献データの登録数"));
+    lblRefDocCount = AddLabel(this, "lblRefDocCount", QStringLiteral("0"));
     lblRefFile = AddLabel(this, "lblRefFile", QStringLiteral("ファイルデータ 登録数 :"),
                           QStringLiteral("ファイルデータ 登録数"));
-    lblRefFileCount = AddLabel(this, "lblRefFileCount", QStringLiteral("0"),
-                               QStringLiteral("ファイルデータの登録数"));
+    lblRefFileCount = AddLabel(this, "lblRefFileCount", QStringLiteral("0"));
     lblAll = AddLabel(this, "lblAll", QStringLiteral("全データ 登録数        :"),
                       QStringLiteral("全データ 登録数"));
-    lblAllCount =
-        AddLabel(this, "lblAllCount", QStringLiteral("0"), QStringLiteral("全データの登録数"));
+    lblAllCount = AddLabel(this, "lblAllCount", QStringLiteral("0"));
     lblMain->setBuddy(lblMainCount);
     lblRefDoc->setBuddy(lblRefDocCount);
     lblRefFile->setBuddy(lblRefFileCount);

@@ -39,7 +39,6 @@ QString LinkCountText(long count) {
 
 frmLinkList::frmLinkList() : Form(QStringLiteral("frmLinkList")) {
     SetCaption(QStringLiteral("リンク情報表示画面"));
-    setAccessibleName(QStringLiteral("リンク情報表示画面"));
     CreateControls();
     CreateMenus();
     ConnectHandlers();
@@ -67,7 +66,7 @@ void frmLinkList::CreateControls() {
     auto* bottom = new QHBoxLayout;
     bottom->setContentsMargins(6, 6, 6, 6);
     lblCount = new QLabel(LinkCountText(0), this);
-    Describe(lblCount, "lblCount", QStringLiteral("リンク総数"));
+    Describe(lblCount, "lblCount");  // named by the count it shows
     lblCount->setBuddy(lsvLink);
     bottom->addWidget(lblCount);
     bottom->addStretch(1);
@@ -88,14 +87,10 @@ void frmLinkList::CreateMenus() {
 }
 
 void frmLinkList::ConnectHandlers() {
-    connect(mnuLinkShow, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuLinkShow_Click"), [this](bool) { mnuLinkShow_Click(); }));
-    connect(mnuLinkDelete, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuLinkDelete_Click"), [this](bool) { mnuLinkDelete_Click(); }));
-    connect(cmdLinkDelete, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdLinkDelete_Click"), [this](bool) { mnuLinkDelete_Click(); }));
-    connect(mnuLinkClose, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuLinkClose_Click"), [this](bool) { Unload(); }));
+    ConnectClick(mnuLinkShow, "mnuLinkShow_Click", this, &frmLinkList::mnuLinkShow_Click);
+    ConnectClick(mnuLinkDelete, "mnuLinkDelete_Click", this, &frmLinkList::mnuLinkDelete_Click);
+    ConnectClick(cmdLinkDelete, "cmdLinkDelete_Click", this, &frmLinkList::mnuLinkDelete_Click);
+    ConnectClick(mnuLinkClose, "mnuLinkClose_Click", this, &frmLinkList::Unload);
     connect(lsvLink, &ui::ListView::ColumnClick, this,
             Guard(QStringLiteral("lsvLink_ColumnClick"),
                   [this](int column) { lsvLink_ColumnClick(column); }));

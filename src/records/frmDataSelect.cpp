@@ -12,6 +12,7 @@
 #include "db/required.h"
 #include "db/vocabulary.h"
 #include "links/links.h"
+#include "platform/db/dberrors.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
@@ -39,7 +40,6 @@ void ShowInDisplayMode(frmDataSelect* window, const QString& count) {
 
 frmDataSelect::frmDataSelect() : Form(QStringLiteral("frmDataSelect")) {
     SetCaption(QStringLiteral("データ選択画面"));
-    setAccessibleName(QStringLiteral("データ選択画面"));
     CreateControls();
     CreateMenus();
     CreateStatusBar();
@@ -103,18 +103,11 @@ void frmDataSelect::CreateStatusBar() {
 }
 
 void frmDataSelect::ConnectHandlers() {
-    auto onClick = [this](QAction* action, const char* name, void (frmDataSelect::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                Guard(QString::fromLatin1(name), [this, handler](bool) { (this->*handler)(); }));
-    };
-    onClick(mnuView, "mnuView_Click", &frmDataSelect::ExecuteSelect);
-    onClick(mnuDelete, "mnuDelete_Click", &frmDataSelect::ExecuteDelete);
-    connect(mnuClose, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuClose_Click"), [this](bool) { Unload(); }));
-    connect(cmdOK, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdOK_Click"), [this](bool) { ExecuteSelect(); }));
-    connect(cmdCancel, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdCancel_Click"), [this](bool) { Unload(); }));
+    ConnectClick(mnuView, "mnuView_Click", this, &frmDataSelect::ExecuteSelect);
+    ConnectClick(mnuDelete, "mnuDelete_Click", this, &frmDataSelect::ExecuteDelete);
+    ConnectClick(mnuClose, "mnuClose_Click", this, &frmDataSelect::Unload);
+    ConnectClick(cmdOK, "cmdOK_Click", this, &frmDataSelect::ExecuteSelect);
+    ConnectClick(cmdCancel, "cmdCancel_Click", this, &frmDataSelect::Unload);
     connect(lsvData, &ui::ListView::DblClick, this,
             Guard(QStringLiteral("lsvData_DblClick"), [this] { ExecuteSelect(); }));
     connect(lsvData, &ui::ListView::KeyDown, this,
@@ -133,10 +126,11 @@ void frmDataSelect::AddRows(const QStringList& ids) {
 }
 
 void frmDataSelect::AddNamedRows(const QStringList& names, const QStringList& ids) {
-    lsvData->BeginBatch();
-    for (qsizetype i = 0; i < ids.size(); ++i)
-        lsvData->AddRow(names[i], {GetDivName(ids[i], false), ids[i]});
-    lsvData->EndBatch();
+    {
+        ui::ListBatch batch(*lsvData);
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            lsvData->AddRow(names[i], {GetDivName(ids[i], false), ids[i]});
+    }
     if (lsvData->Count() > 0) lsvData->SetCurrentRow(0);
 }
 
@@ -203,7 +197,7 @@ int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append) {
         // its kind, which may be rs itself.
         QStringList ids;
         if (records.RecordCount() == 0) {
-            result = 3021;
+            result = platform::db::err::NoCurrentRecord;
         } else {
             for (records.MoveFirst(); !records.Eof(); records.MoveNext()) ids << records.Text(1);
         }

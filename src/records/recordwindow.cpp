@@ -1,5 +1,6 @@
 #include "records/recordwindow.h"
 
+#include <QCoreApplication>
 #include <QCursor>
 #include <QEvent>
 #include <QFocusEvent>
@@ -35,6 +36,9 @@ namespace {
 // "process key").
 constexpr int kInputMethodKey = 229;
 
+// The box whose committed input is being handed to it from the filter.
+QObject* s_committing = nullptr;
+
 ui::ListView* MakeList(QWidget* parent, const QString& name, const QString& accessibleName) {
     auto* list = new ui::ListView(parent);
     Describe(list, name, accessibleName);
@@ -46,14 +50,11 @@ ui::ListView* MakeList(QWidget* parent, const QString& name, const QString& acce
     return list;
 }
 
-// The row a list command acts on: the selected row, else the current one;
-// -1 when there is neither.
-int TargetRow(const ui::ListView* list) {
-    const int current = list->CurrentRow();
-    if (current >= 0 && list->Selected(current)) return current;
-    for (int row = 0; row < list->Count(); ++row)
-        if (list->Selected(row)) return row;
-    return current;
+// The row a list command of a record window acts on: the selected row, else
+// the current one, which these single-selection lists may leave unselected.
+int TargetRow(const ui::ListView& list) {
+    const int selected = list.SelectedRow();
+    return selected >= 0 ? selected : list.CurrentRow();
 }
 
 }  // namespace
@@ -65,7 +66,7 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
     layout->addWidget(client, 1);
 
     auto* name = new QLineEdit(client);
-    name->setObjectName(QStringLiteral("txtFields_0"));
+    Describe(name, "txtFields_0");
     QFont nameFont = name->font();
     nameFont.setBold(true);
     nameFont.setPointSizeF(11.25);
@@ -74,7 +75,7 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
     txtFields[0].SetByteLimit(50);
 
     auto* id = new QLineEdit(client);
-    id->setObjectName(QStringLiteral("txtFields_1"));
+    Describe(id, "txtFields_1");
     id->setReadOnly(true);
     id->setFocusPolicy(Qt::ClickFocus);  // not a tab stop
     id->setMaxLength(14);
@@ -89,7 +90,7 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
     txtFields[1] = TextField(id);
 
     auto* body = new QPlainTextEdit(client);
-    body->setObjectName(QStringLiteral("txtFields_2"));
+    Describe(body, "txtFields_2");
     body->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     body->setTabChangesFocus(true);
     txtFields[2] = TextField(body);
@@ -118,12 +119,7 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
                     txtFields_KeyDown(index, ui::KeyCode(key), ui::ShiftState(key->modifiers()));
                 });
             } else if (e->type() == QEvent::InputMethod) {
-                // Japanese is typed through the input method, whose keys
-                // reach the box as these events instead of key presses.
-                const auto* input = static_cast<QInputMethodEvent*>(e);
-                if (!input->commitString().isEmpty() || !input->preeditString().isEmpty())
-                    WithHandler(QStringLiteral("txtFields_KeyDown"),
-                                [&] { txtFields_KeyDown(index, kInputMethodKey, 0); });
+                return InputMethodStep(index, static_cast<QInputMethodEvent*>(e));
             }
             return false;
         });
@@ -156,9 +152,8 @@ QLabel* RecordWindow::AddLabel(int index, const QString& caption, int fieldIndex
 }
 
 void RecordWindow::ConnectHandlers() {
-    auto onClick = [this](QAction* action, const char* name, auto handler) {
-        connect(action, &QAction::triggered, this,
-                Guard(QString::fromLatin1(name), [this, handler](bool) { (this->*handler)(); }));
+    auto onClick = [this](QAction* action, const char* name, void (RecordWindow::*handler)()) {
+        ConnectClick(action, name, this, handler);
     };
     onClick(mnuDataEntry, "mnuDataEntry_Click", &RecordWindow::mnuDataEntry_Click);
     onClick(mnuDataUpdate, "mnuDataUpdate_Click", &RecordWindow::mnuDataUpdate_Click);
@@ -261,6 +256,26 @@ void RecordWindow::txtFields_KeyDown(int index, int keyCode, int shift) {
     else
         KeyPressCheck(index, keyCode);
     if (isLoaded()) ShowInputCount(index);
+}
+
+// Japanese is typed through the input method, whose keys reach the box as
+// these events instead of key presses. Each step is a key as the classic
+// toolkit reported it (229), tested against the text already in the box:
+// the text still being composed is not the box's yet, so it neither counts
+// nor fails the length test. Once text is committed, the count shows it.
+bool RecordWindow::InputMethodStep(int index, QInputMethodEvent* input) {
+    QWidget* box = txtFields[index].widget();
+    if (s_committing == box) return false;
+    if (input->commitString().isEmpty() && input->preeditString().isEmpty()) return false;
+    WithHandler(QStringLiteral("txtFields_KeyDown"),
+                [&] { txtFields_KeyDown(index, kInputMethodKey, 0); });
+    if (input->commitString().isEmpty() || !isLoaded()) return false;
+    QObject* outer = s_committing;
+    s_committing = box;
+    QCoreApplication::sendEvent(box, input);
+    s_committing = outer;
+    WithHandler(QStringLiteral("txtFields_KeyDown"), [&] { ShowInputCount(index); });
+    return true;
 }
 
 // --- Switching, closing ------------------------------------------------------
@@ -385,6 +400,17 @@ void RecordWindow::AddRecord() {
     transaction.Commit();
 }
 
+void RecordWindow::mnuDataEntry_Click() {
+    if (!CheckInput()) {
+        blnCanClose = false;
+        return;
+    }
+    AddRecord();
+    SetFormMode(this, kDisplayMode);
+    ReportRegistered();
+    blnCanClose = true;
+}
+
 void RecordWindow::mnuDataUpdate_Click() {
     if (!CheckInput()) {
         blnCanClose = false;
@@ -427,7 +453,7 @@ void RecordWindow::StartLinkMode() {
 
 void RecordWindow::mnuLinkView_Click() {
     WithShortHandler(title::Operation, [this] {
-        const int row = lsvLink->Count() == 0 ? -1 : TargetRow(lsvLink);
+        const int row = TargetRow(*lsvLink);
         if (row < 0) {
             ui::MsgBox(kNotSelectedText, ui::mb::OKOnly, title::Operation);
             return;
@@ -443,7 +469,7 @@ void RecordWindow::mnuLinkDelete_Click() {
         ui::MsgBox(QStringLiteral("リンクは存在しません。"), ui::mb::OKOnly, title::Operation);
         return;
     }
-    const int row = TargetRow(lsvLink);
+    const int row = TargetRow(*lsvLink);
     if (row < 0) {
         ui::MsgBox(kNotSelectedText, ui::mb::OKOnly, title::Operation);
         return;
@@ -463,7 +489,7 @@ void RecordWindow::mnuCategoryDelete_Click() {
         ui::MsgBox(kNoCategoryText, ui::mb::OKOnly);
         return;
     }
-    const int row = TargetRow(lsvCategory);
+    const int row = TargetRow(*lsvCategory);
     if (row < 0) {
         ui::MsgBox(kNotSelectedText, ui::mb::OKOnly, title::Operation);
         return;

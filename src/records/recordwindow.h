@@ -17,6 +17,8 @@
 #include "platform/ui/statusbar.h"
 #include "records/textfield.h"
 
+class QInputMethodEvent;
+
 class RecordWindow : public platform::ui::Form {
     Q_OBJECT
 public:
@@ -98,7 +100,7 @@ public:
     void StartLinkMode();
 
     // Commands, reachable as the menus run them.
-    virtual void mnuDataEntry_Click() = 0;
+    void mnuDataEntry_Click();
     void mnuDataUpdate_Click();
     void mnuDataClose_Click();
     void mnuDataCloseAll_Click();
@@ -148,6 +150,9 @@ protected:
     virtual void KeyPressCheck(int index, int keyCode) = 0;
     // The menus of a window's own that follow the mode.
     virtual void SetOwnMenus(Mode mode) = 0;
+    // What a window says once its new item is stored; the document window
+    // says nothing.
+    virtual void ReportRegistered() {}
 
     void Form_Unload(int& cancel) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -161,6 +166,9 @@ private:
     void Form_KeyUp(int keyCode, int shift);
     void txtFields_GotFocus(int index);
     void txtFields_KeyDown(int index, int keyCode, int shift);
+    // One step of the input method in field index; true when it has been
+    // handed to the box already.
+    bool InputMethodStep(int index, QInputMethodEvent* input);
     void lsvLink_MouseDown(int button);
     void lsvCategory_MouseDown(int button);
 

@@ -112,7 +112,6 @@ QString ContainsCriteria(const QString& text) {
 
 frmFind::frmFind() : Form(QStringLiteral("frmFind")) {
     SetCaption(QStringLiteral("全文検索画面"));
-    setAccessibleName(QStringLiteral("全文検索画面"));
 
     lblFind = new QLabel(QStringLiteral("検索文字列 ："), this);
     lblFind->setObjectName(QStringLiteral("lblFind"));
@@ -141,8 +140,7 @@ frmFind::frmFind() : Form(QStringLiteral("frmFind")) {
     setTabOrder(chkRefFile, cmdFind);
     txtFind->setFocus();
 
-    connect(cmdFind, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdFind_Click"), [this](bool) { cmdFind_Click(); }));
+    ConnectClick(cmdFind, "cmdFind_Click", this, &frmFind::cmdFind_Click);
     new EventHook(txtFind, [this](QEvent* e) {
         if (e->type() != QEvent::KeyPress) return false;
         const int code = ui::KeyCode(static_cast<QKeyEvent*>(e));

@@ -369,6 +369,7 @@ TEST_F(RecordWindowTest, DefinitionKeyPressTestTakesDigitAndLetterKeysOnly) {
 
 // Text typed through the input method arrives without key presses; each of
 // its steps counts as a key: the count follows, and the document's test runs.
+// A commit is counted once it is in the box.
 TEST_F(RecordWindowTest, InputMethodStepsCountAsKeys) {
     auto* m = Shown<frmMainData>(kM1);
     auto* r = Shown<frmRefDoc>(kR1);
@@ -392,9 +393,50 @@ TEST_F(RecordWindowTest, InputMethodStepsCountAsKeys) {
     const QString message = QStringLiteral(
         "LORIVEX システム監査部|文献が最大入力値を超えています。最大入力値は全角32768文字です。");
     EXPECT_EQ(Boxes(), (QStringList{message, message}));
-    EXPECT_EQ(r->sbStatus->Text(2), QStringLiteral("文献：残り全角-0.5文字"));
+    EXPECT_EQ(r->sbStatus->Text(2), QStringLiteral("文献：残り全角-1.5文字"));
     r->txtFields[2].SetText(QStringLiteral("一行目\r\n二行目"));
     m->txtFields[2].SetText(QStringLiteral("定義A"));
+}
+
+// While text is being composed it is not the box's yet: the count and the
+// length tests see only what the box holds. What is committed goes in (as
+// much as the name's limit lets in) and the count then shows it.
+TEST_F(RecordWindowTest, ComposedTextCountsOnceItIsCommitted) {
+    auto* r = Shown<frmRefDoc>(kR1);
+    auto* m = Shown<frmMainData>(kM1);
+    m->txtFields[0].SetText(FullWidth(24));
+    r->txtFields[2].SetText(FullWidth(32768));
+    struct Step {
+        RecordWindow* window;
+        int field;
+        QString preedit;
+        QString commit;
+        QString count;
+        bool message;  // the document's length test fails
+    };
+    const QString overMessage = QStringLiteral(
+        "LORIVEX システム監査部|文献が最大入力値を超えています。最大入力値は全角32768文字です。");
+    const Step steps[] = {
+        {m, 0, QStringLiteral("かんじ"), {}, QStringLiteral("名称：残り全角1文字"), false},
+        {m, 0, {}, QStringLiteral("漢字"), QStringLiteral("名称：残り全角0文字"), false},
+        {r, 2, QStringLiteral("ぶんしょ"), {}, QStringLiteral("文献：残り全角0文字"), false},
+        {r, 2, {}, QStringLiteral("文書"), QStringLiteral("文献：残り全角-2文字"), false},
+        {r, 2, QStringLiteral("つ"), {}, QStringLiteral("文献：残り全角-2文字"), true},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE((step.preedit + step.commit).toStdString());
+        if (step.message) AnswerOk();
+        QInputMethodEvent event(step.preedit, {});
+        if (!step.commit.isEmpty()) event.setCommitString(step.commit);
+        QCoreApplication::sendEvent(step.window->txtFields[step.field].widget(), &event);
+        EXPECT_EQ(step.window->sbStatus->Text(2), step.count);
+        EXPECT_EQ(Boxes(), step.message ? QStringList{overMessage} : QStringList{});
+    }
+    EXPECT_EQ(m->txtFields[0].Text(), QStringLiteral("漢") + FullWidth(24));  // at the start
+    EXPECT_EQ(r->txtFields[2].Text().size(), 32770);
+    // Left as stored, so that closing asks nothing.
+    m->txtFields[0].SetText(QStringLiteral("用語A"));
+    r->txtFields[2].SetText(QStringLiteral("一行目\r\n二行目"));
 }
 
 // The stored body has CR LF line breaks; the untouched window still counts

@@ -16,11 +16,18 @@ namespace platform::ui {
 // announces.
 void Describe(QWidget* w, const QString& name, const QString& accessibleName);
 void Describe(QWidget* w, const char* name, const QString& accessibleName);
+// A control that assistive technology names by what it shows: a label by its
+// text, a text box by its label (its buddy). Only the control's name is
+// given, as above; a fixed name would hide every later text.
+void Describe(QWidget* w, const QString& name);
+void Describe(QWidget* w, const char* name);
 
 // A window's outer layout, without margins, with its menu bar on top.
 QVBoxLayout* WindowLayout(QWidget* window, QMenuBar*& menuBar);
-// A menu of the menu bar carrying its name in the program.
-QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption);
+// A menu of the menu bar, or a submenu, carrying its name in the program. A
+// disabled one is greyed in its bar but still opens as a context menu.
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption, bool enabled = true);
+QMenu* AddMenu(QMenu* parent, const char* name, const QString& caption, bool enabled = true);
 
 // A menu item or separator carrying its name in the program.
 QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled = true);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "platform/ui/accessibility.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/responder.h"
 
@@ -30,6 +31,7 @@ QEvent* s_delivering = nullptr;
 Form::Form(const QString& className, QWidget* parent)
     : QWidget(parent, Qt::Window), m_className(className) {
     setObjectName(className);
+    InstallAccessibility();
 }
 
 // Also reached when a window is deleted without Unload (by its parent).
@@ -47,9 +49,24 @@ void Form::Show() {
     activateWindow();
 }
 
+void Form::SetCaption(const QString& caption) {
+    setWindowTitle(caption);
+    // Qt names a window by its title but tells no one when the title
+    // changes; a name set here is announced.
+    setAccessibleName(caption);
+}
+
 void Form::ShowModal() {
     if (!m_loaded && !m_discarded && !Forms::Ending()) Forms::Register(this);
     if (!m_loaded || Forms::Ending()) return;
+    QPointer<Form> self(this);
+    m_shownModally = true;
+    struct Reset {
+        QPointer<Form>& form;
+        ~Reset() {
+            if (form) form->m_shownModally = false;
+        }
+    } reset{self};
     if (Responder* r = Responder::current()) {
         r->runModal(this);
         return;

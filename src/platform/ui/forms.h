@@ -41,8 +41,12 @@ public:
     // modal window left open, test teardown).
     void UnloadWithoutHandler();
 
-    void SetCaption(const QString& caption) { setWindowTitle(caption); }
+    // The caption is also the name assistive technology reads for the window,
+    // and it follows each new caption.
+    void SetCaption(const QString& caption);
     QString Caption() const { return windowTitle(); }
+    // While ShowModal waits for the window (also under a Responder).
+    bool ShownModally() const { return m_shownModally || windowModality() != Qt::NonModal; }
 
     // Key preview: the window sees key presses before its controls do
     // (Form_KeyDown receives them first, with the program's key numbers).
@@ -81,6 +85,7 @@ private:
     bool m_watchingKeys = false;
     bool m_unloading = false;
     bool m_discarded = false;
+    bool m_shownModally = false;
 };
 
 class Forms {

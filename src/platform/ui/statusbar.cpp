@@ -17,8 +17,11 @@ QLabel* StatusBar::AddPanel(const QString& key, PanelKind kind, int widthTwips, 
                             const QString& toolTip) {
     auto* label = new QLabel(text, this);
     label->setObjectName(key);
+    // Assistive technology reads a panel by what it shows: with no name of
+    // its own, a label is named by its text, and Qt announces each new text.
+    // The key tells the panels apart, the tool tip is the longer help.
     label->setToolTip(toolTip);
-    label->setAccessibleName(toolTip.isEmpty() ? key : toolTip);
+    label->setWhatsThis(toolTip);
     label->setAccessibleDescription(key);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);

@@ -1,7 +1,8 @@
 #pragma once
 // The status bar with keyed panels: text panels, and date and time panels
-// that keep themselves current. Panels are child labels, so assistive
-// technology reads their texts.
+// that keep themselves current. Panels are child labels: assistive
+// technology reads each by the text it shows, follows it as it changes, and
+// has its key as its description and its tool tip as its help.
 
 #include <QLabel>
 #include <QStatusBar>

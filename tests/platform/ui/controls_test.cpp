@@ -12,6 +12,7 @@
 #include "platform/ui/statusbar.h"
 #include "platform/ui/timer.h"
 #include "platform/ui/twips.h"
+#include "support/screenreader.h"
 #include "uitest.h"
 
 using namespace platform::ui;
@@ -46,8 +47,13 @@ TEST_F(PinnedClock, StatusPanelsByPositionAndKeyWithDateAndTimeFromTheClock) {
     EXPECT_EQ(bar.Panel(2), bar.Panel(QStringLiteral("Count")));
     EXPECT_EQ(bar.Panel(5), nullptr);
     EXPECT_EQ(bar.Panel(QStringLiteral("None")), nullptr);
-    EXPECT_EQ(bar.Panel(1)->accessibleName(), QStringLiteral("メッセージ"));
-    EXPECT_EQ(bar.Panel(2)->accessibleName(), QStringLiteral("Count"));
+    // A screen reader reads a panel by the text it shows, tells the panels
+    // apart by their keys and has the tool tip as the help.
+    EXPECT_EQ(screenreader::Read(&bar, QStringLiteral("Message")),
+              QStringLiteral("StaticText|検索中||Message"));
+    EXPECT_EQ(screenreader::Read(&bar, QStringLiteral("Count")),
+              QStringLiteral("StaticText|12 件||Count"));
+    EXPECT_EQ(screenreader::Help(&bar, QStringLiteral("Message")), QStringLiteral("メッセージ"));
     // Each panel is a child widget of the bar that assistive technology finds
     // by its key, and shows its tool tip.
     for (int i = 1; i <= bar.PanelCount(); ++i) {
@@ -69,6 +75,30 @@ TEST_F(PinnedClock, StatusPanelsByPositionAndKeyWithDateAndTimeFromTheClock) {
     EXPECT_EQ(FailureNumber([&] { bar.Text(0); }), IndexOutOfBounds);
     EXPECT_EQ(FailureNumber([&] { bar.SetText(QStringLiteral("None"), {}); }),
               platform::errnum::ElementNotFound);
+}
+
+// Each new text of a panel is announced, the clock's as well; a text that
+// stays the same is not.
+TEST_F(PinnedClock, AStatusPanelAnnouncesEachNewText) {
+    platform::SetClock(QDateTime(QDate(2024, 3, 5), QTime(9, 7)));
+    StatusBar bar;
+    bar.AddPanel(QStringLiteral("Mode"), StatusBar::PanelKind::Text, 0,
+                 QStringLiteral("登録モード"), QStringLiteral("状態"));
+    bar.AddPanel(QStringLiteral("Date"), StatusBar::PanelKind::Date, 1200, {}, {});
+    bar.AddPanel(QStringLiteral("Time"), StatusBar::PanelKind::Time, 800, {}, {});
+    bar.show();
+
+    screenreader::Listener listener;
+    bar.SetText(QStringLiteral("Mode"), QStringLiteral("表示モード"));
+    bar.SetText(1, QStringLiteral("表示モード"));
+    platform::SetClock(QDateTime(QDate(2024, 3, 5), QTime(9, 8)));
+    bar.RefreshClock();
+    EXPECT_EQ(listener.NameChanges(),
+              (QStringList{QStringLiteral("Mode|表示モード"), QStringLiteral("Time|9:08")}));
+    EXPECT_EQ(screenreader::Walk(&bar, {QAccessible::StaticText}),
+              (QStringList{QStringLiteral("StaticText|表示モード||Mode"),
+                           QStringLiteral("StaticText|2024/03/05||Date"),
+                           QStringLiteral("StaticText|9:08||Time")}));
 }
 
 TEST(ProgressBar, AValueOutsideMinToMaxFailsWith380) {

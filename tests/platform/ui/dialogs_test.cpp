@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include "platform/ui/dialogs.h"
+#include "support/screenreader.h"
 #include "uitest.h"
 
 using namespace platform::ui;
@@ -220,6 +221,34 @@ TEST_F(ApplicationTitleTest, AMessageBoxAnswersTheButtonPressed) {
         QTest::keyClick(box, Qt::Key_Return);  // the default: the first button
     });
     EXPECT_EQ(MsgBox(QStringLiteral("続けますか"), mb::YesNoCancel), mb::Yes);
+}
+
+// A screen reader reads a message box as an alert, a dialog whose message it
+// reads out at once, named by the title the box shows; an input box as a
+// dialog with its prompt.
+TEST_F(ApplicationTitleTest, AScreenReaderReadsTheBoxesTitleTextAndButtons) {
+    QStringList heard;
+    OnNextDialog<QMessageBox>([&heard](QMessageBox* box) {
+        heard << screenreader::Line(box)
+              << screenreader::Walk(box, {QAccessible::StaticText, QAccessible::Button});
+        box->button(QMessageBox::No)->click();
+    });
+    EXPECT_EQ(MsgBox(QStringLiteral("削除しますか。\r\n元に戻せません。"), mb::YesNo,
+                     QStringLiteral("確認")),
+              mb::No);
+    OnNextDialog<QInputDialog>([&heard](QInputDialog* dlg) {
+        heard << screenreader::Line(dlg) << screenreader::Walk(dlg, {QAccessible::StaticText});
+        dlg->reject();
+    });
+    InputBox(QStringLiteral("名前を入力してください。"));
+    EXPECT_EQ(heard, (QStringList{
+                         QStringLiteral("AlertMessage|確認|削除しますか。\n元に戻せません。|"),
+                         QStringLiteral("StaticText|削除しますか。\n元に戻せません。||"),
+                         QStringLiteral("Button|Yes||"),
+                         QStringLiteral("Button|No||"),
+                         QStringLiteral("Dialog|TOOLKIT||"),
+                         QStringLiteral("StaticText|名前を入力してください。||"),
+                     }));
 }
 
 TEST_F(ApplicationTitleTest, AnInputBoxGivesTheTextOrNothingOnCancel) {
