@@ -5,7 +5,7 @@
 // 1,000,000 items made by the program. Each hit set is checked against raw
 // SQLite with the program's folding.
 //
-//   QT_QPA_PLATFORM=offscreen bench_search [--small] [--no-1m] [--reps N]
+//   bench_search [--small] [--no-1m] [--reps N]
 //
 // The files are derived once from the generated knowledge bases into the
 // build folder: a planted kanji in about 12 % of the items, for a query with
@@ -13,7 +13,6 @@
 
 #include <sqlite3.h>
 
-#include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -27,7 +26,6 @@
 #include <vector>
 
 #include "app/globals.h"
-#include "db/dbfile.h"
 #include "kb/kbgen.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/db/criteria.h"
@@ -37,6 +35,7 @@
 #include "platform/ui/responder.h"
 #include "records/frmDataSelect.h"
 #include "search/frmFind.h"
+#include "support/benchprogram.h"
 
 namespace ui = platform::ui;
 
@@ -231,13 +230,11 @@ struct Query {
     QString word;
 };
 
-bool RunFile(const char* label, const QString& path, int reps, const std::vector<Query>& queries) {
+bool RunFile(BenchProgram& program, const char* label, const QString& path, int reps,
+             const std::vector<Query>& queries) {
     QElapsedTimer open;
     open.start();
-    if (!OpenDbFile(path)) {
-        std::fprintf(stderr, "could not open %s\n", qPrintable(path));
-        return false;
-    }
+    if (!program.Open(path)) return false;
     std::printf("\n%s: %s (opened in %.2f s)\n", label, qPrintable(QFileInfo(path).fileName()),
                 open.nsecsElapsed() / 1e9);
     std::printf("  %-26s %8s %10s %10s %7s %10s %10s  %s\n", "query", "hits", "raw LIKE", "program",
@@ -273,11 +270,7 @@ bool RunFile(const char* label, const QString& path, int reps, const std::vector
 }  // namespace
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ui::SetApplicationTitle(QStringLiteral("LORIVEX"));
-    ui::Responder responder;
-    ui::Responder::setFailureHook(
-        [](const QString& problem) { std::fprintf(stderr, "box: %s\n", qPrintable(problem)); });
+    BenchProgram program(argc, argv);
     bool small = false, million = true;
     int reps = 3;
     for (int i = 1; i < argc; ++i) {
@@ -310,15 +303,14 @@ int main(int argc, char** argv) {
     bool ok = true;
     const QString planted =
         PlantedCopy(GeneratedKb(k100), small ? "search-10k.mdb" : "search-100k.mdb");
-    ok &= RunFile(small ? "10k, file the program made" : "100k, file the program made", planted,
-                  reps, queries);
+    ok &= RunFile(program, small ? "10k, file the program made" : "100k, file the program made",
+                  planted, reps, queries);
     ok &= RunFile(
-        small ? "10k, file made elsewhere" : "100k, file made elsewhere",
+        program, small ? "10k, file made elsewhere" : "100k, file made elsewhere",
         MadeElsewhere(planted, small ? "search-10k-elsewhere.mdb" : "search-100k-elsewhere.mdb"),
         reps, queries);
     if (million && !small)
-        ok &= RunFile("1M, file the program made", PlantedCopy(GeneratedKb(k1m), "search-1m.mdb"),
-                      reps, queries);
-    ui::Forms::DestroyAll();
+        ok &= RunFile(program, "1M, file the program made",
+                      PlantedCopy(GeneratedKb(k1m), "search-1m.mdb"), reps, queries);
     return ok ? 0 : 1;
 }
