@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QFile>
+#include <QHash>
 #include <algorithm>
 #include <chrono>
 #include <limits>
@@ -43,48 +44,91 @@ QString MatchingRowsSql(const ScanTable& t) {
         .arg(t.criteria.where);
 }
 
-// The values of t's repeatsOf that more than one row holds. Under the
-// binary comparison a group has one spelling; under another (NOCASE, say)
-// every row's own spelling of a repeated value is listed.
-QString RepeatsSql(const ScanTable& t, bool binary) {
+// How the repeated values of a table's column are found.
+enum class Repeats {
+    None,   // no column asked for, or a unique index rules them out
+    Keys,   // the ranges read the column of every row; counted afterwards
+    Query,  // a query of its own, for a comparison other than the exact one
+};
+
+Repeats RepeatsMode(detail::StatementCache& cache, const ScanTable& t) {
+    if (t.repeatsOf.isEmpty()) return Repeats::None;
+    const char* declared = nullptr;
+    if (sqlite3_table_column_metadata(cache.db(), "main", t.table.toUtf8().constData(),
+                                      t.repeatsOf.toUtf8().constData(), nullptr, &declared, nullptr,
+                                      nullptr, nullptr) != SQLITE_OK ||
+        !declared)
+        return Repeats::Query;
+    const QString collation = QString::fromUtf8(declared);
+    // A unique index over the column alone that compares as the column does
+    // (a file the program made has one).
+    detail::Query q(
+        cache, QStringLiteral("SELECT 1 FROM pragma_index_list(?1) AS l WHERE l.\"unique\" = 1 "
+                              "AND l.partial = 0 AND (SELECT count(*) FROM "
+                              "pragma_index_xinfo(l.name) WHERE key = 1) = 1 AND EXISTS (SELECT "
+                              "1 FROM pragma_index_xinfo(l.name) AS x WHERE x.key = 1 AND x.name "
+                              "= ?2 COLLATE NOCASE AND x.coll = ?3 COLLATE NOCASE)"));
+    q.BindText(1, t.table);
+    q.BindText(2, t.repeatsOf);
+    q.BindText(3, collation);
+    if (q.Step()) return Repeats::None;
+    return collation.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0 ? Repeats::Keys
+                                                                                : Repeats::Query;
+}
+
+// Every row's value of t's repeatsOf that another row holds too, as the
+// column compares: each row's own spelling of it.
+void ListRepeats(detail::StatementCache& cache, const ScanTable& t, ScanHits& hits) {
     const QString column = detail::QuoteName(t.repeatsOf);
     const QString table = detail::QuoteName(t.table);
-    const QString groups =
-        QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 HAVING count(*) > 1")
-            .arg(column, table);
-    return binary ? groups
-                  : QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)").arg(column, table, groups);
+    detail::Query q(cache, QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (SELECT %1 FROM %2 WHERE "
+                                          "%1 IS NOT NULL GROUP BY %1 HAVING count(*) > 1)")
+                               .arg(column, table));
+    while (q.Step()) hits.repeated.push_back(q.Value(0));
 }
 
-bool ComparesBinary(sqlite3* db, const ScanTable& t) {
-    const char* collation = nullptr;
-    const int rc = sqlite3_table_column_metadata(db, "main", t.table.toUtf8().constData(),
-                                                 t.repeatsOf.toUtf8().constData(), nullptr,
-                                                 &collation, nullptr, nullptr, nullptr);
-    return rc == SQLITE_OK && collation && sqlite3_stricmp(collation, "BINARY") == 0;
-}
-
-// The matching rows of t with rowids in [first, last], appended to hits.
+// The matching rows of t with rowids in [first, last], appended to hits;
+// with keys, the text values of t's repeatsOf of every row there too.
 void ScanRange(detail::StatementCache& cache, const ScanTable& t, std::int64_t first,
-               std::int64_t last, ScanHits& hits) {
-    detail::Query q(cache, MatchingRowsSql(t));
-    const int n = int(t.criteria.params.size());
-    for (int i = 0; i < n; ++i) q.BindText(i + 1, t.criteria.params[std::size_t(i)]);
-    q.BindInt(n + 1, first);
-    q.BindInt(n + 2, last);
-    const int columns = int(t.columns.size());
+               std::int64_t last, ScanHits& hits, std::vector<QString>* keys) {
+    {
+        detail::Query q(cache, MatchingRowsSql(t));
+        const int n = int(t.criteria.params.size());
+        for (int i = 0; i < n; ++i) q.BindText(i + 1, t.criteria.params[std::size_t(i)]);
+        q.BindInt(n + 1, first);
+        q.BindInt(n + 2, last);
+        const int columns = int(t.columns.size());
+        while (q.Step()) {
+            hits.rowids.push_back(q.Int(0));
+            std::vector<QVariant> row;
+            row.reserve(std::size_t(columns));
+            for (int c = 0; c < columns; ++c) row.push_back(q.Value(c + 1));
+            hits.values.push_back(std::move(row));
+        }
+    }
+    if (!keys) return;
+    // The same pages again, now in the connection's cache.
+    detail::Query q(cache, QStringLiteral("SELECT %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2")
+                               .arg(detail::QuoteName(t.repeatsOf), detail::QuoteName(t.table)));
+    q.BindInt(1, first);
+    q.BindInt(2, last);
     while (q.Step()) {
-        hits.rowids.push_back(q.Int(0));
-        std::vector<QVariant> row;
-        row.reserve(std::size_t(columns));
-        for (int c = 0; c < columns; ++c) row.push_back(q.Value(c + 1));
-        hits.values.push_back(std::move(row));
+        // Under the exact comparison a text equals only a text.
+        const QVariant value = q.Value(0);
+        if (value.typeId() == QMetaType::QString) keys->push_back(value.toString());
     }
 }
 
-void ListRepeats(detail::StatementCache& cache, const ScanTable& t, ScanHits& hits) {
-    detail::Query q(cache, RepeatsSql(t, ComparesBinary(cache.db(), t)));
-    while (q.Step()) hits.repeated.push_back(q.Value(0));
+// The values that more than one of keys holds, in order.
+void CountRepeats(const std::vector<const std::vector<QString>*>& keys, ScanHits& hits) {
+    QHash<QString, int> seen;
+    for (const auto* part : keys)
+        for (const QString& key : *part) ++seen[key];
+    QStringList repeated;
+    for (auto it = seen.cbegin(); it != seen.cend(); ++it)
+        if (it.value() > 1) repeated << it.key();
+    repeated.sort();
+    for (const QString& key : repeated) hits.repeated.push_back(key);
 }
 
 void Append(ScanHits& to, ScanHits&& from) {
@@ -143,19 +187,26 @@ std::vector<ScanHits> ScanOnConnection(Database& db, const std::vector<ScanTable
     detail::StatementCache cache(db.handle());
     std::vector<ScanHits> out(tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
+        const Repeats mode = RepeatsMode(cache, tables[i]);
+        std::vector<QString> keys;
         ScanRange(cache, tables[i], std::numeric_limits<std::int64_t>::min(),
-                  std::numeric_limits<std::int64_t>::max(), out[i]);
-        if (!tables[i].repeatsOf.isEmpty()) ListRepeats(cache, tables[i], out[i]);
+                  std::numeric_limits<std::int64_t>::max(), out[i],
+                  mode == Repeats::Keys ? &keys : nullptr);
+        if (mode == Repeats::Keys) CountRepeats({&keys}, out[i]);
+        if (mode == Repeats::Query) ListRepeats(cache, tables[i], out[i]);
     }
     return out;
 }
 
-// One piece of work: a range of one table, or the repeats of its column.
+// One piece of work: a range of one table, or the repeats query of its
+// column.
 struct ParallelScan::Item {
     std::size_t table = 0;
-    bool repeats = false;
+    bool repeatsQuery = false;
+    bool keys = false;  // the range reads the column's values too
     std::int64_t first = 0, last = 0;
     ScanHits hits;
+    std::vector<QString> keyValues;
 };
 
 ParallelScan::ParallelScan(QString file, std::vector<ScanTable> tables, Options options)
@@ -187,14 +238,17 @@ void ParallelScan::Coordinate() {
     // The thread boundary: what fails here is handed to Results().
     try {
         auto items = std::make_unique<std::vector<Item>>();
-        // The repeats first: each is one pass over its table, and the ranges
-        // fill the time it takes.
-        for (std::size_t t = 0; t < m_tables.size(); ++t)
-            if (!m_tables[t].repeatsOf.isEmpty()) items->push_back({t, true, 0, 0, {}});
+        std::vector<Item> ranges;
         {
             Connection planner(m_file, m_cancel);
+            m_keys.assign(m_tables.size(), false);
             for (std::size_t t = 0; t < m_tables.size(); ++t) {
                 const ScanTable& table = m_tables[t];
+                const Repeats mode = RepeatsMode(planner.cache(), table);
+                m_keys[t] = mode == Repeats::Keys;
+                // First: it is one pass over its table, and the ranges fill
+                // the time it takes.
+                if (mode == Repeats::Query) items->push_back({t, true, false, 0, 0, {}, {}});
                 detail::Query q(planner.cache(),
                                 QStringLiteral("SELECT min(rowid), max(rowid) FROM %1")
                                     .arg(detail::QuoteName(table.table)));
@@ -207,11 +261,13 @@ void ParallelScan::Coordinate() {
                         (hi - lo) / (std::int64_t(m_options.threads) * kRangesPerWorker) + 1);
                 for (std::int64_t first = lo;; first += step) {
                     const std::int64_t last = hi - first < step ? hi : first + step - 1;
-                    items->push_back({t, false, first, last, {}});
+                    ranges.push_back({t, false, m_keys[t], first, last, {}, {}});
                     if (last == hi) break;
                 }
             }
         }
+        items->insert(items->end(), std::make_move_iterator(ranges.begin()),
+                      std::make_move_iterator(ranges.end()));
         m_itemsTotal.store(int(items->size()));
         const int workers =
             std::min<int>(m_options.threads, int(std::max<std::size_t>(1, items->size())));
@@ -250,10 +306,11 @@ void ParallelScan::Work(std::vector<Item>& items) {
         if (!connection) connection = std::make_unique<Connection>(m_file, m_cancel);
         Item& item = items[i];
         const ScanTable& table = m_tables[item.table];
-        if (item.repeats)
+        if (item.repeatsQuery)
             ListRepeats(connection->cache(), table, item.hits);
         else
-            ScanRange(connection->cache(), table, item.first, item.last, item.hits);
+            ScanRange(connection->cache(), table, item.first, item.last, item.hits,
+                      item.keys ? &item.keyValues : nullptr);
         m_itemsDone.fetch_add(1);
     }
 }
@@ -265,9 +322,15 @@ std::vector<ScanHits> ParallelScan::Results() {
         if (failure) std::rethrow_exception(failure);
     if (!m_items || m_itemsDone.load() < m_itemsTotal.load())
         throw Failure(err::EngineFailure, QStringLiteral("the scan was cancelled"));
-    // Items are in table order, ranges ascending within a table.
+    // Ranges are in table order, ascending within a table.
     std::vector<ScanHits> out(m_tables.size());
-    for (Item& item : *m_items) Append(out[item.table], std::move(item.hits));
+    std::vector<std::vector<const std::vector<QString>*>> keys(m_tables.size());
+    for (Item& item : *m_items) {
+        Append(out[item.table], std::move(item.hits));
+        if (item.keys) keys[item.table].push_back(&item.keyValues);
+    }
+    for (std::size_t t = 0; t < m_tables.size(); ++t)
+        if (m_keys[t]) CountRepeats(keys[t], out[t]);
     m_items.reset();
     return out;
 }

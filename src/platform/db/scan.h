@@ -100,6 +100,7 @@ private:
     std::atomic<int> m_itemsDone{0};
     std::atomic<std::size_t> m_next{0};
     std::unique_ptr<std::vector<Item>> m_items;
+    std::vector<bool> m_keys;  // per table: its repeats are counted from the ranges
     std::vector<std::exception_ptr> m_failures;  // one slot per worker
     std::exception_ptr m_planFailure;
 };

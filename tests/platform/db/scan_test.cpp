@@ -150,22 +150,44 @@ TEST_F(ScanTest, RepeatedValuesOfAColumnAreListedAsTheColumnComparesThem) {
     const QList<QVariantList> rows{{"a1", "M-1", "x"},      {"a2", "M-2", "x"},
                                    {"a3", "M-1", "y"},      {"a4", QVariant(), "x"},
                                    {"a5", QVariant(), "x"}, {"a6", "m-1", "x"}};
+    const QList<QVariantList> distinct{{"a1", "M-1", "x"}, {"a2", "M-2", "x"}, {"a6", "m-1", "x"}};
+    const QString anyCase =
+        QStringLiteral("Name TEXT, Object_ID TEXT COLLATE NOCASE, Explanation TEXT");
     struct Case {
-        const char* table;
-        const char* columns;
+        QString table;
+        QString columns;
+        QString index;  // made after the table, when set
+        QList<QVariantList> rows;
+        QStringList listed;
         QStringList repeated;
     };
     const std::vector<Case> cases{
-        {"Exact", "Name TEXT, Object_ID TEXT, Explanation TEXT", {"M-1"}},
+        {"Exact",
+         "Name TEXT, Object_ID TEXT, Explanation TEXT",
+         {},
+         rows,
+         {"M-1 a1", "M-2 a2", " a4", " a5", "m-1 a6"},
+         {"M-1"}},
         {"AnyCase",
-         "Name TEXT, Object_ID TEXT COLLATE NOCASE, Explanation TEXT",
+         anyCase,
+         {},
+         rows,
+         {"M-1 a1", "M-2 a2", " a4", " a5", "m-1 a6"},
          {"M-1", "M-1", "m-1"}},
+        // An index that compares otherwise than the column rules nothing out.
+        {"AnyCaseIndexed",
+         anyCase,
+         "CREATE UNIQUE INDEX AnyCaseIndexed_Id ON AnyCaseIndexed (Object_ID COLLATE BINARY)",
+         distinct,
+         {"M-1 a1", "M-2 a2", "m-1 a6"},
+         {"M-1", "m-1"}},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.table);
+        SCOPED_TRACE(c.table.toStdString());
         platform::db::detail::ExecuteOnce(
             m_db->handle(), QStringLiteral("CREATE TABLE %1 (%2)").arg(c.table, c.columns));
-        Fill(c.table, rows);
+        if (!c.index.isEmpty()) platform::db::detail::ExecuteOnce(m_db->handle(), c.index);
+        Fill(c.table, c.rows);
         const std::vector<ScanTable> tables{
             {c.table,
              CompileCriteria(Contains("x"), {"Name", "Object_ID", "Explanation"}),
@@ -175,7 +197,7 @@ TEST_F(ScanTest, RepeatedValuesOfAColumnAreListedAsTheColumnComparesThem) {
         ParallelScan scan(ParallelScanFile(*m_db), tables, {.threads = 2, .rangeRows = 2});
         const auto many = scan.Run();
         for (const auto* hits : {&one[0], &many[0]}) {
-            EXPECT_EQ(Listed(*hits), (QStringList{"M-1 a1", "M-2 a2", " a4", " a5", "m-1 a6"}));
+            EXPECT_EQ(Listed(*hits), c.listed);
             QStringList repeated;
             for (const QVariant& v : hits->repeated) repeated << v.toString();
             repeated.sort();
