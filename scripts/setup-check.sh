@@ -22,13 +22,14 @@ fail() {
 # this machine never counts).
 fresh() {
   tree="$scratch/case$((++case_no))"
-  mkdir -p "$tree/repo/scripts" "$tree/repo/.ci" "$tree/repo/docs" "$tree/bin" "$tree/home"
+  mkdir -p "$tree/repo/scripts" "$tree/repo/.ci" "$tree/repo/docs" "$tree/repo/packaging" "$tree/bin" "$tree/home"
   cp "$root/scripts/setup.sh" "$root/scripts/run.sh" "$tree/repo/scripts/"
+  cp "$root/packaging/lorivex" "$tree/repo/packaging/"
   cp "$root/.ci/run" "$tree/repo/.ci/run"
   printf 'readme\n' >"$tree/repo/docs/Readme.txt"
   log="$tree/calls.log"
   : >"$log"
-  for tool in bash dirname env grep mkdir cp nproc cat tail; do
+  for tool in bash dirname env grep mkdir cp nproc cat tail readlink; do
     ln -s "$(command -v "$tool")" "$tree/bin/$tool"
   done
   stub id 'echo "${FAKE_UID:-1000}"'
@@ -131,6 +132,11 @@ mkdir -p "$tree/kept"
 FAKE_INSTALLED=all run_in_tree repo/scripts/run.sh "$tree/kept"
 [[ $out == *"started in $tree/kept"* ]] || fail "run.sh with a folder: not started there: $out"
 [ ! -e "$tree/kept/RefFile" ] || fail "run.sh: changed a folder that existed"
+: >"$tree/a-file"
+FAKE_INSTALLED=all run_in_tree repo/scripts/run.sh "$tree/a-file"
+[ "$rc" -ne 0 ] || fail "run.sh with a file for a folder: exit status 0"
+[[ $out == *"$tree/a-file is not a folder"* && $out != *"started in"* ]] ||
+  fail "run.sh with a file for a folder: $out"
 
 # .ci/run: non-zero as soon as any step fails, zero when all pass.
 for outcome in "0 0 0 0" "1 0 0 1" "0 1 0 1" "0 0 1 1"; do

@@ -12,7 +12,8 @@ mode=${1:-run}
 
 run_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev
   libgl-dev xdg-utils fonts-noto-cjk qt6-translations-l10n)
-test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick openbox clang-format)
+test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick openbox clang-format
+  desktop-file-utils appstream dpkg-dev file)
 fuzz_packages=(clang libclang-rt-14-dev)
 
 packages=("${run_packages[@]}")
@@ -52,7 +53,7 @@ fi
 
 case "$mode" in
   run)  build="$root/build/release"; flags=(-DCMAKE_BUILD_TYPE=Release -DLORIVEX_TESTS=OFF) ;;
-  test) build="$root/build/test"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORIVEX_TESTS=ON -DLORIVEX_WERROR=ON) ;;
+  test) build="$root/build/test"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DLORIVEX_TESTS=ON -DLORIVEX_BENCH=ON -DLORIVEX_WERROR=ON) ;;
   asan) build="$root/build/asan"; flags=(-DCMAKE_BUILD_TYPE=Debug -DLORIVEX_TESTS=ON -DLORIVEX_SANITIZE=ON -DLORIVEX_WERROR=ON) ;;
   fuzz) build="$root/build/fuzz"; flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++
           -DLORIVEX_TESTS=OFF -DLORIVEX_FUZZ=ON) ;;

@@ -14,10 +14,6 @@ export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$root/tests/lsan.supp}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
 cd "$LORIVEX_BUILD"
 ctest --output-on-failure --timeout 300 -j "$(nproc)"
-# The whole-program runs below belong to the plain test build for now; under
-# the sanitizers they have not been run through CI yet.
-[ "$mode" = test ] || exit 0
-
 # Then each test program whole, in one process, in a shuffled order and twice
 # over: a test that leans on what an earlier one left behind (a window, a
 # program variable, the clock, the event log) fails here, where CTest's one

@@ -6,6 +6,7 @@
 # and maximizes the windows, and every control must stay in sight.
 #   scripts/window-check.sh <lorivex binary> <folder for the screenshot> <test_real_windows binary>
 set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/xwindow.sh"
 bin=$1
 out=$2
 real_windows=$3
@@ -24,16 +25,7 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 3<> "$work/displayfd"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 50); do
-  display=$(head -n1 "$work/displayfd" 2>/dev/null || true)
-  [ -n "$display" ] && break
-  sleep 0.1
-done
-[ -n "$display" ] || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=":$display"
+start_xvfb "$work"
 
 # The window manager keeps its settings and caches in the scratch folder.
 XDG_CONFIG_HOME="$work/config" XDG_CACHE_HOME="$work/cache" openbox >"$work/openbox.log" 2>&1 &
@@ -53,16 +45,7 @@ fi
 (cd "$work" && XDG_STATE_HOME="$work/state" QT_QPA_PLATFORM=xcb exec "$bin") >"$work/app.log" 2>&1 &
 app_pid=$!
 
-found=
-for _ in $(seq 300); do
-  if xdotool search --onlyvisible --name 'LORIVEX メイン画面' >/dev/null 2>&1; then
-    found=1
-    break
-  fi
-  kill -0 "$app_pid" 2>/dev/null || break
-  sleep 0.2
-done
-if [ -z "$found" ]; then
+if ! wait_for_main_window "$app_pid"; then
   echo "the main window did not appear"
   cat "$work/app.log"
   exit 1

@@ -1,11 +1,19 @@
-#include "application/main.h"
+#include <memory>
+
 #include "application/application.h"
+#include "application/main.h"
+#include "application/session.h"
 #include "platform/ui/forms.h"
 
 int main(int argc, char** argv) {
-    LorivexApplication app(argc, argv);
+    RequireGraphicalSession();
+    std::unique_ptr<LorivexApplication> app;
+    {
+        GraphicalSessionGuard guard;
+        app = std::make_unique<LorivexApplication>(argc, argv);
+    }
     Main();
     // After a failure in Main no window is left, and the program ends.
     if (platform::ui::Forms::Count() == 0) return 0;
-    return app.exec();
+    return app->exec();
 }

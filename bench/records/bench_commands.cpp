@@ -24,6 +24,7 @@
 #include "records/deletion.h"
 #include "records/frmMainData.h"
 #include "records/recordforms.h"
+#include "support/benchprogram.h"
 
 namespace ui = platform::ui;
 
@@ -37,13 +38,8 @@ const KbShape kShape{.definitions = 10000,
                      .definitionLinks = 1,
                      .documentLinks = 1};
 
-ui::Responder* gResponder = nullptr;
+BenchProgram* gProgram = nullptr;
 const QStringList kCategories{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
-
-void Settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
 
 void AddRow(platform::db::Recordset& rs, const QStringList& values) {
     rs.AddNew();
@@ -62,7 +58,7 @@ void BM_DeleteItemWith100LinksAnd3Classifications(benchmark::State& state) {
         state.ResumeTiming();
         if (!DeleteData(id, 0)) state.SkipWithError("not deleted");
     }
-    state.counters["boxes"] = double(gResponder->msgBoxes().size());
+    state.counters["boxes"] = double(gProgram->responder().msgBoxes().size());
 }
 // Fixed counts: a day has 999 Object_IDs of a kind.
 BENCHMARK(BM_DeleteItemWith100LinksAnd3Classifications)
@@ -76,7 +72,7 @@ void BM_RegisterDefinitionWith3Classifications(benchmark::State& state) {
         CreateRegisterForm(QStringLiteral("M"));
         auto* w = qobject_cast<frmMainData*>(ui::Forms::All().back());
         if (!w) {
-            const auto boxes = gResponder->msgBoxes();
+            const auto boxes = gProgram->responder().msgBoxes();
             const QString last = boxes.empty() ? QString() : boxes.back().text;
             state.SkipWithError(qPrintable(QStringLiteral("no registration window: ") + last));
             break;
@@ -85,7 +81,7 @@ void BM_RegisterDefinitionWith3Classifications(benchmark::State& state) {
         w->txtFields[2].SetText(QStringLiteral("その定義"));
         w->lsvCategory->Clear();
         for (const QString& c : kCategories) w->lsvCategory->AddRow(c, {c});
-        gResponder->answerMsgBox(ui::mb::OK);  // "本データを登録しました。"
+        gProgram->responder().answerMsgBox(ui::mb::OK);  // "本データを登録しました。"
         state.ResumeTiming();
         w->mnuDataEntry->trigger();
         state.PauseTiming();
@@ -93,7 +89,7 @@ void BM_RegisterDefinitionWith3Classifications(benchmark::State& state) {
         Settle();
         state.ResumeTiming();
     }
-    state.counters["boxes"] = double(gResponder->msgBoxes().size());
+    state.counters["boxes"] = double(gProgram->responder().msgBoxes().size());
 }
 BENCHMARK(BM_RegisterDefinitionWith3Classifications)
     ->Iterations(300)
@@ -102,23 +98,14 @@ BENCHMARK(BM_RegisterDefinitionWith3Classifications)
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ui::Responder responder;  // any box would be recorded, never shown
-    gResponder = &responder;
-    ui::Forms::Instance<frmMainMenu>();
+    BenchProgram program(argc, argv);
+    gProgram = &program;
     // A copy of its own: the commands change the file.
     const QString path = GeneratedKb(kShape) + QStringLiteral(".commands.mdb");
     QFile::remove(path);
     QFile::copy(GeneratedKb(kShape), path);
-    if (!OpenDbFile(path)) {
-        std::fprintf(stderr, "could not open %s\n", qPrintable(path));
-        return 1;
-    }
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    ui::Forms::DestroyAll();
+    if (!program.Open(path)) return 1;
+    const int status = program.Run();
     QFile::remove(path);
-    return 0;
+    return status;
 }

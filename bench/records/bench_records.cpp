@@ -22,6 +22,7 @@
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
 #include "records/recordforms.h"
+#include "support/benchprogram.h"
 
 namespace ui = platform::ui;
 
@@ -38,12 +39,7 @@ const KbShape kShape{.definitions = 50000,
                      .definitionLinks = 2,
                      .documentLinks = 1};
 
-ui::Responder* gResponder = nullptr;
-
-void Settle() {
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    QCoreApplication::processEvents();
-}
+BenchProgram* gProgram = nullptr;
 
 // A body of 32,000 characters, full-width ones in lines of `lineLength`
 // characters and a line break (0: one paragraph): 64,000 bytes, within the
@@ -76,7 +72,7 @@ void BM_DocumentKeyPress(benchmark::State& state) {
         QTest::keyClick(body, Qt::Key_Backspace);  // back to 32,000
         state.ResumeTiming();
     }
-    state.counters["boxes"] = double(gResponder->msgBoxes().size());
+    state.counters["boxes"] = double(gProgram->responder().msgBoxes().size());
     w->UnloadWithoutHandler();
     Settle();
 }
@@ -105,7 +101,7 @@ void BM_DocumentKeyPressChecks(benchmark::State& state) {
         MaxTextCheck(w->txtFields[2], w->limits().keyPressMax, w->limits().bodyLabel);
         w->ShowInputCount(2);
     }
-    state.counters["boxes"] = double(gResponder->msgBoxes().size());
+    state.counters["boxes"] = double(gProgram->responder().msgBoxes().size());
     w->UnloadWithoutHandler();
     Settle();
 }
@@ -129,7 +125,7 @@ void BM_ShowData(benchmark::State& state, char kind, int count) {
     state.counters["links"] = benchmark::Counter(double(links), benchmark::Counter::kAvgIterations);
     state.counters["categories"] =
         benchmark::Counter(double(categories), benchmark::Counter::kAvgIterations);
-    state.counters["boxes"] = double(gResponder->msgBoxes().size());
+    state.counters["boxes"] = double(gProgram->responder().msgBoxes().size());
 }
 BENCHMARK_CAPTURE(BM_ShowData, definition, 'M', kShape.definitions)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ShowData, document, 'R', kShape.documents)->Unit(benchmark::kMillisecond);
@@ -137,19 +133,8 @@ BENCHMARK_CAPTURE(BM_ShowData, document, 'R', kShape.documents)->Unit(benchmark:
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::benchmark::Initialize(&argc, argv);
-    ui::Responder responder;  // any box would be recorded, never shown
-    gResponder = &responder;
-    ui::Forms::Instance<frmMainMenu>();
-    const QString path = GeneratedKb(kShape);
-    if (!OpenDbFile(path)) {
-        std::fprintf(stderr, "could not open %s\n", qPrintable(path));
-        return 1;
-    }
-    ::benchmark::RunSpecifiedBenchmarks();
-    ::benchmark::Shutdown();
-    ui::Forms::DestroyAll();
-    return 0;
+    BenchProgram program(argc, argv);
+    gProgram = &program;
+    if (!program.Open(GeneratedKb(kShape))) return 1;
+    return program.Run();
 }

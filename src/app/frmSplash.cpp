@@ -62,8 +62,7 @@ frmSplash::frmSplash() : Form(QStringLiteral("frmSplash")) {
 
     connect(tmrSwitch, &ui::Timer::Timeout, this,
             Guard(QStringLiteral("tmrSwitch_Timer"), [this] { tmrSwitch_Timer(); }));
-    connect(cmdClose, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdClose_Click"), [this](bool) { cmdClose_Click(); }));
+    ConnectClick(cmdClose, "cmdClose_Click", this, &frmSplash::cmdClose_Click);
 }
 
 void frmSplash::Form_Load() {

@@ -82,6 +82,12 @@ bool WithShortHandler(const QString& title, const std::function<void()>& body) {
     return caught.number == 0;
 }
 
+// A step skipped on failure is not skipped inside a command's transaction:
+// the command's writes so far would be committed without it.
 void IgnoringFailures(const std::function<void()>& body) {
+    if (InTransaction()) {
+        PassOn(QString(), body);
+        return;
+    }
     Run(body);
 }

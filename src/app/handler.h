@@ -10,6 +10,8 @@
 // ReportError under that name; the procedure then returns whatever result it
 // had set. A procedure without a handler simply lets the failure pass.
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QString>
 #include <exception>
 #include <functional>
@@ -26,7 +28,8 @@ bool WithHandler(const QString& location, const std::function<void()>& body);
 // instead of the full report.
 bool WithShortHandler(const QString& title, const std::function<void()>& body);
 
-// Runs the body and ignores any failure (steps the program skips on failure).
+// Runs the body and ignores any failure (steps the program skips on failure);
+// inside an open transaction the failure is passed on, as WithHandler does.
 void IgnoringFailures(const std::function<void()>& body);
 
 // Wraps an event handler so that nothing it lets through reaches Qt's event
@@ -38,4 +41,19 @@ auto Guard(QString location, F body) {
     return [location = std::move(location), body = std::move(body)](auto&&... args) {
         WithHandler(location, [&] { body(std::forward<decltype(args)>(args)...); });
     };
+}
+
+// A menu item's or a button's handler, guarded under its name: runs
+// owner->*handler when the item is chosen or the button clicked.
+template <class Owner, class Base, class R>
+void ConnectClick(QAction* action, const char* name, Owner* owner, R (Base::*handler)()) {
+    QObject::connect(
+        action, &QAction::triggered, owner,
+        Guard(QString::fromLatin1(name), [owner, handler](bool) { (owner->*handler)(); }));
+}
+template <class Owner, class Base, class R>
+void ConnectClick(QAbstractButton* button, const char* name, Owner* owner, R (Base::*handler)()) {
+    QObject::connect(
+        button, &QAbstractButton::clicked, owner,
+        Guard(QString::fromLatin1(name), [owner, handler](bool) { (owner->*handler)(); }));
 }

@@ -1,5 +1,6 @@
 #include "application/application.h"
 
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QMetaEnum>
@@ -10,6 +11,10 @@
 
 LorivexApplication::LorivexApplication(int& argc, char** argv) : QApplication(argc, argv) {
     setApplicationName(QStringLiteral("LORIVEX"));
+    // The desktop matches the windows to the installed desktop entry (its
+    // name and icon in the task bar); the icon comes from the icon theme.
+    setDesktopFileName(QStringLiteral("org.lorivex.Lorivex"));
+    setWindowIcon(QIcon::fromTheme(QStringLiteral("org.lorivex.Lorivex")));
     // Over a file-size limit the write then fails (EFBIG) and is reported,
     // instead of the process being killed with the command half-done.
     std::signal(SIGXFSZ, SIG_IGN);

@@ -44,10 +44,8 @@ frmCategory::frmCategory() : Form(QStringLiteral("frmCategory")) {
     ui::ResizeWindowTwips(this, kWidth, kHeight);
     SetDefaultButton(cmdOK);
 
-    connect(cmdOK, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdOK_Click"), [this](bool) { cmdOK_Click(); }));
-    connect(cmdCancel, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdCancel_Click"), [this](bool) { cmdCancel_Click(); }));
+    ConnectClick(cmdOK, "cmdOK_Click", this, &frmCategory::cmdOK_Click);
+    ConnectClick(cmdCancel, "cmdCancel_Click", this, &frmCategory::cmdCancel_Click);
     connect(tvwCategory, &ui::TreeView::KeyDown, this,
             Guard(QStringLiteral("tvwCategory_KeyDown"),
                   [this](int keyCode, int shift) { tvwCategory_KeyDown(keyCode, shift); }));

@@ -149,9 +149,7 @@ bool DeleteCategory(const QString& id, int mode) {
         // report.
         const QString name = mode == 0 ? QString() : GetCategoryName(id).toString();
         if (mode == 1 || mode == 3) {
-            if (ui::MsgBox(u'<' + name + QStringLiteral("> を削除しますか。"), ui::mb::OKCancel) ==
-                ui::mb::Cancel)
-                return;
+            if (ui::MsgBox(DeleteQuestion(name), ui::mb::OKCancel) == ui::mb::Cancel) return;
         }
 
         // The classifications and the category together, before anything is

@@ -62,5 +62,12 @@ inline const QString kNotSelectedText = QStringLiteral("データが選択され
 inline const QString kNoCategoryText = QStringLiteral("カテゴリが選択されていません。");
 // Said when the item a command is to show or delete is not stored.
 inline const QString kNotFoundText = QStringLiteral("指定されたデータが見つかりませんでした。");
+// Before the number of rows the main window's list shows.
+inline const QString kListCountPrefix = QStringLiteral("表示データ数 ： ");
 // Before the number of rows a data selection window lists.
 inline const QString kShownCountPrefix = QStringLiteral("表示データ数：");
+
+// The question before deleting an item or a category, by its name.
+inline QString DeleteQuestion(const QString& name) {
+    return u'<' + name + QStringLiteral("> を削除しますか。");
+}

@@ -87,14 +87,10 @@ void frmLinkList::CreateMenus() {
 }
 
 void frmLinkList::ConnectHandlers() {
-    connect(mnuLinkShow, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuLinkShow_Click"), [this](bool) { mnuLinkShow_Click(); }));
-    connect(mnuLinkDelete, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuLinkDelete_Click"), [this](bool) { mnuLinkDelete_Click(); }));
-    connect(cmdLinkDelete, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdLinkDelete_Click"), [this](bool) { mnuLinkDelete_Click(); }));
-    connect(mnuLinkClose, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuLinkClose_Click"), [this](bool) { Unload(); }));
+    ConnectClick(mnuLinkShow, "mnuLinkShow_Click", this, &frmLinkList::mnuLinkShow_Click);
+    ConnectClick(mnuLinkDelete, "mnuLinkDelete_Click", this, &frmLinkList::mnuLinkDelete_Click);
+    ConnectClick(cmdLinkDelete, "cmdLinkDelete_Click", this, &frmLinkList::mnuLinkDelete_Click);
+    ConnectClick(mnuLinkClose, "mnuLinkClose_Click", this, &frmLinkList::Unload);
     connect(lsvLink, &ui::ListView::ColumnClick, this,
             Guard(QStringLiteral("lsvLink_ColumnClick"),
                   [this](int column) { lsvLink_ColumnClick(column); }));

@@ -15,22 +15,6 @@
 
 namespace ui = platform::ui;
 
-namespace {
-
-// The row the deletion question names: the current row when it is selected,
-// else the first selected row; -1 when no row is selected (a list just
-// filled has no current row either), so that the question never names a row
-// that the deletion then passes over.
-int TargetRow(const ui::ListView& list) {
-    const int current = list.CurrentRow();
-    if (current >= 0 && list.Selected(current)) return current;
-    for (int row = 0; row < list.Count(); ++row)
-        if (list.Selected(row)) return row;
-    return -1;
-}
-
-}  // namespace
-
 bool frmMainMenu::TreeHoldsNode() const {
     return tvwCategory->Count() > 0;
 }
@@ -73,15 +57,16 @@ void frmMainMenu::mnuDataCloseAll_Click() {
 // until the next node is selected; the count beside the list counts it.
 void frmMainMenu::mnuDataDelete_Click() {
     WithShortHandler(title::Operation, [&] {
-        const int target = lsvData->Count() == 0 ? -1 : TargetRow(*lsvData);
+        // Never the current row alone: a list just filled has one that is not
+        // selected, and the deletion passes over unselected rows.
+        const int target = lsvData->SelectedRow();
         if (target < 0) {
             ui::MsgBox(kNotSelectedText, ui::mb::OKOnly);
             return;
         }
-        const QString question =
-            CheckMultiSelect()
-                ? QStringLiteral("選択された複数のデータを削除しますか。")
-                : u'<' + lsvData->Text(target) + QStringLiteral("> を削除しますか。");
+        const QString question = CheckMultiSelect()
+                                     ? QStringLiteral("選択された複数のデータを削除しますか。")
+                                     : DeleteQuestion(lsvData->Text(target));
         if (ui::MsgBox(question, ui::mb::OKCancel) != ui::mb::OK) return;
         int row = 0;
         while (row < lsvData->Count()) {

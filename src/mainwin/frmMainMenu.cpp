@@ -12,6 +12,7 @@
 #include "app/titles.h"
 #include "db/dbfile.h"
 #include "db/dbfileview.h"
+#include "db/vocabulary.h"
 #include "info/documents.h"
 #include "info/frmEntryInfo.h"
 #include "info/frmLinkList.h"
@@ -57,20 +58,6 @@ const QString kStatusKey = QStringLiteral("Status");
 const QString kNoDatabase = QStringLiteral("展開されているデータベースはありません。");
 const QString kListHint = QStringLiteral("ドラック＆ドロップでデータをカテゴリに登録できます。");
 const QString kTreeHint = QStringLiteral("右クリックでカテゴリを追加できます。");
-
-template <class Parent>
-QMenu* AddMenu(Parent* parent, const char* name, const QString& caption, bool enabled = true) {
-    QMenu* menu = parent->addMenu(caption);
-    menu->setObjectName(QString::fromLatin1(name));
-    // The menu's Enabled is its action's: the menu itself stays usable as a
-    // context menu.
-    menu->menuAction()->setEnabled(enabled);
-    return menu;
-}
-
-void MoveLeftTopTwips(QWidget* w, double left, double top) {
-    w->move(ui::TwipsToPixelsX(left), ui::TwipsToPixelsY(top));
-}
 
 }  // namespace
 
@@ -186,14 +173,14 @@ ui::ProgressBar& frmMainMenu::TreeProgress() {
 }
 
 void frmMainMenu::CreateMenus() {
-    mnuFile = AddMenu(menuBar, "mnuFile", QStringLiteral("ファイル(&F)"));
+    mnuFile = ui::AddMenu(menuBar, "mnuFile", QStringLiteral("ファイル(&F)"));
     mnuFileNew = AddItem(mnuFile, "mnuFileNew", QStringLiteral("新規データベース作成(&N)"));
     mnuFileOpen = AddItem(mnuFile, "mnuFileOpen", QStringLiteral("既存データベース展開(&O)"));
     mnuFileLine = AddLine(mnuFile, "mnuFileLine");
     mnuEnd = AddItem(mnuFile, "mnuEnd", QStringLiteral("システム終了(&E)"));
 
-    mnuData = AddMenu(menuBar, "mnuData", QStringLiteral("データ(&D)"), false);
-    mnuEntry = AddMenu(mnuData, "mnuEntry", QStringLiteral("新規データ登録(&E)"));
+    mnuData = ui::AddMenu(menuBar, "mnuData", QStringLiteral("データ(&D)"), false);
+    mnuEntry = ui::AddMenu(mnuData, "mnuEntry", QStringLiteral("新規データ登録(&E)"));
     mnuEntryMain = AddItem(mnuEntry, "mnuEntryMain", QStringLiteral("定義データ(&M)"));
     mnuEntryRefDoc = AddItem(mnuEntry, "mnuEntryRefDoc", QStringLiteral("文献データ(&R)"));
     mnuEntryRefFile = AddItem(mnuEntry, "mnuEntryRefFile", QStringLiteral("ファイルデータ(&Ｆ)"));
@@ -204,17 +191,17 @@ void frmMainMenu::CreateMenus() {
     mnuDataLine = AddLine(mnuData, "mnuDataLine");
     mnuDataDelete = AddItem(mnuData, "mnuDataDelete", QStringLiteral("データ削除(&D)"));
 
-    mnuCategory = AddMenu(menuBar, "mnuCategory", QStringLiteral("カテゴリ(&C)"), false);
+    mnuCategory = ui::AddMenu(menuBar, "mnuCategory", QStringLiteral("カテゴリ(&C)"), false);
     mnuCategoryEntry =
         AddItem(mnuCategory, "mnuCategoryEntry", QStringLiteral("新規カテゴリ登録(&E)"));
     mnuCategoryDelete =
         AddItem(mnuCategory, "mnuCategoryDelete", QStringLiteral("カテゴリ削除(&D)"));
     mnuCategoryRename = AddItem(mnuCategory, "mnuCategoryRename", QStringLiteral("名称変更(&R)"));
 
-    mnuFind = AddMenu(menuBar, "mnuFind", QStringLiteral("検索(&F)"), false);
+    mnuFind = ui::AddMenu(menuBar, "mnuFind", QStringLiteral("検索(&F)"), false);
     mnuFindName = AddItem(mnuFind, "mnuFindName", QStringLiteral("全文検索(&D)"));
 
-    mnuInfo = AddMenu(menuBar, "mnuInfo", QStringLiteral("情報(&I)"));
+    mnuInfo = ui::AddMenu(menuBar, "mnuInfo", QStringLiteral("情報(&I)"));
     mnuInfoLink =
         AddItem(mnuInfo, "mnuInfoLink", QStringLiteral("データリンク状況の表示(&L)"), false);
     mnuInfoCategory =
@@ -231,7 +218,7 @@ void frmMainMenu::CreateStatusBar() {
     using Kind = ui::StatusBar::PanelKind;
     sbStatus->AddPanel(kStatusKey, Kind::Text, 0, kNoDatabase,
                        QStringLiteral("システムの状態を表示します。"));
-    sbStatus->AddPanel(QString(), Kind::Text, 2000, QStringLiteral("表示データ数 ： "),
+    sbStatus->AddPanel(QString(), Kind::Text, 2000, kListCountPrefix,
                        QStringLiteral("現在表示されているデータ数を表示します。"));
     sbStatus->AddPanel(QStringLiteral("Date"), Kind::Date, 1200, QString(),
                        QStringLiteral("全体の日付を表示します。"));
@@ -241,8 +228,7 @@ void frmMainMenu::CreateStatusBar() {
 
 void frmMainMenu::ConnectHandlers() {
     auto onClick = [this](QAction* action, const char* name, void (frmMainMenu::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                Guard(QString::fromLatin1(name), [this, handler](bool) { (this->*handler)(); }));
+        ConnectClick(action, name, this, handler);
     };
     onClick(mnuFileNew, "mnuFileNew_Click", &frmMainMenu::mnuFileNew_Click);
     onClick(mnuFileOpen, "mnuFileOpen_Click", &frmMainMenu::mnuFileOpen_Click);
@@ -418,7 +404,7 @@ void frmMainMenu::imgSplitter_MouseMove(double x) {
         left = kBarMargin;
     else if (pos > width - kBarMargin)
         left = width - kBarMargin;
-    MoveLeftTopTwips(picSplitter, left, ui::GeometryTwips(picSplitter).top());
+    ui::MoveLeftTopTwips(picSplitter, left, ui::GeometryTwips(picSplitter).top());
 }
 
 void frmMainMenu::imgSplitter_MouseUp() {

@@ -29,7 +29,7 @@ bool DeleteData(const QString& id, int mode) {
     bool deleted = false;
     WithHandler(QStringLiteral("DeleteData"), [&] {
         if (mode == kDeleteAsk || mode == kDeleteAskAndReport) {
-            const QString question = u'<' + GetDataName(id) + QStringLiteral("> を削除しますか。");
+            const QString question = DeleteQuestion(GetDataName(id));
             if (ui::MsgBox(question, ui::mb::OKCancel) != ui::mb::OK) return;
         }
         // Everything the item leaves behind goes with it, in one

@@ -12,6 +12,7 @@
 #include "db/required.h"
 #include "db/vocabulary.h"
 #include "links/links.h"
+#include "platform/db/dberrors.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
@@ -28,6 +29,12 @@ namespace {
 constexpr double kInitialWidth = 7200;
 constexpr double kInitialHeight = 5400;
 const QString kLinkModeSuffix = QStringLiteral(" - リンク先を選択してください。");
+
+void ShowInDisplayMode(frmDataSelect* window, const QString& count) {
+    window->Show();
+    window->sbStatus->SetText(1, QStringLiteral("表示モード"));
+    window->sbStatus->SetText(3, count);
+}
 
 }  // namespace
 
@@ -96,18 +103,11 @@ void frmDataSelect::CreateStatusBar() {
 }
 
 void frmDataSelect::ConnectHandlers() {
-    auto onClick = [this](QAction* action, const char* name, void (frmDataSelect::*handler)()) {
-        connect(action, &QAction::triggered, this,
-                Guard(QString::fromLatin1(name), [this, handler](bool) { (this->*handler)(); }));
-    };
-    onClick(mnuView, "mnuView_Click", &frmDataSelect::ExecuteSelect);
-    onClick(mnuDelete, "mnuDelete_Click", &frmDataSelect::ExecuteDelete);
-    connect(mnuClose, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuClose_Click"), [this](bool) { Unload(); }));
-    connect(cmdOK, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdOK_Click"), [this](bool) { ExecuteSelect(); }));
-    connect(cmdCancel, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdCancel_Click"), [this](bool) { Unload(); }));
+    ConnectClick(mnuView, "mnuView_Click", this, &frmDataSelect::ExecuteSelect);
+    ConnectClick(mnuDelete, "mnuDelete_Click", this, &frmDataSelect::ExecuteDelete);
+    ConnectClick(mnuClose, "mnuClose_Click", this, &frmDataSelect::Unload);
+    ConnectClick(cmdOK, "cmdOK_Click", this, &frmDataSelect::ExecuteSelect);
+    ConnectClick(cmdCancel, "cmdCancel_Click", this, &frmDataSelect::Unload);
     connect(lsvData, &ui::ListView::DblClick, this,
             Guard(QStringLiteral("lsvData_DblClick"), [this] { ExecuteSelect(); }));
     connect(lsvData, &ui::ListView::KeyDown, this,
@@ -119,9 +119,18 @@ void frmDataSelect::ConnectHandlers() {
 }
 
 void frmDataSelect::AddRows(const QStringList& ids) {
-    lsvData->BeginBatch();
-    for (const QString& id : ids) lsvData->AddRow(GetDataName(id), {GetDivName(id, false), id});
-    lsvData->EndBatch();
+    QStringList names;
+    names.reserve(ids.size());
+    for (const QString& id : ids) names << GetDataName(id);
+    AddNamedRows(names, ids);
+}
+
+void frmDataSelect::AddNamedRows(const QStringList& names, const QStringList& ids) {
+    {
+        ui::ListBatch batch(*lsvData);
+        for (qsizetype i = 0; i < ids.size(); ++i)
+            lsvData->AddRow(names[i], {GetDivName(ids[i], false), ids[i]});
+    }
     if (lsvData->Count() > 0) lsvData->SetCurrentRow(0);
 }
 
@@ -188,22 +197,32 @@ int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append) {
         // its kind, which may be rs itself.
         QStringList ids;
         if (records.RecordCount() == 0) {
-            result = 3021;
+            result = platform::db::err::NoCurrentRecord;
         } else {
             for (records.MoveFirst(); !records.Eof(); records.MoveNext()) ids << records.Text(1);
         }
         window->AddRows(ids);
         const QString count = kShownCountPrefix + QString::number(ids.size());
         if (!linkMode) {
-            window->Show();
-            window->sbStatus->SetText(1, QStringLiteral("表示モード"));
-            window->sbStatus->SetText(3, count);
+            ShowInDisplayMode(window, count);
             return;
         }
         window->SetCaption(window->Caption() + kLinkModeSuffix);
         window->sbStatus->SetText(1, QStringLiteral("リンクモード"));
         window->sbStatus->SetText(3, count);
         window->ShowModal();
+    });
+    return result;
+}
+
+int ListNamedItems(const QStringList& names, const QStringList& ids) {
+    int result = 0;
+    WithHandler(QStringLiteral("CreateDataList"), [&] {
+        auto* window = ui::Forms::Instance<frmDataSelect>();
+        gblnLinkMode = false;
+        if (ids.isEmpty()) result = 3021;
+        window->AddNamedRows(names, ids);
+        ShowInDisplayMode(window, kShownCountPrefix + QString::number(ids.size()));
     });
     return result;
 }

@@ -35,6 +35,8 @@ public:
     // Adds a row per Object_ID (name, short kind name, Object_ID); the first
     // row in the list's order becomes the current one.
     void AddRows(const QStringList& ids);
+    // The same for items whose names are known already.
+    void AddNamedRows(const QStringList& names, const QStringList& ids);
 
 protected:
     void Form_Unload(int& cancel) override;
@@ -60,3 +62,8 @@ private:
 // link mode, returning once the window has closed. 3021 when rs holds no
 // record, otherwise 0 (also after a failure).
 int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append);
+
+// CreateDataList in display mode, appending, for items named already (the
+// search reads each hit's name in the pass that finds it): names[i] is the
+// name of ids[i]. 3021 when there is none.
+int ListNamedItems(const QStringList& names, const QStringList& ids);

@@ -59,8 +59,7 @@ frmMainData::frmMainData() : RecordWindow(QStringLiteral("frmMainData")) {
     CreateControls();
     CreateMenus();
     ConnectHandlers();
-    connect(mnuDataNoDef, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuDataNoDef_Click"), [this](bool) { mnuDataNoDef_Click(); }));
+    ConnectClick(mnuDataNoDef, "mnuDataNoDef_Click", this, &frmMainData::mnuDataNoDef_Click);
     new DropHook(lsvLink->viewport(), this);
 
     client->setFixedSize(ui::TwipsToPixelsX(kClientWidth), ui::TwipsToPixelsY(kClientHeight));
@@ -149,17 +148,10 @@ void frmMainData::SetOwnMenus(Mode mode) {
     mnuDataNoDef->setEnabled(mode == Mode::Register);
 }
 
-void frmMainData::RegisterData() {
-    if (!CheckInput()) {
-        blnCanClose = false;
-        return;
-    }
-    AddRecord();
-    SetFormMode(this, kDisplayMode);
-    // The undefined registration sets blnCanClose first and shows its own
-    // message instead.
+// The undefined registration sets blnCanClose first and shows its own
+// message instead.
+void frmMainData::ReportRegistered() {
     if (!blnCanClose) ui::MsgBox(QStringLiteral("本データを登録しました。"), ui::mb::OKOnly);
-    blnCanClose = true;
 }
 
 void frmMainData::mnuDataNoDef_Click() {
@@ -169,7 +161,7 @@ void frmMainData::mnuDataNoDef_Click() {
     txtFields[2].SetText(kUndefinedText);
     if (!CheckInput()) return;
     blnCanClose = true;
-    RegisterData();
+    mnuDataEntry_Click();
     ui::MsgBox(QStringLiteral("未定義登録を行いました。"), ui::mb::OKOnly, title::ShortMain);
 }
 

@@ -20,15 +20,14 @@ public:
     const Limits& limits() const override;
     const UpdateRule& updateRule() const override;
 
-    void mnuDataEntry_Click() override { RegisterData(); }
     void mnuDataNoDef_Click();
-    void RegisterData();
     // A text dropped on the link list.
     void lsvLink_OLEDragDrop(const QString& text);
 
 protected:
     void KeyPressCheck(int index, int keyCode) override;
     void SetOwnMenus(Mode mode) override;
+    void ReportRegistered() override;
 
 private:
     void CreateMenus();

@@ -36,10 +36,6 @@ constexpr double kBodyPoints = 9.75;
 constexpr std::array<double, 3> kSizePoints = {12, 10, 9};
 const QString kTextFilter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt");
 
-void MoveLeftTop(QWidget* w, double left, double top) {
-    w->move(ui::TwipsToPixelsX(left), ui::TwipsToPixelsY(top));
-}
-
 }  // namespace
 
 frmRefDoc::frmRefDoc() : RecordWindow(QStringLiteral("frmRefDoc")) {
@@ -47,9 +43,7 @@ frmRefDoc::frmRefDoc() : RecordWindow(QStringLiteral("frmRefDoc")) {
     CreateControls();
     CreateMenus();
     ConnectHandlers();
-    connect(
-        mnuDataLoadText, &QAction::triggered, this,
-        Guard(QStringLiteral("mnuDataLoadText_Click"), [this](bool) { mnuDataLoadText_Click(); }));
+    ConnectClick(mnuDataLoadText, "mnuDataLoadText_Click", this, &frmRefDoc::mnuDataLoadText_Click);
     for (int index = 0; index < 3; ++index)
         connect(
             cmdSize[index], &QPushButton::clicked, this,
@@ -166,16 +160,6 @@ void frmRefDoc::SetOwnMenus(Mode mode) {
     if (mode == Mode::Register) mnuDataLoadText->setEnabled(true);
 }
 
-void frmRefDoc::mnuDataEntry_Click() {
-    if (!CheckInput()) {
-        blnCanClose = false;
-        return;
-    }
-    AddRecord();
-    blnCanClose = true;
-    SetFormMode(this, kDisplayMode);
-}
-
 // The whole file replaces the body: UTF-8 when it is UTF-8, otherwise CP932.
 void frmRefDoc::mnuDataLoadText_Click() {
     dlgPath.Flags = ui::FileDialog::FileMustExist;
@@ -245,15 +229,15 @@ void frmRefDoc::PlaceControls() {
         const double outerWidth = innerWidth + kRuleRoomWidth;
         const double outerHeight = innerHeight + kRuleRoomHeight;
 
-        MoveLeftTop(lblLabels[0], 150, 50);
-        MoveLeftTop(txtFields[0].widget(), 50, 300);
-        MoveLeftTop(lblLabels[1], innerWidth - 1800, 100);
-        MoveLeftTop(txtFields[1].widget(), innerWidth - 1400, 100);
-        MoveLeftTop(lblLabels[2], 150, 750);
+        ui::MoveLeftTopTwips(lblLabels[0], 150, 50);
+        ui::MoveLeftTopTwips(txtFields[0].widget(), 50, 300);
+        ui::MoveLeftTopTwips(lblLabels[1], innerWidth - 1800, 100);
+        ui::MoveLeftTopTwips(txtFields[1].widget(), innerWidth - 1400, 100);
+        ui::MoveLeftTopTwips(lblLabels[2], 150, 750);
         ui::MoveTwips(txtFields[2].widget(), 50, 1000, innerWidth - 100, innerHeight - 2600);
-        MoveLeftTop(cmdSize[0], outerWidth - 2600, 650);
-        MoveLeftTop(cmdSize[1], outerWidth - 1800, 650);
-        MoveLeftTop(cmdSize[2], outerWidth - 1000, 650);
+        ui::MoveLeftTopTwips(cmdSize[0], outerWidth - 2600, 650);
+        ui::MoveLeftTopTwips(cmdSize[1], outerWidth - 1800, 650);
+        ui::MoveLeftTopTwips(cmdSize[2], outerWidth - 1000, 650);
         const double bodyWidth = ui::GeometryTwips(txtFields[2].widget()).width();
         ui::MoveTwips(lsvLink, 50, outerHeight - 2000, bodyWidth / 2 + 50,
                       ui::GeometryTwips(lsvLink).height());

@@ -23,7 +23,6 @@ public:
     const Limits& limits() const override;
     const UpdateRule& updateRule() const override;
 
-    void mnuDataEntry_Click() override;
     void mnuDataLoadText_Click();
     void cmdSize_Click(int index);
 

@@ -136,17 +136,12 @@ void frmRefFileEntry::CreateMenus() {
 }
 
 void frmRefFileEntry::ConnectHandlers() {
-    connect(mnuDataEntry, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuDataEntry_Click"), [this](bool) { mnuDataEntry_Click(); }));
+    ConnectClick(mnuDataEntry, "mnuDataEntry_Click", this, &frmRefFileEntry::mnuDataEntry_Click);
     // Closing through the menu is closing through the close box.
-    connect(mnuOpeClose, &QAction::triggered, this,
-            Guard(QStringLiteral("mnuOpeClose_Click"), [this](bool) { Unload(); }));
-    connect(cmdEntry, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdEntry_Click"), [this](bool) { mnuDataEntry_Click(); }));
-    connect(cmdPath, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdPath_Click"), [this](bool) { cmdPath_Click(); }));
-    connect(cmdCancel, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdCancel_Click"), [this](bool) { cmdCancel_Click(); }));
+    ConnectClick(mnuOpeClose, "mnuOpeClose_Click", this, &frmRefFileEntry::Unload);
+    ConnectClick(cmdEntry, "cmdEntry_Click", this, &frmRefFileEntry::mnuDataEntry_Click);
+    ConnectClick(cmdPath, "cmdPath_Click", this, &frmRefFileEntry::cmdPath_Click);
+    ConnectClick(cmdCancel, "cmdCancel_Click", this, &frmRefFileEntry::cmdCancel_Click);
     // Enter in the path box presses the default button, as in a dialog.
     connect(txtFields[0].line(), &QLineEdit::returnPressed, this,
             Guard(QStringLiteral("cmdEntry_Click"), [this] { mnuDataEntry_Click(); }));

@@ -50,14 +50,11 @@ ui::ListView* MakeList(QWidget* parent, const QString& name, const QString& acce
     return list;
 }
 
-// The row a list command acts on: the selected row, else the current one;
-// -1 when there is neither.
-int TargetRow(const ui::ListView* list) {
-    const int current = list->CurrentRow();
-    if (current >= 0 && list->Selected(current)) return current;
-    for (int row = 0; row < list->Count(); ++row)
-        if (list->Selected(row)) return row;
-    return current;
+// The row a list command of a record window acts on: the selected row, else
+// the current one, which these single-selection lists may leave unselected.
+int TargetRow(const ui::ListView& list) {
+    const int selected = list.SelectedRow();
+    return selected >= 0 ? selected : list.CurrentRow();
 }
 
 }  // namespace
@@ -155,9 +152,8 @@ QLabel* RecordWindow::AddLabel(int index, const QString& caption, int fieldIndex
 }
 
 void RecordWindow::ConnectHandlers() {
-    auto onClick = [this](QAction* action, const char* name, auto handler) {
-        connect(action, &QAction::triggered, this,
-                Guard(QString::fromLatin1(name), [this, handler](bool) { (this->*handler)(); }));
+    auto onClick = [this](QAction* action, const char* name, void (RecordWindow::*handler)()) {
+        ConnectClick(action, name, this, handler);
     };
     onClick(mnuDataEntry, "mnuDataEntry_Click", &RecordWindow::mnuDataEntry_Click);
     onClick(mnuDataUpdate, "mnuDataUpdate_Click", &RecordWindow::mnuDataUpdate_Click);
@@ -404,6 +400,17 @@ void RecordWindow::AddRecord() {
     transaction.Commit();
 }
 
+void RecordWindow::mnuDataEntry_Click() {
+    if (!CheckInput()) {
+        blnCanClose = false;
+        return;
+    }
+    AddRecord();
+    SetFormMode(this, kDisplayMode);
+    ReportRegistered();
+    blnCanClose = true;
+}
+
 void RecordWindow::mnuDataUpdate_Click() {
     if (!CheckInput()) {
         blnCanClose = false;
@@ -446,7 +453,7 @@ void RecordWindow::StartLinkMode() {
 
 void RecordWindow::mnuLinkView_Click() {
     WithShortHandler(title::Operation, [this] {
-        const int row = lsvLink->Count() == 0 ? -1 : TargetRow(lsvLink);
+        const int row = TargetRow(*lsvLink);
         if (row < 0) {
             ui::MsgBox(kNotSelectedText, ui::mb::OKOnly, title::Operation);
             return;
@@ -462,7 +469,7 @@ void RecordWindow::mnuLinkDelete_Click() {
         ui::MsgBox(QStringLiteral("リンクは存在しません。"), ui::mb::OKOnly, title::Operation);
         return;
     }
-    const int row = TargetRow(lsvLink);
+    const int row = TargetRow(*lsvLink);
     if (row < 0) {
         ui::MsgBox(kNotSelectedText, ui::mb::OKOnly, title::Operation);
         return;
@@ -482,7 +489,7 @@ void RecordWindow::mnuCategoryDelete_Click() {
         ui::MsgBox(kNoCategoryText, ui::mb::OKOnly);
         return;
     }
-    const int row = TargetRow(lsvCategory);
+    const int row = TargetRow(*lsvCategory);
     if (row < 0) {
         ui::MsgBox(kNotSelectedText, ui::mb::OKOnly, title::Operation);
         return;

@@ -100,7 +100,7 @@ public:
     void StartLinkMode();
 
     // Commands, reachable as the menus run them.
-    virtual void mnuDataEntry_Click() = 0;
+    void mnuDataEntry_Click();
     void mnuDataUpdate_Click();
     void mnuDataClose_Click();
     void mnuDataCloseAll_Click();
@@ -150,6 +150,9 @@ protected:
     virtual void KeyPressCheck(int index, int keyCode) = 0;
     // The menus of a window's own that follow the mode.
     virtual void SetOwnMenus(Mode mode) = 0;
+    // What a window says once its new item is stored; the document window
+    // says nothing.
+    virtual void ReportRegistered() {}
 
     void Form_Unload(int& cancel) override;
     bool eventFilter(QObject* watched, QEvent* event) override;

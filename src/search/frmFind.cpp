@@ -1,20 +1,32 @@
 #include "search/frmFind.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QEvent>
+#include <QEventLoop>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QSet>
+#include <QTimer>
 #include <array>
 #include <functional>
+#include <vector>
 
 #include "app/globals.h"
 #include "app/handler.h"
 #include "app/titles.h"
 #include "db/lookups.h"
+#include "db/required.h"
 #include "db/vocabulary.h"
 #include "links/links.h"
+#include "platform/db/criteria.h"
+#include "platform/db/database.h"
+#include "platform/db/recordset.h"
+#include "platform/db/scan.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/statusbar.h"
 #include "platform/ui/twips.h"
 #include "records/frmDataSelect.h"
 
@@ -36,6 +48,54 @@ QCheckBox* MakeKindBox(QWidget* parent, const char* name, const QString& caption
     box->setFocusPolicy(Qt::StrongFocus);
     ui::MoveTwips(box, 1560, top, 2280, 300);
     return box;
+}
+
+constexpr int kProgressIntervalMs = 100;
+// A search shorter than this shows no progress.
+constexpr qint64 kQuietMs = 300;
+const QString kSearchingText = QStringLiteral("全文検索中です。 (%1%)");
+
+struct Kind {
+    bool ticked;
+    RecordsetPtr table;
+    const QString& title;
+};
+
+// The recordset GetDataName looks an Object_ID up in.
+RecordsetPtr NamingTable(const QString& id) {
+    if (id.startsWith(kind::RefFile)) return grsRefFile;
+    if (id.startsWith(kind::RefDoc)) return grsRefDoc;
+    return grsMain;
+}
+
+QString TextOf(const QVariant& value) {
+    return value.isNull() ? QString(QLatin1String("")) : value.toString();
+}
+
+// The names and Object_IDs of the hits of table, in table order. A hit is
+// named from its own row when that is the row GetDataName finds for its
+// Object_ID: the table its kind letter names, and no other row holding the
+// same Object_ID. Any other hit is looked up as before.
+void NameHits(const platform::db::ScanHits& hits, const RecordsetPtr& table, QStringList& names,
+              QStringList& ids) {
+    QSet<QString> repeated;
+    for (const QVariant& value : hits.repeated) repeated.insert(TextOf(value));
+    names.reserve(qsizetype(hits.rowids.size()));
+    ids.reserve(qsizetype(hits.rowids.size()));
+    for (const std::vector<QVariant>& row : hits.values) {
+        const QString id = TextOf(row[1]);
+        const bool own = row[1].typeId() == QMetaType::QString && NamingTable(id) == table &&
+                         !repeated.contains(id);
+        names << (own ? TextOf(row[0]) : GetDataName(id));
+        ids << id;
+    }
+}
+
+// The main window's status panel, where long work shows how far it is.
+QLabel* StatusPanel() {
+    ui::Form* main = ui::Forms::Find(QStringLiteral("frmMainMenu"));
+    auto* bar = main ? main->findChild<ui::StatusBar*>(QStringLiteral("sbStatus")) : nullptr;
+    return bar ? bar->Panel(QStringLiteral("Status")) : nullptr;
 }
 
 // Name or Explanation contains text anywhere. The text is one quoted value
@@ -79,8 +139,7 @@ frmFind::frmFind() : Form(QStringLiteral("frmFind")) {
     setTabOrder(chkRefFile, cmdFind);
     txtFind->setFocus();
 
-    connect(cmdFind, &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdFind_Click"), [this](bool) { cmdFind_Click(); }));
+    ConnectClick(cmdFind, "cmdFind_Click", this, &frmFind::cmdFind_Click);
     new EventHook(txtFind, [this](QEvent* e) {
         if (e->type() != QEvent::KeyPress) return false;
         const int code = ui::KeyCode(static_cast<QKeyEvent*>(e));
@@ -105,37 +164,154 @@ void frmFind::cmdFind_Click() {
         ui::MsgBox(QStringLiteral("検索する文字列が入力されていません。"), ui::mb::OKOnly,
                    title::Audit);
     } else {
-        const QString criteria = ContainsCriteria(txtFind->text());
-        struct Kind {
-            const QCheckBox* box;
-            RecordsetPtr table;
-            const QString& title;
-        };
-        const std::array kinds{Kind{chkMain, grsMain, title::MainData},
-                               Kind{chkRefDoc, grsRefDoc, title::RefDocData},
-                               Kind{chkRefFile, grsRefFile, title::RefFileData}};
-        for (const Kind& kind : kinds) {
-            if (!kind.box->isChecked()) continue;
-            const RecordsetPtr hits = GetFilterResult(kind.table, criteria);
-            // GetFilterResult has reported its failure; listing nothing would
-            // only report it again under another name.
-            if (!hits) continue;
-            const int listed = CreateDataList(hits, false, true);
-            // The count beside the list counts the list: every kind appended
-            // so far and the hits of earlier searches still shown, not only
-            // this kind's hits.
-            if (auto* results =
-                    qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect"))))
-                results->sbStatus->SetText(
-                    3, kShownCountPrefix + QString::number(results->lsvData->Count()));
-            if (listed == kNoRecord) ui::MsgBox(kNotFoundText, ui::mb::OKOnly, kind.title);
-        }
+        Search(txtFind->text());
     }
     // A refused search loads no hidden selection window just to name it: a
     // later link would open under this caption.
     if (auto* results =
             qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect"))))
         results->SetCaption(QStringLiteral("検索結果"));
+    if (m_closeAfterSearch && !ui::Forms::Ending()) Unload();
+}
+
+void frmFind::Search(const QString& text) {
+    const QString criteria = ContainsCriteria(text);
+    const std::array kinds{Kind{chkMain->isChecked(), grsMain, title::MainData},
+                           Kind{chkRefDoc->isChecked(), grsRefDoc, title::RefDocData},
+                           Kind{chkRefFile->isChecked(), grsRefFile, title::RefFileData}};
+    const std::shared_ptr<platform::db::Database> database = gdbData;
+
+    // The kinds searched in one pass over their table: a recordset of the
+    // whole table, and criteria that fit its fields. Any other kind takes
+    // the filter as it stands, which reports what is wrong in its turn.
+    std::vector<platform::db::ScanTable> tables;
+    std::array<int, 3> tableOf{-1, -1, -1};
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const Kind& kind = kinds[k];
+        if (!kind.ticked || !kind.table || !kind.table->wholeTable()) continue;
+        const QStringList& fields = kind.table->columns();
+        if (fields.size() < 2) continue;
+        platform::db::ScanTable table;
+        bool fits = false;
+        IgnoringFailures([&] {
+            table.criteria = platform::db::CompileCriteria(criteria, fields);
+            fits = true;
+        });
+        if (!fits) continue;
+        table.table = kind.table->table();
+        table.columns = {fields[0], fields[1]};  // Name, Object_ID
+        table.repeatsOf = fields[1];
+        tableOf[k] = int(tables.size());
+        tables.push_back(std::move(table));
+    }
+
+    std::vector<platform::db::ScanHits> found;
+    bool scanned = false;
+    if (!tables.empty() && database) {
+        const QString file = platform::db::ParallelScanFile(*database);
+        if (!file.isEmpty()) {
+            const ScanOutcome outcome = ScanWhileAnswering(file, tables, found);
+            // Closed, ended, or another file opened meanwhile: these hits
+            // belong to nobody now.
+            if (outcome == ScanOutcome::Abandoned) return;
+            scanned = outcome == ScanOutcome::Done;
+        }
+    }
+
+    for (std::size_t k = 0; k < kinds.size(); ++k) {
+        const Kind& kind = kinds[k];
+        if (!kind.ticked) continue;
+        int listed = 0;
+        if (const int t = tableOf[k]; t >= 0) {
+            platform::db::ScanHits hits;
+            if (scanned) {
+                hits = std::move(found[std::size_t(t)]);
+            } else {
+                // The same pass on the program's own connection.
+                std::vector<platform::db::ScanHits> one;
+                if (!WithHandler(QStringLiteral("GetFilterResult"), [&] {
+                        one = platform::db::ScanOnConnection(Required(database),
+                                                             {tables[std::size_t(t)]});
+                    }))
+                    continue;
+                hits = std::move(one.front());
+            }
+            QStringList names, ids;
+            NameHits(hits, kind.table, names, ids);
+            listed = ListNamedItems(names, ids);
+        } else {
+            const RecordsetPtr hits = GetFilterResult(kind.table, criteria);
+            // GetFilterResult has reported its failure; listing nothing would
+            // only report it again under another name.
+            if (!hits) continue;
+            listed = CreateDataList(hits, false, true);
+        }
+        // The count beside the list counts the list: every kind appended
+        // so far and the hits of earlier searches still shown, not only
+        // this kind's hits.
+        if (auto* results =
+                qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect"))))
+            results->sbStatus->SetText(
+                3, kShownCountPrefix + QString::number(results->lsvData->Count()));
+        if (listed == kNoRecord) ui::MsgBox(kNotFoundText, ui::mb::OKOnly, kind.title);
+    }
+}
+
+frmFind::ScanOutcome frmFind::ScanWhileAnswering(const QString& file,
+                                                 const std::vector<platform::db::ScanTable>& tables,
+                                                 std::vector<platform::db::ScanHits>& found) {
+    const std::shared_ptr<platform::db::Database> database = gdbData;
+    // Declared first: the scan, which posts to it, ends before it goes.
+    QEventLoop loop;
+    platform::db::ParallelScan scan(file, tables, {});
+    auto abandoned = [&] { return m_stopSearch || ui::Forms::Ending() || gdbData != database; };
+
+    m_searching = true;
+    m_stopSearch = false;
+    cmdFind->setEnabled(false);  // against a second search inside this one
+    QPointer<QLabel> status = StatusPanel();
+    const QString before = status ? status->text() : QString();
+    QString shown;
+    QElapsedTimer clock;
+    clock.start();
+    QTimer tick;
+    tick.setInterval(kProgressIntervalMs);
+    connect(&tick, &QTimer::timeout, this, [&] {
+        if (abandoned()) {
+            loop.quit();
+            return;
+        }
+        if (!status || clock.elapsed() < kQuietMs) return;
+        shown = kSearchingText.arg(int(scan.Progress() * 100));
+        status->setText(shown);
+    });
+    scan.Start([&loop] { QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }); });
+    tick.start();
+    if (!scan.Finished()) loop.exec();
+    tick.stop();
+
+    const bool gone = abandoned();
+    if (gone) scan.Cancel();
+    scan.Wait();
+    // Unless something else has written the panel since.
+    if (status && !shown.isEmpty() && status->text() == shown) status->setText(before);
+    m_searching = false;
+    if (gone) return ScanOutcome::Abandoned;
+    cmdFind->setEnabled(true);
+    bool done = false;
+    IgnoringFailures([&] {
+        found = scan.Results();
+        done = true;
+    });
+    return done ? ScanOutcome::Done : ScanOutcome::Failed;
+}
+
+void frmFind::Form_Unload(int& cancel) {
+    if (!m_searching) return;
+    // The search stops first; the window goes once it has returned.
+    m_stopSearch = true;
+    m_closeAfterSearch = true;
+    cancel = 1;
 }
 
 bool frmFind::Form_KeyDown(int keyCode, int) {

@@ -10,7 +10,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <vector>
+
 #include "platform/ui/forms.h"
+
+namespace platform::db {
+struct ScanTable;
+struct ScanHits;
+}  // namespace platform::db
 
 class frmFind : public platform::ui::Form {
     Q_OBJECT
@@ -26,12 +33,30 @@ public:
     QPushButton* cmdFind;  // pressed by Enter anywhere in the window
 
     // Runs the search; the hits of each ticked kind are added below the rows
-    // the selection window already lists.
+    // the selection window already lists. The window keeps answering while
+    // the tables are scanned; the call returns once the hits are listed.
     void cmdFind_Click();
 
+    // True while a search runs.
+    bool Searching() const { return m_searching; }
+
 protected:
+    void Form_Unload(int& cancel) override;
     bool Form_KeyDown(int keyCode, int shift) override;
 
 private:
     void txtFind_KeyPress(int keyAscii);
+    // Lists the hits of text, kind by kind.
+    void Search(const QString& text);
+    enum class ScanOutcome { Done, Failed, Abandoned };
+    // Scans the file on worker threads while the windows keep answering.
+    ScanOutcome ScanWhileAnswering(const QString& file,
+                                   const std::vector<platform::db::ScanTable>& tables,
+                                   std::vector<platform::db::ScanHits>& found);
+
+    bool m_searching = false;
+    // Closing the window during a search stops the search; the window goes
+    // once the search has returned.
+    bool m_closeAfterSearch = false;
+    bool m_stopSearch = false;
 };

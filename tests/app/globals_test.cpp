@@ -3,7 +3,6 @@
 #include <QTemporaryDir>
 
 #include "app/globals.h"
-#include "db/dbfile.h"
 #include "platform/db/database.h"
 
 namespace {
@@ -13,8 +12,7 @@ namespace {
 TEST(ProgramStateTest, ResetPutsEveryVariableBackToItsStartValue) {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    gdbData = platform::db::Database::Create(dir.filePath(QStringLiteral("kb.mdb")), kDbLocale);
-    for (const char* statement : kCreateStatements) gdbData->Execute(QString::fromUtf8(statement));
+    gdbData = platform::db::Database::Create(dir.filePath(QStringLiteral("kb.mdb")), QString());
     const struct {
         RecordsetPtr* variable;
         const char* table;
@@ -25,8 +23,12 @@ TEST(ProgramStateTest, ResetPutsEveryVariableBackToItsStartValue) {
                       {&grsOpenApp, "OpenApp"},
                       {&grsCategory, "Category"},
                       {&grsCategory_ID, "Category_ID"}};
-    for (const auto& r : recordsets)
-        *r.variable = gdbData->OpenRecordset(QString::fromLatin1(r.table));
+    // Any table will do: the variables only hold the recordsets.
+    for (const auto& r : recordsets) {
+        const QString table = QString::fromLatin1(r.table);
+        gdbData->Execute(QStringLiteral("CREATE TABLE ") + table + QStringLiteral(" (Name TEXT)"));
+        *r.variable = gdbData->OpenRecordset(table);
+    }
     const std::weak_ptr<platform::db::Database> database = gdbData;
     gstrCurDir = dir.path();
     gintSystemMode = 1;

@@ -40,27 +40,45 @@ protected:
     ui::Responder responder;
 };
 
+// Whatever the inner procedure's handler: with a full report, the short
+// message, or none at all.
 TEST_F(HandlerTest, InsideATransactionTheFailureIsReportedOnceAfterTheRollback) {
-    // (A box shown while the transaction is open would fail the test: the
-    // responder's check.)
-    bool continued = false;
-    responder.answerMsgBox(ui::mb::OK);
-    const bool ok = WithHandler(QStringLiteral("Command"), [&] {
-        platform::db::Transaction transaction(*m_db);
-        WithHandler(QStringLiteral("Inner"),
-                    [] { throw Failure(3026, QStringLiteral("database or disk is full")); });
-        continued = true;
-        transaction.Commit();
-    });
-    EXPECT_FALSE(ok);
-    EXPECT_FALSE(continued);
-    EXPECT_EQ(platform::db::Transaction::OpenCount(), 0);
-    const auto boxes = responder.msgBoxes();
-    ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0].text, ReportErrorText(3026, QStringLiteral("Inner")));
-    EXPECT_EQ(
-        gLogged.filter(QStringLiteral("lorivex.failure|")),
-        QStringList{QStringLiteral("lorivex.failure|Inner error 3026: database or disk is full")});
+    using Body = std::function<void()>;
+    const struct {
+        const char* inner;
+        std::function<void(const Body&)> run;
+        QString reportedAt;
+    } cases[] = {
+        {"WithHandler", [](const Body& b) { WithHandler(QStringLiteral("Inner"), b); },
+         QStringLiteral("Inner")},
+        {"WithShortHandler", [](const Body& b) { WithShortHandler(QStringLiteral("T"), b); },
+         QStringLiteral("Command")},
+        {"IgnoringFailures", [](const Body& b) { IgnoringFailures(b); }, QStringLiteral("Command")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.inner);
+        gLogged.clear();
+        // (A box shown while the transaction is open would fail the test: the
+        // responder's check.)
+        const auto before = responder.msgBoxes().size();
+        bool continued = false;
+        responder.answerMsgBox(ui::mb::OK);
+        const bool ok = WithHandler(QStringLiteral("Command"), [&] {
+            platform::db::Transaction transaction(*m_db);
+            c.run([] { throw Failure(3026, QStringLiteral("database or disk is full")); });
+            continued = true;
+            transaction.Commit();
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_FALSE(continued);
+        EXPECT_EQ(platform::db::Transaction::OpenCount(), 0);
+        const auto boxes = responder.msgBoxes();
+        ASSERT_EQ(boxes.size(), before + 1);
+        EXPECT_EQ(boxes.back().text, ReportErrorText(3026, c.reportedAt));
+        EXPECT_EQ(gLogged.filter(QStringLiteral("lorivex.failure|")),
+                  QStringList{QStringLiteral("lorivex.failure|") + c.reportedAt +
+                              QStringLiteral(" error 3026: database or disk is full")});
+    }
 }
 
 TEST_F(HandlerTest, OutsideATransactionEachProcedureReportsAndItsCallerGoesOn) {

@@ -17,6 +17,7 @@
 #include "platform/db/faults.h"
 #include "platform/db/recordset.h"
 #include "platform/failure.h"
+#include "support/fixtures.h"
 
 namespace ui = platform::ui;
 using namespace kbtest;
@@ -135,6 +136,7 @@ TEST_F(DbFileTest, EngineRefusesASecondRowUnderAUniqueConstraint) {
 // Creation fails: nothing new appears in the folder, an existing file is not
 // touched, and the knowledge base open before stays open.
 TEST_F(DbFileTest, FailedCreationReportsAndLeavesNoFile) {
+    if (testsupport::RanAsUnprivilegedChild()) return;  // so the locked folder is refused too
     const QString first = path(QStringLiteral("first.mdb"));
     OpenKnowledgeBase(first);
     testsupport::WriteAll(path(QStringLiteral("plain")), "a file, not a folder");

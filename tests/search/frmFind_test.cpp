@@ -8,6 +8,8 @@
 #include <algorithm>
 
 #include "app/globals.h"
+#include "db/dbfile.h"
+#include "platform/db/database.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "records/frmDataSelect.h"
@@ -282,6 +284,51 @@ TEST_F(FindTest, AFailingKindIsReportedOnceAndTheOtherKindsAreStillSearched) {
         "LORIVEX 障害対策部|対処不能なエラーが発生しました。\r\nLOCATION : GetFilterResult\r\n")))
         << boxes[0].toStdString();
     EXPECT_EQ(ListedIds(), (QStringList{kF2, kM2}));
+}
+
+// A file made by another tool: plain TEXT columns, no unique Object_ID. A
+// hit is named as the look-up by its Object_ID names it: after the first
+// row holding it, from the table of its kind letter, "不明" when none does.
+TEST_F(FindTest, HitsOfAFileMadeElsewhereAreNamedAsTheirObjectIdNamesThem) {
+    const QString file = path(QStringLiteral("elsewhere.mdb"));
+    {
+        auto db = platform::db::Database::Create(file, QString());
+        for (const char* table : {"Main", "RefDoc", "RefFile"})
+            db->Execute(QStringLiteral("CREATE TABLE %1 (Name TEXT, Object_ID TEXT, Explanation "
+                                       "TEXT)")
+                            .arg(QLatin1String(table)));
+        db->Execute(QStringLiteral("CREATE TABLE OpenApp (AppName TEXT, Path TEXT)"));
+        db->Execute(QStringLiteral("CREATE TABLE Link (Link_Object_ID TEXT, Object_ID TEXT)"));
+        db->Execute(QStringLiteral("CREATE TABLE Category_ID (Category_ID TEXT, Name TEXT)"));
+        db->Execute(QStringLiteral("CREATE TABLE Category (Category_ID TEXT, Object_ID TEXT)"));
+        const std::vector<std::pair<QString, QStringList>> rows{
+            {QStringLiteral("Main"), {QStringLiteral("初版"), kM1, QStringLiteral("なし")}},
+            {QStringLiteral("Main"), {QStringLiteral("改版"), kM1, QStringLiteral("語句")}},
+            {QStringLiteral("Main"), {QStringLiteral("単独"), kM2, QStringLiteral("語句")}},
+            {QStringLiteral("Main"), {QStringLiteral("迷子"), kR1, QStringLiteral("語句")}},
+            {QStringLiteral("Main"), {QStringLiteral("孤児"), kF1, QStringLiteral("語句")}},
+            {QStringLiteral("RefDoc"), {QStringLiteral("文献名"), kR1, QStringLiteral("本文")}},
+            {QStringLiteral("RefDoc"), {QStringLiteral("語句集"), kR2, QStringLiteral("本文")}},
+            {QStringLiteral("RefFile"), {QStringLiteral("x.pdf"), kF2, QStringLiteral("未入力")}},
+        };
+        for (const auto& [table, values] : rows) {
+            auto rs = db->OpenRecordset(table);
+            rs->AddNew();
+            for (int i = 0; i < values.size(); ++i) rs->SetValue(i, values[i]);
+            rs->Update();
+        }
+    }
+    ASSERT_TRUE(OpenDbFile(file));
+    AnswerOk();
+    Search(QStringLiteral("語句"));
+    EXPECT_EQ(Boxes(), QStringList{kRefFileTitle + u'|' + kNotFound});
+    ASSERT_NE(Results(), nullptr);
+    EXPECT_EQ(Rows(Results()->lsvData),
+              (QStringList{QStringLiteral("語句集|文献|") + kR2, QStringLiteral("初版|定義|") + kM1,
+                           QStringLiteral("単独|定義|") + kM2,
+                           QStringLiteral("不明|FILE|") + kF1,  // no file item holds it
+                           QStringLiteral("文献名|文献|") + kR1}));
+    EXPECT_EQ(Results()->sbStatus->Text(3), QStringLiteral("表示データ数：5"));
 }
 
 }  // namespace

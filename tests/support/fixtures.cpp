@@ -1,6 +1,11 @@
 #include "support/fixtures.h"
 
+#include <unistd.h>
+
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
 #include <optional>
 
 #include "platform/eventlog.h"
@@ -23,6 +28,40 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 QStringList EventLogLines() {
     const QString text = QString::fromUtf8(ReadAll(platform::EventLogPath()));
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+bool RanAsUnprivilegedChild() {
+    // The child is not root; the variable only guards against a tool that
+    // failed to drop root without saying so.
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("LORIVEX_UNPRIVILEGED_RUN")) return false;
+    QString tool = QStandardPaths::findExecutable(QStringLiteral("setpriv"));
+    QStringList args{QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
+                     QStringLiteral("--clear-groups")};
+    if (tool.isEmpty()) {
+        tool = QStandardPaths::findExecutable(QStringLiteral("runuser"));
+        args = QStringList{QStringLiteral("-u"), QStringLiteral("nobody")};
+    }
+    if (tool.isEmpty()) return false;
+
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    const QString name =
+        QString::fromUtf8(test->test_suite_name()) + u'.' + QString::fromUtf8(test->name());
+    args << QStringLiteral("--") << QCoreApplication::applicationFilePath()
+         << QStringLiteral("--gtest_filter=") + name;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("LORIVEX_UNPRIVILEGED_RUN"), QStringLiteral("1"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(tool, args);
+    child.waitForFinished(-1);
+    const QString output = QString::fromUtf8(child.readAll());
+    // Not started, or nobody may not reach the program: run here as before.
+    if (!output.contains(QStringLiteral("[ RUN      ] ") + name)) return false;
+    if (output.contains(QStringLiteral("[  SKIPPED ] ") + name)) return false;
+    if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        ADD_FAILURE() << "run as the unprivileged user nobody:\n" << output.toStdString();
+    return true;
 }
 
 namespace {

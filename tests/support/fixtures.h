@@ -30,6 +30,14 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 // The event log lines written so far in this test.
 QStringList EventLogLines();
 
+// For a test that root would pass for the wrong reason (root writes into a
+// write-protected file and into any folder): run as root where the machine
+// can drop to the unprivileged user nobody (setpriv, or runuser), runs this
+// same test again in a child process as nobody and gives true; the caller
+// then returns, and the child's failures are this test's. Otherwise, or when
+// nobody cannot run the test here, gives false and the test goes on here.
+bool RanAsUnprivilegedChild();
+
 // Gives every test a state folder of its own (XDG_STATE_HOME), so that the
 // event log a test reads holds only that test's lines whatever ran before it
 // in the same process. Called by the test mains.

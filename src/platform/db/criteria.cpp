@@ -1,5 +1,7 @@
 #include "platform/db/criteria.h"
 
+#include <sqlite3.h>
+
 #include <array>
 #include <cstring>
 
@@ -389,6 +391,26 @@ void FoldUtf8ForLike(const char* text, qsizetype n, QByteArray& out) {
         i = j;
     }
     out.resize(at);
+}
+
+namespace {
+void FoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
+    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
+        sqlite3_result_null(ctx);
+        return;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
+    static thread_local QByteArray folded;  // reused from row to row
+    FoldUtf8ForLike(text, sqlite3_value_bytes(argv[0]), folded);
+    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
+}
+}  // namespace
+
+void RegisterFold(sqlite3* db) {
+    const int rc = sqlite3_create_function_v2(db, "lx_fold", 1,
+                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
+                                              nullptr, &FoldFunction, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) ThrowEngine(db, rc, QStringLiteral("register lx_fold"));
 }
 
 }  // namespace detail

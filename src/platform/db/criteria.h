@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <vector>
 
+struct sqlite3;
+
 namespace platform::db {
 
 struct CompiledCriteria {
@@ -31,5 +33,11 @@ void SetFoldedColumns(const QStringList& columns);
 
 // The folding applied to both sides of Like on text columns (NFKC, case-folded).
 QString FoldForLike(const QString& text);
+
+namespace detail {
+// Makes lx_fold(text), the folding of Like for the column side, known to a
+// connection.
+void RegisterFold(sqlite3* db);
+}  // namespace detail
 
 }  // namespace platform::db

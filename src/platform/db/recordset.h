@@ -37,6 +37,8 @@ public:
 
     const QString& table() const { return m_table; }
     const QStringList& columns() const;
+    // Every row of its table, not a filtered set.
+    bool wholeTable() const { return m_wholeTable; }
 
     // Navigation. MoveFirst/MoveLast on an empty set and MoveNext past the
     // end fail with 3021.

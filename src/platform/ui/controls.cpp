@@ -32,10 +32,26 @@ QVBoxLayout* WindowLayout(QWidget* window, QMenuBar*& menuBar) {
     return layout;
 }
 
-QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption) {
-    QMenu* menu = bar->addMenu(caption);
+namespace {
+
+template <class Parent>
+QMenu* AddNamedMenu(Parent* parent, const char* name, const QString& caption, bool enabled) {
+    QMenu* menu = parent->addMenu(caption);
     menu->setObjectName(QString::fromLatin1(name));
+    // The menu's Enabled is its action's: the menu itself stays usable as a
+    // context menu.
+    menu->menuAction()->setEnabled(enabled);
     return menu;
+}
+
+}  // namespace
+
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption, bool enabled) {
+    return AddNamedMenu(bar, name, caption, enabled);
+}
+
+QMenu* AddMenu(QMenu* parent, const char* name, const QString& caption, bool enabled) {
+    return AddNamedMenu(parent, name, caption, enabled);
 }
 
 QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled) {

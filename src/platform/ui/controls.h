@@ -24,8 +24,10 @@ void Describe(QWidget* w, const char* name);
 
 // A window's outer layout, without margins, with its menu bar on top.
 QVBoxLayout* WindowLayout(QWidget* window, QMenuBar*& menuBar);
-// A menu of the menu bar carrying its name in the program.
-QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption);
+// A menu of the menu bar, or a submenu, carrying its name in the program. A
+// disabled one is greyed in its bar but still opens as a context menu.
+QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption, bool enabled = true);
+QMenu* AddMenu(QMenu* parent, const char* name, const QString& caption, bool enabled = true);
 
 // A menu item or separator carrying its name in the program.
 QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled = true);

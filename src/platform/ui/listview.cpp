@@ -349,6 +349,14 @@ int ListView::CurrentRow() const {
     return current.isValid() ? current.row() : -1;
 }
 
+int ListView::SelectedRow() const {
+    const int current = CurrentRow();
+    if (current >= 0 && Selected(current)) return current;
+    for (int row = 0; row < Count(); ++row)
+        if (Selected(row)) return row;
+    return -1;
+}
+
 // Making a row current selects it as well, and keeps the rows already
 // selected (the list selects several).
 void ListView::SetCurrentRow(int row) {

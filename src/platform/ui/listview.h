@@ -105,6 +105,9 @@ public:
     // The row that holds the selection focus, -1 when there is none.
     int CurrentRow() const;
     void SetCurrentRow(int row);
+    // The row a command on the selection acts on: the current row when it is
+    // selected, else the first selected row; -1 when no row is selected.
+    int SelectedRow() const;
 
     // The sort column (0-based); the order is always ascending.
     void SetSortKey(int column);
@@ -144,6 +147,19 @@ private:
     bool m_sorted = true;
     int m_batch = 0;
     bool m_settleQueued = false;
+};
+
+// Rows added while it lives are sorted once, when it ends, also when the
+// filling stops on a failure.
+class ListBatch {
+public:
+    explicit ListBatch(ListView& list) : m_list(list) { m_list.BeginBatch(); }
+    ~ListBatch() { m_list.EndBatch(); }
+    ListBatch(const ListBatch&) = delete;
+    ListBatch& operator=(const ListBatch&) = delete;
+
+private:
+    ListView& m_list;
 };
 
 }  // namespace platform::ui

@@ -78,6 +78,10 @@ void MoveTwips(QWidget* w, double left, double top, double width, double height)
                    TwipsToPixelsY(height));
 }
 
+void MoveLeftTopTwips(QWidget* w, double left, double top) {
+    w->move(TwipsToPixelsX(left), TwipsToPixelsY(top));
+}
+
 QRectF GeometryTwips(const QWidget* w) {
     const QRect g = w->geometry();
     return {PixelsToTwipsX(g.x()), PixelsToTwipsY(g.y()), PixelsToTwipsX(g.width()),

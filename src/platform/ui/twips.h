@@ -13,6 +13,8 @@ double PixelsToTwipsY(int pixels);
 
 // Position and size of a widget in twips (relative to its parent).
 void MoveTwips(QWidget* w, double left, double top, double width, double height);
+// Only the position, keeping the size.
+void MoveLeftTopTwips(QWidget* w, double left, double top);
 QRectF GeometryTwips(const QWidget* w);
 // The outer size of a top-level window in twips, and setting it.
 double WindowWidthTwips(const QWidget* w);

@@ -72,6 +72,7 @@ TEST_F(DatabaseFile, CreateMarksTheFile) {
 }
 
 TEST_F(DatabaseFile, CreateRefusals) {
+    if (testsupport::RanAsUnprivilegedChild()) return;  // so the locked folder is refused too
     const QString existing = path("existing.mdb");
     const QByteArray bytes("not touched\n");
     WriteAll(existing, bytes);
@@ -238,6 +239,7 @@ TEST_F(OpenedFile, ReadOnlyRefusesWrites) {
 }
 
 TEST_F(OpenedFile, WriteProtectedFile) {
+    if (testsupport::RanAsUnprivilegedChild()) return;
     if (geteuid() == 0) GTEST_SKIP() << "root writes into a write-protected file";
     Fill("Main", {{"a", "M-1", ""}});
     m_db.reset();

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Builds the Debian package of a build folder, unpacks it into a scratch
+# root and checks what it installs: the files in their places (the same as
+# `cmake --install` puts there), the package's dependencies, the desktop
+# entry and the AppStream metainfo through their validators, the icon sizes.
+# Then starts the installed program as the desktop entry does, under Xvfb
+# with a fresh home: the launcher must make ~/LORIVEX with RefFile and the
+# documents and the main window must show. Prints the installed tree.
+#   scripts/install-check.sh <build folder>
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+source "$root/scripts/xwindow.sh"
+build=$(cd "$1" && pwd)
+id=org.lorivex.Lorivex
+for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli Xvfb xdotool identify; do
+  command -v "$tool" >/dev/null ||
+    { echo "$tool is not installed (bash scripts/setup.sh test installs it)"; exit 1; }
+done
+work=$(mktemp -d)
+xvfb_pid=
+app_pid=
+cleanup() {
+  [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null || true
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+failures=0
+fail() {
+  echo "FAIL: $*"
+  failures=$((failures + 1))
+}
+
+# The package, unpacked as dpkg would put it.
+(cd "$build" && cpack -G DEB -B "$work/package") >"$work/cpack.log" 2>&1 ||
+  { echo "cpack failed:"; cat "$work/cpack.log"; exit 1; }
+deb=$(echo "$work"/package/lorivex_*_*.deb)
+[ -f "$deb" ] || { echo "no lorivex_<version>_<arch>.deb made:"; cat "$work/cpack.log"; exit 1; }
+dpkg-deb -x "$deb" "$work/root"
+usr="$work/root/usr"
+
+# What the package asks of Debian 12 for the program to run.
+depends=$(dpkg-deb -f "$deb" Depends)
+recommends=$(dpkg-deb -f "$deb" Recommends)
+for p in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libsqlite3-0 xdg-utils fonts-noto-cjk; do
+  [[ ", $depends," == *", $p "* || ", $depends," == *", $p,"* ]] || fail "Depends lacks $p: $depends"
+done
+for p in qt6-translations-l10n fcitx5-frontend-qt6; do
+  [[ ", $recommends," == *", $p,"* ]] || fail "Recommends lacks $p: $recommends"
+done
+
+# Every file in its place; the launcher and the program executable.
+expected=(bin/lorivex libexec/lorivex/lorivex
+  share/applications/$id.desktop share/metainfo/$id.metainfo.xml
+  share/icons/hicolor/scalable/apps/$id.svg
+  "share/doc/lorivex/Readme.txt" "share/doc/lorivex/LORIVEX 機能仕様.txt")
+sizes=(16 24 32 48 64 128 256)
+for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
+for file in "${expected[@]}"; do
+  [ -f "$usr/$file" ] || fail "not installed: /usr/$file"
+done
+[ -x "$usr/bin/lorivex" ] && [ -x "$usr/libexec/lorivex/lorivex" ] || fail "the launcher or the program is not executable"
+actual=$(cd "$usr" && find . -type f | sed 's|^\./||' | sort)
+wanted=$(printf '%s\n' "${expected[@]}" | sort)
+[ "$actual" = "$wanted" ] || fail "the package holds other files than expected: $(diff <(echo "$wanted") <(echo "$actual"))"
+for doc in Readme.txt "LORIVEX 機能仕様.txt"; do
+  cmp -s "$root/docs/$doc" "$usr/share/doc/lorivex/$doc" || fail "/usr/share/doc/lorivex/$doc differs from docs/"
+done
+for size in "${sizes[@]}"; do
+  got=$(identify -format '%wx%h' "$usr/share/icons/hicolor/${size}x${size}/apps/$id.png")
+  [ "$got" = "${size}x${size}" ] || fail "the ${size}x${size} icon is $got"
+done
+
+# cmake --install puts the same files in the same places.
+cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+  { echo "cmake --install failed:"; cat "$work/install.log"; exit 1; }
+installed=$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort)
+[ "$installed" = "$actual" ] || fail "cmake --install and the package differ: $(diff <(echo "$actual") <(echo "$installed"))"
+
+desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop-file-validate"
+appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+# The installed tree as a whole: the metainfo's desktop entry is there.
+appstreamcli validate-tree --no-net "$usr" || fail "appstreamcli validate-tree"
+
+# Started as the desktop entry starts it, with nothing but the installed tree
+# on PATH before the system's, a fresh home and a display.
+start_xvfb "$work"
+exec_line=$(sed -n 's/^Exec=//p' "$usr/share/applications/$id.desktop")
+mkdir -p "$work/home"
+# shellcheck disable=SC2086  # the Exec line is split into words as the desktop does
+(cd "$work/home" && exec env -i PATH="$usr/bin:/usr/bin:/bin" HOME="$work/home" DISPLAY="$DISPLAY" \
+  LANG=C.UTF-8 $exec_line) >"$work/app.log" 2>&1 &
+app_pid=$!
+if ! wait_for_main_window "$app_pid"; then
+  fail "the installed program showed no main window"
+  cat "$work/app.log"
+else
+  folder="$work/home/LORIVEX"
+  [ "$(readlink -f "/proc/$app_pid/cwd")" = "$folder" ] || fail "the program is not running in ~/LORIVEX"
+  [ -d "$folder/RefFile" ] || fail "~/LORIVEX/RefFile not made"
+  for doc in Readme.txt "LORIVEX 機能仕様.txt"; do
+    cmp -s "$root/docs/$doc" "$folder/$doc" || fail "~/LORIVEX/$doc not copied"
+  done
+  grep -q '^LORIVEX: made the program folder ' "$work/app.log" || fail "the launcher did not say it made the folder"
+fi
+
+echo "the installed tree (dpkg -x of $(basename "$deb")):"
+(cd "$work/root" && find . | sort)
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "the package installs the program, its launcher, desktop entry, icons, metainfo and documents; the installed program starts in ~/LORIVEX"

@@ -1,0 +1,250 @@
+#include "platform/db/scan.h"
+
+#include <sqlite3.h>
+
+#include <QFile>
+#include <algorithm>
+#include <limits>
+#include <utility>
+
+#include "platform/db/database.h"
+#include "platform/db/dberrors.h"
+#include "platform/db/engine.h"
+#include "platform/failure.h"
+
+namespace platform::db {
+namespace {
+
+constexpr int kBusyTimeoutMs = 5000;
+// Small ranges cost a statement reset each; below this a range is not worth
+// its own step.
+constexpr std::int64_t kMinRangeRows = 64;
+// Ranges per worker and table: enough for the fast workers to take over
+// the ranges of a slow one.
+constexpr std::int64_t kRangesPerWorker = 4;
+
+QString MatchingRowsSql(const ScanTable& t) {
+    QStringList names{QStringLiteral("rowid")};
+    for (const QString& c : t.columns) names << detail::QuoteName(c);
+    const auto n = t.criteria.params.size();
+    return QStringLiteral(
+               "SELECT %1 FROM %2 WHERE rowid BETWEEN ?%3 AND ?%4 AND (%5) ORDER BY rowid")
+        .arg(names.join(QLatin1String(", ")), detail::QuoteName(t.table))
+        .arg(n + 1)
+        .arg(n + 2)
+        .arg(t.criteria.where);
+}
+
+// Every row's value that another row holds too: each spelling that the
+// column's own comparison takes for equal.
+QString RepeatsSql(const ScanTable& t) {
+    const QString column = detail::QuoteName(t.repeatsOf);
+    const QString table = detail::QuoteName(t.table);
+    return QStringLiteral(
+               "SELECT %1 FROM %2 WHERE %1 IN (SELECT %1 FROM %2 WHERE %1 IS NOT NULL "
+               "GROUP BY %1 HAVING count(*) > 1)")
+        .arg(column, table);
+}
+
+// The matching rows of t with rowids in [first, last], appended to hits.
+void ScanRange(detail::StatementCache& cache, const ScanTable& t, std::int64_t first,
+               std::int64_t last, ScanHits& hits) {
+    detail::Query q(cache, MatchingRowsSql(t));
+    const int n = int(t.criteria.params.size());
+    for (int i = 0; i < n; ++i) q.BindText(i + 1, t.criteria.params[std::size_t(i)]);
+    q.BindInt(n + 1, first);
+    q.BindInt(n + 2, last);
+    const int columns = int(t.columns.size());
+    while (q.Step()) {
+        hits.rowids.push_back(q.Int(0));
+        std::vector<QVariant> row;
+        row.reserve(std::size_t(columns));
+        for (int c = 0; c < columns; ++c) row.push_back(q.Value(c + 1));
+        hits.values.push_back(std::move(row));
+    }
+}
+
+void ListRepeats(detail::StatementCache& cache, const ScanTable& t, ScanHits& hits) {
+    detail::Query q(cache, RepeatsSql(t));
+    while (q.Step()) hits.repeated.push_back(q.Value(0));
+}
+
+void Append(ScanHits& to, ScanHits&& from) {
+    to.rowids.insert(to.rowids.end(), from.rowids.begin(), from.rowids.end());
+    to.values.insert(to.values.end(), std::make_move_iterator(from.values.begin()),
+                     std::make_move_iterator(from.values.end()));
+    to.repeated.insert(to.repeated.end(), std::make_move_iterator(from.repeated.begin()),
+                       std::make_move_iterator(from.repeated.end()));
+}
+
+// A read-only connection of a worker, closed with it.
+class Connection {
+public:
+    explicit Connection(const QString& file) {
+        const QByteArray native = QFile::encodeName(file);
+        sqlite3* db = nullptr;
+        const int rc = sqlite3_open_v2(native.constData(), &db,
+                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+        m_db.reset(db);  // a failed open still gives a handle to close
+        if (rc != SQLITE_OK) detail::ThrowEngine(db, rc, QStringLiteral("open read-only ") + file);
+        sqlite3_extended_result_codes(db, 1);
+        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        detail::RegisterFold(db);
+        m_cache = std::make_unique<detail::StatementCache>(db);
+    }
+    detail::StatementCache& cache() { return *m_cache; }
+
+private:
+    struct Close {
+        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
+    };
+    std::unique_ptr<sqlite3, Close> m_db;
+    // Declared after the handle: its statements are finalized first.
+    std::unique_ptr<detail::StatementCache> m_cache;
+};
+
+}  // namespace
+
+QString ParallelScanFile(const Database& db) {
+    if (db.InTransaction()) return {};
+    const char* name = sqlite3_db_filename(db.handle(), "main");
+    return name ? QFile::decodeName(name) : QString();
+}
+
+std::vector<ScanHits> ScanOnConnection(Database& db, const std::vector<ScanTable>& tables) {
+    detail::StatementCache cache(db.handle());
+    std::vector<ScanHits> out(tables.size());
+    for (std::size_t i = 0; i < tables.size(); ++i) {
+        ScanRange(cache, tables[i], std::numeric_limits<std::int64_t>::min(),
+                  std::numeric_limits<std::int64_t>::max(), out[i]);
+        if (!tables[i].repeatsOf.isEmpty()) ListRepeats(cache, tables[i], out[i]);
+    }
+    return out;
+}
+
+// One piece of work: a range of one table, or the repeats of its column.
+struct ParallelScan::Item {
+    std::size_t table = 0;
+    bool repeats = false;
+    std::int64_t first = 0, last = 0;
+    ScanHits hits;
+};
+
+ParallelScan::ParallelScan(QString file, std::vector<ScanTable> tables, Options options)
+    : m_file(std::move(file)), m_tables(std::move(tables)), m_options(options) {
+    if (m_options.threads <= 0)
+        m_options.threads = int(std::max(1u, std::thread::hardware_concurrency()));
+}
+
+ParallelScan::~ParallelScan() {
+    Cancel();
+    Wait();
+}
+
+void ParallelScan::Start(std::function<void()> onFinished) {
+    m_onFinished = std::move(onFinished);
+    m_coordinator = std::thread([this] { Coordinate(); });
+}
+
+void ParallelScan::Wait() {
+    if (m_coordinator.joinable()) m_coordinator.join();
+}
+
+double ParallelScan::Progress() const {
+    const int total = m_itemsTotal.load();
+    return total == 0 ? 0.0 : double(m_itemsDone.load()) / total;
+}
+
+void ParallelScan::Coordinate() {
+    // The thread boundary: what fails here is handed to Results().
+    try {
+        auto items = std::make_unique<std::vector<Item>>();
+        std::vector<std::int64_t> spans;
+        {
+            Connection planner(m_file);
+            for (std::size_t t = 0; t < m_tables.size(); ++t) {
+                const ScanTable& table = m_tables[t];
+                if (!table.repeatsOf.isEmpty()) items->push_back({t, true, 0, 0, {}});
+                detail::Query q(planner.cache(),
+                                QStringLiteral("SELECT min(rowid), max(rowid) FROM %1")
+                                    .arg(detail::QuoteName(table.table)));
+                if (!q.Step() || q.Value(0).isNull()) continue;  // an empty table
+                const std::int64_t lo = q.Int(0), hi = q.Int(1);
+                std::int64_t step = m_options.rangeRows;
+                if (step <= 0)
+                    step = std::max(
+                        kMinRangeRows,
+                        (hi - lo) / (std::int64_t(m_options.threads) * kRangesPerWorker) + 1);
+                for (std::int64_t first = lo;; first += step) {
+                    const std::int64_t last = hi - first < step ? hi : first + step - 1;
+                    items->push_back({t, false, first, last, {}});
+                    if (last == hi) break;
+                }
+            }
+        }
+        m_itemsTotal.store(int(items->size()));
+        const int workers =
+            std::min<int>(m_options.threads, int(std::max<std::size_t>(1, items->size())));
+        m_failures.assign(std::size_t(workers), nullptr);
+        std::vector<std::thread> threads;
+        for (int w = 1; w < workers; ++w)
+            threads.emplace_back([this, w, &items] {
+                try {
+                    Work(*items);
+                } catch (...) {
+                    m_failures[std::size_t(w)] = std::current_exception();
+                    Cancel();
+                }
+            });
+        try {
+            Work(*items);
+        } catch (...) {
+            m_failures[0] = std::current_exception();
+            Cancel();
+        }
+        for (std::thread& t : threads) t.join();
+        m_items = std::move(items);
+    } catch (...) {
+        m_planFailure = std::current_exception();
+    }
+    m_finished.store(true);
+    if (m_onFinished) m_onFinished();
+}
+
+void ParallelScan::Work(std::vector<Item>& items) {
+    std::unique_ptr<Connection> connection;
+    for (;;) {
+        if (m_cancel.load()) return;
+        const std::size_t i = m_next.fetch_add(1);
+        if (i >= items.size()) return;
+        if (!connection) connection = std::make_unique<Connection>(m_file);
+        Item& item = items[i];
+        const ScanTable& table = m_tables[item.table];
+        if (item.repeats)
+            ListRepeats(connection->cache(), table, item.hits);
+        else
+            ScanRange(connection->cache(), table, item.first, item.last, item.hits);
+        m_itemsDone.fetch_add(1);
+    }
+}
+
+std::vector<ScanHits> ParallelScan::Results() {
+    Wait();
+    if (m_planFailure) std::rethrow_exception(m_planFailure);
+    for (const std::exception_ptr& failure : m_failures)
+        if (failure) std::rethrow_exception(failure);
+    if (!m_items || m_itemsDone.load() < m_itemsTotal.load())
+        throw Failure(err::EngineFailure, QStringLiteral("the scan was cancelled"));
+    // Items are in table order, ranges ascending within a table.
+    std::vector<ScanHits> out(m_tables.size());
+    for (Item& item : *m_items) Append(out[item.table], std::move(item.hits));
+    m_items.reset();
+    return out;
+}
+
+std::vector<ScanHits> ParallelScan::Run() {
+    Start();
+    return Results();
+}
+
+}  // namespace platform::db

@@ -1,0 +1,107 @@
+#pragma once
+// A read-only scan of whole tables for the rows that satisfy a criteria,
+// reading some columns of every matching row in the same pass.
+//
+// ParallelScan splits each table into ranges of rowids and scans them on
+// worker threads, each with a read-only connection of its own to the file
+// (SQLite's default threading mode allows one connection per thread). The
+// rows come back per table in rowid order, as one scan over the table gives
+// them. Workers see what is committed in the file: a scan while the
+// program's own connection holds an open transaction, or of a database
+// without a file, runs on that connection instead (ScanOnConnection).
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <atomic>
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "platform/db/criteria.h"
+
+namespace platform::db {
+
+class Database;
+
+// What to look for in one table.
+struct ScanTable {
+    QString table;
+    CompiledCriteria criteria;  // compiled against the table's columns
+    QStringList columns;        // read for every matching row
+    // When set: the value of this column of every row whose value another
+    // row holds too (under the column's own comparison) is listed as well.
+    QString repeatsOf;
+};
+
+// What a scan found in one table.
+struct ScanHits {
+    std::vector<std::int64_t> rowids;           // ascending
+    std::vector<std::vector<QVariant>> values;  // per row, the columns asked for
+    std::vector<QVariant> repeated;             // values of repeatsOf held twice or more
+};
+
+// The file a worker would open for db: empty for a database without a file
+// (in memory, temporary) and while db has a transaction open, whose rows no
+// other connection sees.
+QString ParallelScanFile(const Database& db);
+
+// The scan in the calling thread, on the database's own connection.
+std::vector<ScanHits> ScanOnConnection(Database& db, const std::vector<ScanTable>& tables);
+
+class ParallelScan {
+public:
+    struct Options {
+        int threads = 0;             // 0: one per core
+        std::int64_t rangeRows = 0;  // rowids per range; 0: from the table's size
+    };
+
+    ParallelScan(QString file, std::vector<ScanTable> tables, Options options);
+    // Cancels what still runs and waits for it.
+    ~ParallelScan();
+    ParallelScan(const ParallelScan&) = delete;
+    ParallelScan& operator=(const ParallelScan&) = delete;
+
+    // Starts the workers and returns at once. onFinished runs once, on a
+    // worker thread, when the scan has ended (done, failed or cancelled).
+    void Start(std::function<void()> onFinished = {});
+    bool Finished() const { return m_finished.load(); }
+    // The share of the ranges scanned so far, 0 to 1.
+    double Progress() const;
+    // Asks the workers to stop after the range each is in.
+    void Cancel() { m_cancel.store(true); }
+    // Waits for the end of the scan.
+    void Wait();
+    // After the end: the hits per table, in the order of the tables. Throws
+    // the first failure of a worker (a file that cannot be opened read-only
+    // among them), or 3000 after a cancel.
+    std::vector<ScanHits> Results();
+
+    // Runs the whole scan in the calling thread's time: Start, Wait, Results.
+    std::vector<ScanHits> Run();
+
+private:
+    struct Item;
+    struct Worker;
+    void Coordinate();
+    void Work(std::vector<Item>& items);
+
+    QString m_file;
+    std::vector<ScanTable> m_tables;
+    Options m_options;
+    std::function<void()> m_onFinished;
+    std::thread m_coordinator;
+    std::atomic<bool> m_cancel{false};
+    std::atomic<bool> m_finished{false};
+    std::atomic<int> m_itemsTotal{0};
+    std::atomic<int> m_itemsDone{0};
+    std::atomic<std::size_t> m_next{0};
+    std::unique_ptr<std::vector<Item>> m_items;
+    std::vector<std::exception_ptr> m_failures;  // one slot per worker
+    std::exception_ptr m_planFailure;
+};
+
+}  // namespace platform::db

@@ -1,0 +1,204 @@
+// The scan of whole tables on worker threads: the same rows in the same
+// order as one pass on the program's own connection and as a filtered
+// recordset, what the workers see of the file, and when they are not used.
+
+#include <gtest/gtest.h>
+
+#include "dbtest.h"
+#include "platform/db/dberrors.h"
+#include "platform/db/scan.h"
+#include "platform/db/transaction.h"
+
+using namespace dbtest;
+using platform::db::CompileCriteria;
+using platform::db::ParallelScan;
+using platform::db::ParallelScanFile;
+using platform::db::ScanHits;
+using platform::db::ScanOnConnection;
+using platform::db::ScanTable;
+
+namespace {
+
+const std::vector<QString> kTables{"Main", "RefDoc", "RefFile"};
+
+// "Name or Explanation contains text", as the search writes it.
+QString Contains(const QString& text) {
+    QString value = text;
+    value.replace(u'\'', QLatin1String("''"));
+    const QString pattern = QStringLiteral("'*") + value + QStringLiteral("*'");
+    return QStringLiteral("Name Like ") + pattern + QStringLiteral(" OR Explanation Like ") +
+           pattern;
+}
+
+// Object_ID and Name of each hit, as "id name".
+QStringList Listed(const ScanHits& hits) {
+    QStringList out;
+    for (const auto& row : hits.values) out << row[1].toString() + u' ' + row[0].toString();
+    return out;
+}
+
+class ScanTest : public DbTest {
+protected:
+    void SetUp() override {
+        DbTest::SetUp();
+        // Enough rows for many small ranges, with gaps where rows were
+        // deleted; the interesting texts spread over the ranges.
+        const QStringList names{"カタログ", "ＡＢＣ", "O'Brien", "設計書", "abc",
+                                "ｶﾀﾛｸﾞ表",  "が",     "x*y",     "用語",   "Ａ'"};
+        const QStringList texts{"商品の一覧", "画面の設計",   "人名",     "ステップ", "未入力",
+                                "かﾞ",        "ＡＢＣの説明", "abc 会議", "",         "q?r"};
+        for (const QString& table : kTables) {
+            QList<QVariantList> rows;
+            for (int i = 0; i < 47; ++i)
+                rows.push_back(
+                    {names[(i * 7 + table.size()) % names.size()],
+                     QStringLiteral("%1-%2").arg(table.left(1)).arg(i, 3, 10, QChar(u'0')),
+                     i % 11 == 5 ? QVariant() : QVariant(texts[i % texts.size()])});
+            Fill(table, rows);
+            auto rs = m_db->OpenRecordset(table);
+            for (int i = 0; i < 3; ++i) {
+                rs->MoveFirst();
+                for (int k = 0; k < 5 + 9 * i; ++k) rs->MoveNext();
+                rs->Delete();
+            }
+        }
+    }
+
+    std::vector<ScanTable> Request(const QString& criteria) {
+        std::vector<ScanTable> tables;
+        for (const QString& table : kTables) {
+            auto rs = m_db->OpenRecordset(table);
+            tables.push_back({table,
+                              CompileCriteria(criteria, rs->columns()),
+                              {"Name", "Object_ID"},
+                              "Object_ID"});
+        }
+        return tables;
+    }
+
+    // The Object_IDs that a filtered recordset of the table holds.
+    QStringList Filtered(const QString& table, const QString& criteria) {
+        auto rs = m_db->OpenRecordset(table);
+        rs->SetFilter(criteria);
+        auto hits = rs->OpenRecordset();
+        return Walk(*hits);
+    }
+};
+
+TEST_F(ScanTest, WorkersFindWhatOnePassAndTheFilterFindInTheSameOrder) {
+    struct Case {
+        QString text;
+        int hits;  // over the three tables
+    };
+    const std::vector<Case> cases{
+        {"a", -1},          {"の", -1},    {"見つからない", 0}, {"'", -1},   {"O'B", -1},
+        {"' OR 'a'='a", 0}, {"ｶﾀﾛｸﾞ", -1}, {"カタログ", -1},    {"abc", -1}, {"ＡＢＣ", -1},
+        {"*", -1},          {"x*y", -1},   {"?", -1},           {"が", -1},  {"[", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text.toStdString());
+        const QString criteria = Contains(c.text);
+        const auto one = ScanOnConnection(*m_db, Request(criteria));
+        for (const int threads : {1, 4}) {
+            for (const std::int64_t rangeRows : {3, 1000}) {
+                ParallelScan scan(ParallelScanFile(*m_db), Request(criteria),
+                                  {.threads = threads, .rangeRows = rangeRows});
+                const auto many = scan.Run();
+                ASSERT_EQ(many.size(), kTables.size());
+                for (std::size_t t = 0; t < kTables.size(); ++t) {
+                    EXPECT_EQ(many[t].rowids, one[t].rowids);
+                    EXPECT_EQ(Listed(many[t]), Listed(one[t]));
+                    EXPECT_TRUE(many[t].repeated.empty());
+                }
+            }
+        }
+        int total = 0;
+        for (std::size_t t = 0; t < kTables.size(); ++t) {
+            QStringList ids;
+            for (const auto& row : one[t].values) ids << row[1].toString();
+            EXPECT_EQ(ids, Filtered(kTables[t], criteria));
+            total += int(ids.size());
+        }
+        if (c.hits >= 0)
+            EXPECT_EQ(total, c.hits);
+        else
+            EXPECT_GT(total, 0);
+    }
+}
+
+// Width and letter case are ignored on both sides, as the filter does.
+TEST_F(ScanTest, WidthAndCaseAreIgnored) {
+    const auto names = [&](const QString& text) {
+        ParallelScan scan(ParallelScanFile(*m_db),
+                          Request(QStringLiteral("Name Like '*") + text + QStringLiteral("*'")),
+                          {.threads = 3, .rangeRows = 4});
+        QStringList out;
+        for (const ScanHits& hits : scan.Run())
+            for (const auto& row : hits.values) out << row[0].toString();
+        out.removeDuplicates();
+        out.sort();
+        return out;
+    };
+    EXPECT_EQ(names("ｶﾀﾛｸﾞ"), (QStringList{"カタログ", "ｶﾀﾛｸﾞ表"}));
+    EXPECT_EQ(names("abc"), (QStringList{"abc", "ＡＢＣ"}));
+}
+
+TEST_F(ScanTest, RepeatedValuesOfAColumnAreListedInAnyTable) {
+    m_db->Execute(
+        QStringLiteral("CREATE TABLE Other (Name TEXT, Object_ID TEXT, Explanation TEXT)"));
+    Fill("Other", {{"a1", "M-1", "x"},
+                   {"a2", "M-2", "x"},
+                   {"a3", "M-1", "y"},
+                   {"a4", QVariant(), "x"},
+                   {"a5", QVariant(), "x"},
+                   {"a6", "M-3", "x"}});
+    const std::vector<ScanTable> tables{
+        {"Other",
+         CompileCriteria(Contains("x"), {"Name", "Object_ID", "Explanation"}),
+         {"Name", "Object_ID"},
+         "Object_ID"}};
+    const auto one = ScanOnConnection(*m_db, tables);
+    ParallelScan scan(ParallelScanFile(*m_db), tables, {.threads = 2, .rangeRows = 2});
+    const auto many = scan.Run();
+    for (const auto* hits : {&one[0], &many[0]}) {
+        EXPECT_EQ(Listed(*hits), (QStringList{"M-1 a1", "M-2 a2", " a4", " a5", "M-3 a6"}));
+        ASSERT_EQ(hits->repeated.size(), 2u);
+        EXPECT_EQ(hits->repeated[0].toString(), QStringLiteral("M-1"));
+        EXPECT_EQ(hits->repeated[1].toString(), QStringLiteral("M-1"));
+    }
+}
+
+// Every write of the program is committed at once, so a worker connection
+// sees it; inside an open transaction it would not, and the scan is then
+// the connection's own.
+TEST_F(ScanTest, WorkersSeeWhatIsCommittedAndAreNotUsedInsideATransaction) {
+    const QString criteria = Contains("新しい");
+    auto rs = m_db->OpenRecordset("RefDoc");
+    Add(*rs, {"新しい文献", "R-900", "本文"});
+    ParallelScan scan(ParallelScanFile(*m_db), Request(criteria), {.threads = 2, .rangeRows = 5});
+    const auto many = scan.Run();
+    EXPECT_EQ(Listed(many[1]), QStringList{"R-900 新しい文献"});
+
+    EXPECT_EQ(ParallelScanFile(*m_db), m_path);
+    {
+        platform::db::Transaction t(*m_db);
+        Add(*rs, {"新しい定義", "R-901", ""});
+        EXPECT_TRUE(ParallelScanFile(*m_db).isEmpty());
+        const auto own = ScanOnConnection(*m_db, Request(criteria));
+        EXPECT_EQ(Listed(own[1]), (QStringList{"R-900 新しい文献", "R-901 新しい定義"}));
+    }
+    EXPECT_EQ(ParallelScanFile(*m_db), m_path);
+}
+
+TEST_F(ScanTest, AFileThatCannotBeOpenedOrACancelFailsTheScan) {
+    ParallelScan missing(path("none.mdb"), Request(Contains("a")), {.threads = 2, .rangeRows = 0});
+    EXPECT_EQ(FailureOf([&] { missing.Run(); }), platform::db::err::CannotOpenFile);
+
+    ParallelScan cancelled(ParallelScanFile(*m_db), Request(Contains("a")),
+                           {.threads = 2, .rangeRows = 1});
+    cancelled.Cancel();
+    EXPECT_EQ(FailureOf([&] { cancelled.Run(); }), platform::db::err::EngineFailure);
+    EXPECT_TRUE(cancelled.Finished());
+}
+
+}  // namespace
