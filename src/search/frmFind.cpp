@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <array>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "app/globals.h"
@@ -157,6 +158,9 @@ frmFind::frmFind() : Form(QStringLiteral("frmFind")) {
 }
 
 void frmFind::cmdFind_Click() {
+    // The program may end while the search waits for its workers, and the
+    // window with it.
+    const QPointer<frmFind> self(this);
     if (!chkMain->isChecked() && !chkRefDoc->isChecked() && !chkRefFile->isChecked()) {
         ui::MsgBox(QStringLiteral("検索するデータの種別が選択されていません。"), ui::mb::OKOnly,
                    title::Audit);
@@ -171,7 +175,7 @@ void frmFind::cmdFind_Click() {
     if (auto* results =
             qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect"))))
         results->SetCaption(QStringLiteral("検索結果"));
-    if (m_closeAfterSearch && !ui::Forms::Ending()) Unload();
+    if (self && std::exchange(m_closeAfterSearch, false) && !ui::Forms::Ending()) Unload();
 }
 
 void frmFind::Search(const QString& text) {
@@ -264,7 +268,10 @@ frmFind::ScanOutcome frmFind::ScanWhileAnswering(const QString& file,
     // Declared first: the scan, which posts to it, ends before it goes.
     QEventLoop loop;
     platform::db::ParallelScan scan(file, tables, {});
-    auto abandoned = [&] { return m_stopSearch || ui::Forms::Ending() || gdbData != database; };
+    const QPointer<frmFind> self(this);
+    auto abandoned = [&] {
+        return !self || m_stopSearch || ui::Forms::Ending() || gdbData != database;
+    };
 
     m_searching = true;
     m_stopSearch = false;
@@ -276,7 +283,7 @@ frmFind::ScanOutcome frmFind::ScanWhileAnswering(const QString& file,
     clock.start();
     QTimer tick;
     tick.setInterval(kProgressIntervalMs);
-    connect(&tick, &QTimer::timeout, this, [&] {
+    connect(&tick, &QTimer::timeout, &loop, [&] {
         if (abandoned()) {
             loop.quit();
             return;
@@ -293,11 +300,12 @@ frmFind::ScanOutcome frmFind::ScanWhileAnswering(const QString& file,
     const bool gone = abandoned();
     if (gone) scan.Cancel();
     scan.Wait();
+    if (!self) return ScanOutcome::Abandoned;
     // Unless something else has written the panel since.
     if (status && !shown.isEmpty() && status->text() == shown) status->setText(before);
     m_searching = false;
+    if (!ui::Forms::Ending()) cmdFind->setEnabled(true);
     if (gone) return ScanOutcome::Abandoned;
-    cmdFind->setEnabled(true);
     bool done = false;
     IgnoringFailures([&] {
         found = scan.Results();

@@ -37,9 +37,6 @@ public:
     // the tables are scanned; the call returns once the hits are listed.
     void cmdFind_Click();
 
-    // True while a search runs.
-    bool Searching() const { return m_searching; }
-
 protected:
     void Form_Unload(int& cancel) override;
     bool Form_KeyDown(int keyCode, int shift) override;

@@ -4,12 +4,16 @@
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
 
 #include "app/globals.h"
 #include "db/dbfile.h"
 #include "platform/db/database.h"
+#include "platform/db/engine.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "records/frmDataSelect.h"
@@ -329,6 +333,69 @@ TEST_F(FindTest, HitsOfAFileMadeElsewhereAreNamedAsTheirObjectIdNamesThem) {
                            QStringLiteral("不明|FILE|") + kF1,  // no file item holds it
                            QStringLiteral("文献名|文献|") + kR1}));
     EXPECT_EQ(Results()->sbStatus->Text(3), QStringLiteral("表示データ数：5"));
+}
+
+// While another connection holds the file's write lock the scan waits, and
+// the windows go on answering: the find button is disabled, the main
+// window's status panel shows the progress, and a close of the search window
+// stops the search and closes it once the search has returned.
+class FindWhileLockedTest : public FindTest {
+protected:
+    void SetUp() override {
+        FindTest::SetUp();
+        m_other = platform::db::Database::Open(path(QStringLiteral("kb.mdb")));
+        platform::db::detail::ExecuteOnce(m_other->handle(), QStringLiteral("BEGIN EXCLUSIVE"));
+        m_poll.setInterval(20);
+        m_clock.start();
+    }
+    // Runs `during` every 20 ms while the search runs; the lock is released
+    // when it returns true (or after 5 s).
+    void SearchWhile(const QString& text, std::function<bool()> during) {
+        QObject::connect(&m_poll, &QTimer::timeout, [this, during] {
+            if (!during() && m_clock.elapsed() < 5000) return;
+            m_poll.stop();
+            platform::db::detail::ExecuteOnce(m_other->handle(), QStringLiteral("ROLLBACK"));
+        });
+        m_poll.start();
+        Search(text);
+        EXPECT_FALSE(m_poll.isActive()) << "the windows did not answer during the search";
+    }
+    std::shared_ptr<platform::db::Database> m_other;
+    QTimer m_poll;
+    QElapsedTimer m_clock;
+};
+
+TEST_F(FindWhileLockedTest, TheWindowsAnswerAndShowTheProgress) {
+    const QString before = form->sbStatus->Text(1);
+    bool disabled = true;
+    QString progress;
+    find->chkMain->setChecked(false);
+    find->chkRefFile->setChecked(false);
+    SearchWhile(QStringLiteral("設計"), [&] {
+        disabled = disabled && !find->cmdFind->isEnabled();
+        progress = form->sbStatus->Text(1);
+        return progress != before;
+    });
+    EXPECT_TRUE(disabled);
+    EXPECT_EQ(progress, QStringLiteral("全文検索中です。 (0%)"));
+    EXPECT_EQ(form->sbStatus->Text(1), before);
+    EXPECT_TRUE(find->cmdFind->isEnabled());
+    ASSERT_NE(Results(), nullptr);
+    EXPECT_EQ(Rows(Results()->lsvData), QStringList{QStringLiteral("設計書|文献|") + kR1});
+    EXPECT_TRUE(Boxes().isEmpty());
+}
+
+TEST_F(FindWhileLockedTest, ClosingTheWindowStopsTheSearch) {
+    bool stayed = false;
+    SearchWhile(QStringLiteral("設計"), [&] {
+        QTest::keyClick(find->txtFind, Qt::Key_Escape);
+        stayed = FindWindow() == find;
+        return true;
+    });
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(FindWindow(), nullptr);
+    EXPECT_EQ(Results(), nullptr);
+    EXPECT_TRUE(Boxes().isEmpty());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <utility>
 
@@ -14,6 +15,13 @@
 
 namespace platform::db {
 namespace {
+
+// SQLite's memory statistics take one process-wide lock around every
+// allocation, which lets the workers take turns instead of running side by
+// side. Nothing here reads the statistics; the setting must be made before
+// SQLite's first use, which comes after the start of the program.
+[[maybe_unused]] const bool kNoMemoryStatistics =
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 constexpr int kBusyTimeoutMs = 5000;
 // Small ranges cost a statement reset each; below this a range is not worth
@@ -35,15 +43,25 @@ QString MatchingRowsSql(const ScanTable& t) {
         .arg(t.criteria.where);
 }
 
-// Every row's value that another row holds too: each spelling that the
-// column's own comparison takes for equal.
-QString RepeatsSql(const ScanTable& t) {
+// The values of t's repeatsOf that more than one row holds. Under the
+// binary comparison a group has one spelling; under another (NOCASE, say)
+// every row's own spelling of a repeated value is listed.
+QString RepeatsSql(const ScanTable& t, bool binary) {
     const QString column = detail::QuoteName(t.repeatsOf);
     const QString table = detail::QuoteName(t.table);
-    return QStringLiteral(
-               "SELECT %1 FROM %2 WHERE %1 IN (SELECT %1 FROM %2 WHERE %1 IS NOT NULL "
-               "GROUP BY %1 HAVING count(*) > 1)")
-        .arg(column, table);
+    const QString groups =
+        QStringLiteral("SELECT %1 FROM %2 WHERE %1 IS NOT NULL GROUP BY %1 HAVING count(*) > 1")
+            .arg(column, table);
+    return binary ? groups
+                  : QStringLiteral("SELECT %1 FROM %2 WHERE %1 IN (%3)").arg(column, table, groups);
+}
+
+bool ComparesBinary(sqlite3* db, const ScanTable& t) {
+    const char* collation = nullptr;
+    const int rc = sqlite3_table_column_metadata(db, "main", t.table.toUtf8().constData(),
+                                                 t.repeatsOf.toUtf8().constData(), nullptr,
+                                                 &collation, nullptr, nullptr, nullptr);
+    return rc == SQLITE_OK && collation && sqlite3_stricmp(collation, "BINARY") == 0;
 }
 
 // The matching rows of t with rowids in [first, last], appended to hits.
@@ -65,7 +83,7 @@ void ScanRange(detail::StatementCache& cache, const ScanTable& t, std::int64_t f
 }
 
 void ListRepeats(detail::StatementCache& cache, const ScanTable& t, ScanHits& hits) {
-    detail::Query q(cache, RepeatsSql(t));
+    detail::Query q(cache, RepeatsSql(t, ComparesBinary(cache.db(), t)));
     while (q.Step()) hits.repeated.push_back(q.Value(0));
 }
 
@@ -80,7 +98,9 @@ void Append(ScanHits& to, ScanHits&& from) {
 // A read-only connection of a worker, closed with it.
 class Connection {
 public:
-    explicit Connection(const QString& file) {
+    // A file another connection is writing is waited for, as by the
+    // program's own connection, but no longer once the scan is cancelled.
+    Connection(const QString& file, const std::atomic<bool>& cancel) : m_cancel(cancel) {
         const QByteArray native = QFile::encodeName(file);
         sqlite3* db = nullptr;
         const int rc = sqlite3_open_v2(native.constData(), &db,
@@ -88,13 +108,21 @@ public:
         m_db.reset(db);  // a failed open still gives a handle to close
         if (rc != SQLITE_OK) detail::ThrowEngine(db, rc, QStringLiteral("open read-only ") + file);
         sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        sqlite3_busy_handler(db, &Connection::Busy, this);
         detail::RegisterFold(db);
         m_cache = std::make_unique<detail::StatementCache>(db);
     }
     detail::StatementCache& cache() { return *m_cache; }
 
 private:
+    static int Busy(void* self, int tries) {
+        constexpr int kPauseMs = 5;
+        if (static_cast<Connection*>(self)->m_cancel.load() || tries * kPauseMs >= kBusyTimeoutMs)
+            return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+        return 1;
+    }
+    const std::atomic<bool>& m_cancel;
     struct Close {
         void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
     };
@@ -159,12 +187,14 @@ void ParallelScan::Coordinate() {
     // The thread boundary: what fails here is handed to Results().
     try {
         auto items = std::make_unique<std::vector<Item>>();
-        std::vector<std::int64_t> spans;
+        // The repeats first: each is one pass over its table, and the ranges
+        // fill the time it takes.
+        for (std::size_t t = 0; t < m_tables.size(); ++t)
+            if (!m_tables[t].repeatsOf.isEmpty()) items->push_back({t, true, 0, 0, {}});
         {
-            Connection planner(m_file);
+            Connection planner(m_file, m_cancel);
             for (std::size_t t = 0; t < m_tables.size(); ++t) {
                 const ScanTable& table = m_tables[t];
-                if (!table.repeatsOf.isEmpty()) items->push_back({t, true, 0, 0, {}});
                 detail::Query q(planner.cache(),
                                 QStringLiteral("SELECT min(rowid), max(rowid) FROM %1")
                                     .arg(detail::QuoteName(table.table)));
@@ -217,7 +247,7 @@ void ParallelScan::Work(std::vector<Item>& items) {
         if (m_cancel.load()) return;
         const std::size_t i = m_next.fetch_add(1);
         if (i >= items.size()) return;
-        if (!connection) connection = std::make_unique<Connection>(m_file);
+        if (!connection) connection = std::make_unique<Connection>(m_file, m_cancel);
         Item& item = items[i];
         const ScanTable& table = m_tables[item.table];
         if (item.repeats)

@@ -6,6 +6,7 @@
 
 #include "dbtest.h"
 #include "platform/db/dberrors.h"
+#include "platform/db/engine.h"
 #include "platform/db/scan.h"
 #include "platform/db/transaction.h"
 
@@ -143,28 +144,43 @@ TEST_F(ScanTest, WidthAndCaseAreIgnored) {
     EXPECT_EQ(names("abc"), (QStringList{"abc", "ＡＢＣ"}));
 }
 
-TEST_F(ScanTest, RepeatedValuesOfAColumnAreListedInAnyTable) {
-    m_db->Execute(
-        QStringLiteral("CREATE TABLE Other (Name TEXT, Object_ID TEXT, Explanation TEXT)"));
-    Fill("Other", {{"a1", "M-1", "x"},
-                   {"a2", "M-2", "x"},
-                   {"a3", "M-1", "y"},
-                   {"a4", QVariant(), "x"},
-                   {"a5", QVariant(), "x"},
-                   {"a6", "M-3", "x"}});
-    const std::vector<ScanTable> tables{
-        {"Other",
-         CompileCriteria(Contains("x"), {"Name", "Object_ID", "Explanation"}),
-         {"Name", "Object_ID"},
-         "Object_ID"}};
-    const auto one = ScanOnConnection(*m_db, tables);
-    ParallelScan scan(ParallelScanFile(*m_db), tables, {.threads = 2, .rangeRows = 2});
-    const auto many = scan.Run();
-    for (const auto* hits : {&one[0], &many[0]}) {
-        EXPECT_EQ(Listed(*hits), (QStringList{"M-1 a1", "M-2 a2", " a4", " a5", "M-3 a6"}));
-        ASSERT_EQ(hits->repeated.size(), 2u);
-        EXPECT_EQ(hits->repeated[0].toString(), QStringLiteral("M-1"));
-        EXPECT_EQ(hits->repeated[1].toString(), QStringLiteral("M-1"));
+// Values held by more than one row, NULL aside, as the column compares
+// them: exactly, or each spelling under a comparison that ignores case.
+TEST_F(ScanTest, RepeatedValuesOfAColumnAreListedAsTheColumnComparesThem) {
+    const QList<QVariantList> rows{{"a1", "M-1", "x"},      {"a2", "M-2", "x"},
+                                   {"a3", "M-1", "y"},      {"a4", QVariant(), "x"},
+                                   {"a5", QVariant(), "x"}, {"a6", "m-1", "x"}};
+    struct Case {
+        const char* table;
+        const char* columns;
+        QStringList repeated;
+    };
+    const std::vector<Case> cases{
+        {"Exact", "Name TEXT, Object_ID TEXT, Explanation TEXT", {"M-1"}},
+        {"AnyCase",
+         "Name TEXT, Object_ID TEXT COLLATE NOCASE, Explanation TEXT",
+         {"M-1", "M-1", "m-1"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table);
+        platform::db::detail::ExecuteOnce(
+            m_db->handle(), QStringLiteral("CREATE TABLE %1 (%2)").arg(c.table, c.columns));
+        Fill(c.table, rows);
+        const std::vector<ScanTable> tables{
+            {c.table,
+             CompileCriteria(Contains("x"), {"Name", "Object_ID", "Explanation"}),
+             {"Name", "Object_ID"},
+             "Object_ID"}};
+        const auto one = ScanOnConnection(*m_db, tables);
+        ParallelScan scan(ParallelScanFile(*m_db), tables, {.threads = 2, .rangeRows = 2});
+        const auto many = scan.Run();
+        for (const auto* hits : {&one[0], &many[0]}) {
+            EXPECT_EQ(Listed(*hits), (QStringList{"M-1 a1", "M-2 a2", " a4", " a5", "m-1 a6"}));
+            QStringList repeated;
+            for (const QVariant& v : hits->repeated) repeated << v.toString();
+            repeated.sort();
+            EXPECT_EQ(repeated, c.repeated);
+        }
     }
 }
 

@@ -1,0 +1,316 @@
+// The full-text search through its real windows, next to raw single-threaded
+// SQLite "LIKE '%w%'" over Name or Explanation of the three item tables, in
+// the same run, on three files: 100,000 items made by the program, the same
+// items in a file made elsewhere (every column TEXT, no index, no mark), and
+// 1,000,000 items made by the program. Each hit set is checked against raw
+// SQLite with the program's folding.
+//
+//   bench_search [--small] [--no-1m] [--reps N]
+//
+// The files are derived once from the generated knowledge bases into the
+// build folder: a planted kanji in about 12 % of the items, for a query with
+// many hits.
+
+#include <sqlite3.h>
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "app/globals.h"
+#include "kb/kbgen.h"
+#include "mainwin/frmMainMenu.h"
+#include "platform/db/criteria.h"
+#include "platform/db/scan.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/responder.h"
+#include "records/frmDataSelect.h"
+#include "search/frmFind.h"
+#include "support/benchprogram.h"
+
+namespace ui = platform::ui;
+
+namespace {
+
+const char* const kItemTables[] = {"Main", "RefDoc", "RefFile"};
+// In about 12 % of the items: every fifth definition, every twentieth document.
+const QString kPlanted = QStringLiteral("鯨");
+
+class Raw {
+public:
+    Raw(const QString& path, int flags) {
+        if (sqlite3_open_v2(QFile::encodeName(path).constData(), &m_db, flags, nullptr) !=
+            SQLITE_OK)
+            throw std::runtime_error("cannot open " + path.toStdString());
+    }
+    ~Raw() { sqlite3_close(m_db); }
+    void Exec(const QString& sql) {
+        char* message = nullptr;
+        if (sqlite3_exec(m_db, sql.toUtf8().constData(), nullptr, nullptr, &message) != SQLITE_OK) {
+            const std::string text = message ? message : "?";
+            sqlite3_free(message);
+            throw std::runtime_error(text + " in " + sql.toStdString());
+        }
+    }
+    // Object_IDs of the rows of one statement with one bound text.
+    void Ids(const QString& sql, const QString& value, QStringList& out) {
+        sqlite3_stmt* stmt = nullptr;
+        const QByteArray utf8 = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &stmt, nullptr) != SQLITE_OK)
+            throw std::runtime_error(sqlite3_errmsg(m_db));
+        const QByteArray bound = value.toUtf8();
+        sqlite3_bind_text(stmt, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+    }
+    sqlite3* db() const { return m_db; }
+
+private:
+    sqlite3* m_db = nullptr;
+};
+
+QString BenchFolder() {
+    const QString folder = QCoreApplication::applicationDirPath() + QStringLiteral("/kb");
+    QDir().mkpath(folder);
+    return folder;
+}
+
+void Plant(Raw& raw) {
+    raw.Exec(
+        QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+                       "UPDATE Main SET Explanation = Explanation || '%1' WHERE rowid % 5 = 0;"
+                       "UPDATE RefDoc SET Explanation = substr(Explanation, 1, 300) || '%1' || "
+                       "substr(Explanation, 301) WHERE rowid % 20 = 0; COMMIT")
+            .arg(kPlanted));
+}
+
+// The file of that name in the bench folder, made by `make` into a partial
+// file first when it is not there yet.
+QString DerivedFile(const QString& name, const std::function<void(const QString&)>& make) {
+    const QString path = BenchFolder() + u'/' + name;
+    if (QFile::exists(path)) return path;
+    std::fprintf(stderr, "making %s\n", qPrintable(path));
+    const QString partial = path + QStringLiteral(".partial");
+    QFile::remove(partial);
+    make(partial);
+    QFile::rename(partial, path);
+    return path;
+}
+
+// A copy of the generated file with the planted kanji.
+QString PlantedCopy(const QString& generated, const QString& name) {
+    return DerivedFile(name, [&](const QString& partial) {
+        if (!QFile::copy(generated, partial)) throw std::runtime_error("cannot copy");
+        Raw raw(partial, SQLITE_OPEN_READWRITE);
+        Plant(raw);
+    });
+}
+
+// The same rows in tables another tool made: TEXT columns, no constraint,
+// no index, no mark of the program.
+QString MadeElsewhere(const QString& source, const QString& name) {
+    return DerivedFile(name, [&](const QString& partial) {
+        Raw raw(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+        raw.Exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
+        raw.Exec(QStringLiteral("ATTACH '%1' AS source")
+                     .arg(QString(source).replace(u'\'', QLatin1String("''"))));
+        raw.Exec(QStringLiteral("BEGIN"));
+        const std::vector<std::pair<const char*, const char*>> tables{
+            {"Main", "Name TEXT, Object_ID TEXT, Explanation TEXT"},
+            {"RefDoc", "Name TEXT, Object_ID TEXT, Explanation TEXT"},
+            {"RefFile", "Name TEXT, Object_ID TEXT, Explanation TEXT"},
+            {"OpenApp", "AppName TEXT, Path TEXT"},
+            {"Link", "Link_Object_ID TEXT, Object_ID TEXT"},
+            {"Category_ID", "Category_ID TEXT, Name TEXT"},
+            {"Category", "Category_ID TEXT, Object_ID TEXT"}};
+        for (const auto& [table, columns] : tables) {
+            raw.Exec(QStringLiteral("CREATE TABLE %1 (%2)")
+                         .arg(QLatin1String(table), QLatin1String(columns)));
+            raw.Exec(QStringLiteral("INSERT INTO main.%1 SELECT * FROM source.%1 ORDER BY rowid")
+                         .arg(QLatin1String(table)));
+        }
+        raw.Exec(QStringLiteral("COMMIT"));
+        raw.Exec(QStringLiteral("DETACH source"));
+    });
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+// Raw single-threaded LIKE over the three item tables: seconds, hit count.
+std::pair<double, int> RawLike(const QString& path, const QString& word) {
+    Raw raw(path, SQLITE_OPEN_READONLY);
+    QStringList ids;
+    QElapsedTimer t;
+    t.start();
+    for (const char* table : kItemTables)
+        raw.Ids(QStringLiteral("SELECT Object_ID FROM %1 WHERE Name LIKE ?1 OR Explanation LIKE ?1")
+                    .arg(QLatin1String(table)),
+                u'%' + word + u'%', ids);
+    return {t.nsecsElapsed() / 1e9, int(ids.size())};
+}
+
+// The hit set with the program's folding, from raw SQLite.
+QStringList RawFolded(const QString& path, const QString& word) {
+    Raw raw(path, SQLITE_OPEN_READONLY);
+    platform::db::detail::RegisterFold(raw.db());
+    QStringList ids;
+    const QString pattern = u'*' + platform::db::FoldForLike(word) + u'*';
+    for (const char* table : kItemTables)
+        raw.Ids(QStringLiteral("SELECT Object_ID FROM %1 WHERE lx_fold(Name) GLOB ?1 OR "
+                               "lx_fold(Explanation) GLOB ?1")
+                    .arg(QLatin1String(table)),
+                pattern, ids);
+    return ids;
+}
+
+// The scan alone, without the windows: seconds.
+double ScanOnly(const QString& path, const QString& word, int threads) {
+    QString value = word;
+    value.replace(u'\'', QLatin1String("''"));
+    const QString criteria =
+        QStringLiteral("Name Like '*%1*' OR Explanation Like '*%1*'").arg(value);
+    const QStringList columns{"Name", "Object_ID", "Explanation"};
+    std::vector<platform::db::ScanTable> tables;
+    for (const char* table : kItemTables)
+        tables.push_back({QLatin1String(table),
+                          platform::db::CompileCriteria(criteria, columns),
+                          {"Name", "Object_ID"},
+                          "Object_ID"});
+    QElapsedTimer t;
+    t.start();
+    platform::db::ParallelScan scan(path, tables, {.threads = threads, .rangeRows = 0});
+    scan.Run();
+    return t.nsecsElapsed() / 1e9;
+}
+
+struct Searched {
+    double seconds = 0;
+    QStringList ids;
+};
+
+// One search through the window, all three kinds ticked, from the click
+// until the hits are listed.
+Searched SearchInWindow(const QString& word) {
+    ui::Responder responder;  // this search's own answers
+    auto* main = ui::Forms::Instance<frmMainMenu>();
+    main->mnuFindName->trigger();
+    auto* find = qobject_cast<frmFind*>(ui::Forms::Find(QStringLiteral("frmFind")));
+    for (QCheckBox* box : {find->chkMain, find->chkRefDoc, find->chkRefFile}) box->setChecked(true);
+    find->txtFind->setText(word);
+    for (int i = 0; i < 3; ++i) responder.answerMsgBox(ui::mb::OK);  // a not-found per kind
+    Searched out;
+    QElapsedTimer t;
+    t.start();
+    find->cmdFind->click();
+    out.seconds = t.nsecsElapsed() / 1e9;
+    if (auto* results =
+            qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect")))) {
+        for (int r = 0; r < results->lsvData->Count(); ++r)
+            out.ids << results->lsvData->SubItem(r, 2);
+        results->UnloadWithoutHandler();
+    }
+    return out;
+}
+
+struct Query {
+    const char* what;
+    QString word;
+};
+
+bool RunFile(BenchProgram& program, const char* label, const QString& path, int reps,
+             const std::vector<Query>& queries) {
+    QElapsedTimer open;
+    open.start();
+    if (!program.Open(path)) return false;
+    std::printf("\n%s: %s (opened in %.2f s)\n", label, qPrintable(QFileInfo(path).fileName()),
+                open.nsecsElapsed() / 1e9);
+    std::printf("  %-26s %8s %10s %10s %7s %10s %10s  %s\n", "query", "hits", "raw LIKE", "program",
+                "ratio", "scan", "scan 1 thr", "hit set");
+    bool allSame = true;
+    for (const Query& q : queries) {
+        std::vector<double> raw, program, scan, scan1;
+        int rawHits = 0;
+        Searched last;
+        for (int r = 0; r < reps; ++r) {
+            const auto [seconds, hits] = RawLike(path, q.word);
+            raw.push_back(seconds);
+            rawHits = hits;
+            last = SearchInWindow(q.word);
+            program.push_back(last.seconds);
+            scan.push_back(ScanOnly(path, q.word, 0));
+            scan1.push_back(ScanOnly(path, q.word, 1));
+        }
+        QStringList expected = RawFolded(path, q.word);
+        expected.sort();
+        last.ids.sort();
+        const bool same = expected == last.ids;
+        allSame = allSame && same;
+        std::printf("  %-26s %8lld %9.3fs %9.3fs %6.2fx %9.3fs %9.3fs  %s (raw LIKE %d)\n", q.what,
+                    qlonglong(last.ids.size()), Median(raw), Median(program),
+                    Median(program) / Median(raw), Median(scan), Median(scan1),
+                    same ? "same as raw folded" : "DIFFERENT", rawHits);
+        std::fflush(stdout);
+    }
+    return allSame;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BenchProgram program(argc, argv);
+    bool small = false, million = true;
+    int reps = 3;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--small") == 0) small = true;
+        if (std::strcmp(argv[i], "--no-1m") == 0) million = false;
+        if (std::strcmp(argv[i], "--reps") == 0 && i + 1 < argc) reps = std::atoi(argv[++i]);
+    }
+    const int scale = small ? 10 : 1;
+    const KbShape k100{.definitions = 50000 / scale,
+                       .documents = 40000 / scale,
+                       .files = 10000 / scale,
+                       .categories = 5000 / scale,
+                       .classifications = 150000 / scale};
+    const KbShape k1m{.definitions = 500000,
+                      .documents = 400000,
+                      .files = 100000,
+                      .categories = 30000,  // as many as five levels of eight hold
+                      .classifications = 1500000};
+    const std::vector<Query> queries{
+        {"word, ~100 hits", QStringLiteral("文献012")},
+        {"one kanji, ~12 % of items", kPlanted},
+        {"no hit", QStringLiteral("該当しない語")},
+    };
+    ui::Forms::Instance<frmMainMenu>()->Show();
+    // "program": the click until the hits are listed; "scan": the parallel
+    // scan alone; "scan 1 thr": the same on one worker.
+    std::printf("search: median of %d runs, program through its windows on %d threads\n", reps,
+                int(std::thread::hardware_concurrency()));
+
+    bool ok = true;
+    const QString planted =
+        PlantedCopy(GeneratedKb(k100), small ? "search-10k.mdb" : "search-100k.mdb");
+    ok &= RunFile(program, small ? "10k, file the program made" : "100k, file the program made",
+                  planted, reps, queries);
+    ok &= RunFile(
+        program, small ? "10k, file made elsewhere" : "100k, file made elsewhere",
+        MadeElsewhere(planted, small ? "search-10k-elsewhere.mdb" : "search-100k-elsewhere.mdb"),
+        reps, queries);
+    if (million && !small)
+        ok &= RunFile(program, "1M, file the program made",
+                      PlantedCopy(GeneratedKb(k1m), "search-1m.mdb"), reps, queries);
+    return ok ? 0 : 1;
+}
