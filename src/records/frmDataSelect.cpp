@@ -121,7 +121,11 @@ void frmDataSelect::ConnectHandlers() {
 
 void frmDataSelect::AddRows(const QStringList& ids) {
     lsvData->BeginBatch();
-    for (const QString& id : ids) lsvData->AddRow(GetDataName(id), {GetDivName(id, false), id});
+    // All names in one pass: a look-up per row is a scan per row in a file
+    // without an index on the Object_IDs.
+    const QStringList names = GetDataNames(ids);
+    for (qsizetype i = 0; i < ids.size(); ++i)
+        lsvData->AddRow(names[i], {GetDivName(ids[i], false), ids[i]});
     lsvData->EndBatch();
     if (lsvData->Count() > 0) lsvData->SetCurrentRow(0);
 }

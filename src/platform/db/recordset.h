@@ -22,6 +22,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::db {
@@ -65,6 +66,13 @@ public:
     // matches): the unclassified items, in one query.
     std::shared_ptr<Recordset> RowsWithoutMatch(int field, const Recordset& other,
                                                 int otherField) const;
+
+    // For each key, the value of `field` in the first row of this recordset
+    // whose `keyField` equals the key (as "keyField = 'key'" finds it), or
+    // nullopt when no row has it: what a FindFirst per key would read, in
+    // one pass, without moving the current record.
+    std::vector<std::optional<QVariant>> LookUp(int keyField, int field,
+                                                const QStringList& keys) const;
 
     // Fields of the current record, by 0-based position or by name (case-
     // insensitive). A NULL column is a null QVariant. 3021 without a current
