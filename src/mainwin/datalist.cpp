@@ -80,20 +80,6 @@ private:
     QHash<QChar, QString> m_names;
 };
 
-// Adds a row for every record, from the first, after making the count exact.
-template <class RowFn>
-void FillFromRecords(frmMainMenu* form, Recordset& rs, RowFn addRow) {
-    if (rs.RecordCount() == 0) return;
-    rs.MoveLast();
-    rs.MoveFirst();
-    ProgressFill fill(form, rs.RecordCount());
-    while (!rs.Eof()) {
-        fill.Step();
-        addRow(rs);
-        rs.MoveNext();
-    }
-}
-
 }  // namespace
 
 void CreateDataListMain(const RecordsetPtr& rs, bool append, const QString& flag) {
@@ -101,11 +87,15 @@ void CreateDataListMain(const RecordsetPtr& rs, bool append, const QString& flag
     WithHandler(QStringLiteral("CreateDataListMain"), [&] {
         if (!append) form->lsvData->Clear();
         KindNames kinds;
-        FillFromRecords(form, Required(rs), [&](Recordset& r) {
-            const QString id = r.Text(1);
-            QStringList subItems{kinds.Short(id), id};
+        Recordset& records = Required(rs);
+        if (records.RecordCount() == 0) return;
+        ProgressFill fill(form, records.RecordCount());
+        // Name and Object_ID of every row in one query.
+        records.ReadTexts({0, 1}, [&](const std::vector<QString>& row) {
+            fill.Step();
+            QStringList subItems{kinds.Short(row[1]), row[1]};
             if (!flag.isEmpty()) subItems << flag;
-            form->lsvData->AddRow(r.Text(0), subItems);
+            form->lsvData->AddRow(row[0], subItems);
         });
     });
 }

@@ -216,6 +216,47 @@ std::shared_ptr<Recordset> Recordset::RowsWithoutMatch(int field, const Recordse
     return Make(m_db, m_table, std::move(out));
 }
 
+void Recordset::ReadTexts(const std::vector<int>& fields,
+                          const std::function<void(const std::vector<QString>&)>& row) {
+    for (int f : fields) CheckIndex(f);
+    EndEdit();
+    m_db->SyncWithFile();
+    std::vector<QString> texts(fields.size());
+    if (!m_rowids.empty()) {
+        // A set that holds most rows of its range is read in one pass over
+        // that range; a sparse one through the cached blocks.
+        const std::int64_t first = m_rowids.front();
+        const std::int64_t last = m_rowids.back();
+        if (std::uint64_t(last - first) < 2 * m_rowids.size()) {
+            QStringList names;
+            for (int f : fields) names << detail::QuoteName(columns()[f]);
+            detail::Query q(m_state->cache(),
+                            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND "
+                                           "?2 ORDER BY rowid")
+                                .arg(names.join(QLatin1String(", ")), detail::QuoteName(m_table)));
+            q.BindInt(1, first);
+            q.BindInt(2, last);
+            auto mine = m_rowids.begin();
+            while (mine != m_rowids.end() && q.Step()) {
+                const std::int64_t rowid = q.Int(0);
+                while (mine != m_rowids.end() && *mine < rowid) ++mine;  // gone meanwhile
+                if (mine == m_rowids.end() || *mine != rowid) continue;
+                ++mine;
+                for (std::size_t j = 0; j < fields.size(); ++j) texts[j] = q.Text(int(j) + 1);
+                row(texts);
+            }
+        } else {
+            for (m_pos = 0; m_pos < std::ptrdiff_t(m_rowids.size()); ++m_pos) {
+                m_onDeleted = false;
+                for (std::size_t j = 0; j < fields.size(); ++j) texts[j] = Text(fields[j]);
+                row(texts);
+            }
+        }
+    }
+    m_pos = std::ptrdiff_t(m_rowids.size());
+    m_onDeleted = false;
+}
+
 std::vector<std::optional<QVariant>> Recordset::LookUp(int keyField, int field,
                                                        const QStringList& keys) const {
     CheckIndex(keyField);

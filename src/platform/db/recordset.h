@@ -21,6 +21,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -66,6 +67,13 @@ public:
     // matches): the unclassified items, in one query.
     std::shared_ptr<Recordset> RowsWithoutMatch(int field, const Recordset& other,
                                                 int otherField) const;
+
+    // Walks every row of this recordset from the first, handing the texts of
+    // the given fields ("" for NULL) to `row`, in one query over the table
+    // rather than one per block of rows; the current record is left after
+    // the last row, as a walk to the end leaves it.
+    void ReadTexts(const std::vector<int>& fields,
+                   const std::function<void(const std::vector<QString>&)>& row);
 
     // For each key, the value of `field` in the first row of this recordset
     // whose `keyField` equals the key (as "keyField = 'key'" finds it), or
