@@ -1,7 +1,11 @@
-// Opening a knowledge base of 100,000 items and listing it, the unclassified
-// list and the tree build, each next to raw SQLite reading the same rows.
+// Opening a knowledge base and listing it, every list of the main window and
+// the tree build, each next to raw SQLite reading the same rows: at 100,000
+// items on a file the program made and on one made elsewhere (plain TEXT
+// columns, no indexes), and at a million items.
 //
 //   QT_QPA_PLATFORM=offscreen bench_kb [--benchmark_filter=...]
+//
+// Peak RSS is the process's: run a case alone (a filter) to read its own.
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -25,15 +29,42 @@ namespace ui = platform::ui;
 
 namespace {
 
+// 100,000 items: half definitions, 40 % documents, 10 % files, one category
+// per twenty items, about 1.5 classifications per item.
 const KbShape kLarge{.definitions = 50000,
                      .documents = 40000,
                      .files = 10000,
                      .categories = 5000,
                      .classifications = 150000};
+const KbShape kLargeElsewhere{.definitions = 50000,
+                              .documents = 40000,
+                              .files = 10000,
+                              .categories = 5000,
+                              .classifications = 150000,
+                              .madeElsewhere = true};
+const KbShape kMillion{.definitions = 500000,
+                       .documents = 400000,
+                       .files = 100000,
+                       .categories = 50000,
+                       .classifications = 1500000};
 const KbShape kTree5k{.categories = 5000};
 const KbShape kTree10k{.categories = 10000};
 
-QString gLargeKb;
+// The files, generated on first use only: a run filtered to the 100k cases
+// never waits for the million.
+struct KbFile {
+    const char* label;
+    const KbShape* shape;
+    QString path;
+    const QString& Path() {
+        if (path.isEmpty()) path = GeneratedKb(*shape);
+        return path;
+    }
+};
+KbFile gKb100k{"100k", &kLarge, {}};
+KbFile gKb100kElsewhere{"100k_elsewhere", &kLargeElsewhere, {}};
+KbFile gKb1M{"1M", &kMillion, {}};
+
 QString gTree5k;
 QString gTree10k;
 ui::Responder* gResponder = nullptr;
@@ -77,24 +108,26 @@ void OpenThroughMenu(const QString& path) {
     MainWindow()->mnuFileOpen_Click();
 }
 
-void BM_OpenAndListAll(benchmark::State& state) {
-    for (auto _ : state) OpenThroughMenu(gLargeKb);
+void OpenAndListAll(benchmark::State& state, KbFile* kb) {
+    const QString& path = kb->Path();
+    for (auto _ : state) OpenThroughMenu(path);
     state.counters["rows"] = MainWindow()->lsvData->Count();
     state.counters["tree_nodes"] = MainWindow()->tvwCategory->Count();
     state.counters["peak_rss_MB"] = PeakRssMb();
 }
-BENCHMARK(BM_OpenAndListAll)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_OpenDbFileOnly(benchmark::State& state) {
-    for (auto _ : state) benchmark::DoNotOptimize(OpenDbFile(gLargeKb));
+void OpenDbFileOnly(benchmark::State& state, KbFile* kb) {
+    const QString& path = kb->Path();
+    for (auto _ : state) benchmark::DoNotOptimize(OpenDbFile(path));
     state.counters["tree_nodes"] = MainWindow()->tvwCategory->Count();
 }
-BENCHMARK(BM_OpenDbFileOnly)->Unit(benchmark::kMillisecond)->Iterations(5);
 
-void BM_RawOpenAndReadAll(benchmark::State& state) {
+// SELECT of every item row, and the categories, as the open reads them.
+void RawOpenAndReadAll(benchmark::State& state, KbFile* kb) {
+    const QString& path = kb->Path();
     std::size_t rows = 0;
     for (auto _ : state) {
-        RawReader raw(gLargeKb);
+        RawReader raw(path);
         std::vector<std::pair<QString, QString>> items, categories;
         raw.Read("SELECT Name, Object_ID FROM Main ORDER BY rowid", items);
         raw.Read("SELECT Name, Object_ID FROM RefDoc ORDER BY rowid", items);
@@ -105,21 +138,22 @@ void BM_RawOpenAndReadAll(benchmark::State& state) {
     }
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_RawOpenAndReadAll)->Unit(benchmark::kMillisecond);
 
-void BM_ListUnclassifiedDefinitions(benchmark::State& state) {
+// One list of the main window: the node selected and the list filled, on
+// a file opened once.
+void ListNode(benchmark::State& state, KbFile* kb, const char* key) {
     frmMainMenu* main = MainWindow();
-    if (!gdbData || gdbData->path() != gLargeKb) OpenDbFile(gLargeKb);
+    const QString& path = kb->Path();
+    if (!gdbData || gdbData->path() != path) OpenDbFile(path);
     for (auto _ : state) {
-        main->tvwCategory->Select(QStringLiteral("M_DIV_NOCATEGORY"));
+        main->tvwCategory->Select(QString::fromLatin1(key));
         main->SetDataList();
     }
     state.counters["rows"] = main->lsvData->Count();
 }
-BENCHMARK(BM_ListUnclassifiedDefinitions)->Unit(benchmark::kMillisecond);
 
-void BM_RawUnclassifiedDefinitions(benchmark::State& state) {
-    RawReader raw(gLargeKb);
+void RawUnclassifiedDefinitions(benchmark::State& state, KbFile* kb) {
+    RawReader raw(kb->Path());
     std::size_t rows = 0;
     for (auto _ : state) {
         std::vector<std::pair<QString, QString>> items;
@@ -130,7 +164,40 @@ void BM_RawUnclassifiedDefinitions(benchmark::State& state) {
     }
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_RawUnclassifiedDefinitions)->Unit(benchmark::kMillisecond);
+
+// The lists of the main window: a top-level category with its
+// sub-categories, the unclassified lists, the undefined definitions, a kind.
+const char* const kListedNodes[] = {
+    "A", "M_DIV_NOCATEGORY", "R_DIV_NOCATEGORY", "F_DIV_NOCATEGORY", "M_DIV_NODIF", "M_DIV", "DIV"};
+
+void RegisterFileBenchmarks() {
+    for (KbFile* kb : {&gKb100k, &gKb100kElsewhere, &gKb1M}) {
+        const std::string label = kb->label;
+        const int iterations = kb == &gKb1M ? 3 : 5;
+        benchmark::RegisterBenchmark(("BM_OpenAndListAll/" + label).c_str(), OpenAndListAll, kb)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations);
+        benchmark::RegisterBenchmark(("BM_RawOpenAndReadAll/" + label).c_str(), RawOpenAndReadAll,
+                                     kb)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations);
+        benchmark::RegisterBenchmark(("BM_OpenDbFileOnly/" + label).c_str(), OpenDbFileOnly, kb)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations);
+        for (const char* key : kListedNodes)
+            benchmark::RegisterBenchmark(("BM_List/" + label + "/" + key).c_str(), ListNode, kb,
+                                         key)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(kb == &gKb100k ? 3 : 1);
+        // Without an index on the classifications raw SQLite's anti-join
+        // is a scan per item: no baseline there.
+        if (!kb->shape->madeElsewhere)
+            benchmark::RegisterBenchmark(("BM_RawUnclassifiedDefinitions/" + label).c_str(),
+                                         RawUnclassifiedDefinitions, kb)
+                ->Unit(benchmark::kMillisecond)
+                ->Iterations(iterations);
+    }
+}
 
 // The tree alone, from an open file holding only categories.
 void BM_CreateCategoryTree(benchmark::State& state) {
@@ -155,7 +222,7 @@ int main(int argc, char** argv) {
         [](const QString& problem) { std::fprintf(stderr, "box: %s\n", qPrintable(problem)); });
 
     benchmark::Initialize(&argc, argv);
-    gLargeKb = GeneratedKb(kLarge);
+    RegisterFileBenchmarks();
     gTree5k = GeneratedKb(kTree5k);
     gTree10k = GeneratedKb(kTree10k);
     std::fprintf(stderr, "peak RSS before the benchmarks: %.1f MB\n", PeakRssMb());

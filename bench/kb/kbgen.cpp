@@ -15,11 +15,23 @@
 
 namespace {
 
+// The seven tables as another tool makes them: the columns in the program's
+// order, all plain TEXT.
+const char* const kElsewhereSchema[] = {
+    "CREATE TABLE Main (Name TEXT, Object_ID TEXT, Explanation TEXT)",
+    "CREATE TABLE RefDoc (Name TEXT, Object_ID TEXT, Explanation TEXT)",
+    "CREATE TABLE RefFile (Name TEXT, Object_ID TEXT, Explanation TEXT)",
+    "CREATE TABLE OpenApp (AppName TEXT, Path TEXT)",
+    "CREATE TABLE Link (Link_Object_ID TEXT, Object_ID TEXT)",
+    "CREATE TABLE Category_ID (Category_ID TEXT, Name TEXT)",
+    "CREATE TABLE Category (Category_ID TEXT, Object_ID TEXT)",
+};
+
 class Raw {
 public:
     explicit Raw(const QString& path) {
-        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db, SQLITE_OPEN_READWRITE, nullptr) !=
-            SQLITE_OK)
+        if (sqlite3_open_v2(path.toUtf8().constData(), &m_db,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK)
             throw std::runtime_error("cannot open " + path.toStdString());
     }
     ~Raw() { sqlite3_close(m_db); }
@@ -68,15 +80,17 @@ QString DocumentText(int i) {
     return base.mid(i % 700, 680);
 }
 
-// Categories breadth first, eight children per node, at most five levels.
+// Categories breadth first, eight children per node (more when five levels
+// of eight do not hold them all), at most five levels.
 std::vector<QString> CategoryIds(int count) {
+    const int children = count <= 8 + 64 + 512 + 4096 + 32768 ? 8 : 12;
     std::vector<QString> ids;
     std::vector<QString> parents{QString()};
     for (std::size_t p = 0; p < parents.size() && int(ids.size()) < count; ++p) {
         const QString parent = parents[p];
         const int depth = parent.isEmpty() ? 0 : int(parent.count(u'-')) + 1;
         if (depth == 5) continue;
-        for (int c = 0; c < 8 && int(ids.size()) < count; ++c) {
+        for (int c = 0; c < children && int(ids.size()) < count; ++c) {
             const QChar code(u'A' + c);
             const QString id = parent.isEmpty() ? QString(code) : parent + u'-' + code;
             ids.push_back(id);
@@ -165,22 +179,27 @@ QString GeneratedObjectId(char kind, int i) {
 }
 
 QString GeneratedKb(const KbShape& s) {
-    const QString folder = QDir::tempPath() + QStringLiteral("/lorivex-bench");
+    const QString folder = QStringLiteral(LORIVEX_BENCH_KB_DIR);
     QDir().mkpath(folder);
-    const QString path = folder + QStringLiteral("/kb-%1-%2-%3-%4-%5-%6-%7.mdb")
-                                      .arg(s.definitions)
-                                      .arg(s.documents)
-                                      .arg(s.files)
-                                      .arg(s.categories)
-                                      .arg(s.classifications)
-                                      .arg(s.definitionLinks)
-                                      .arg(s.documentLinks);
+    const QString path =
+        folder + QStringLiteral("/kb-%1-%2-%3-%4-%5-%6-%7%8.mdb")
+                     .arg(s.definitions)
+                     .arg(s.documents)
+                     .arg(s.files)
+                     .arg(s.categories)
+                     .arg(s.classifications)
+                     .arg(s.definitionLinks)
+                     .arg(s.documentLinks)
+                     .arg(s.madeElsewhere ? QStringLiteral("-elsewhere") : QString());
     if (QFile::exists(path)) return path;
 
     std::fprintf(stderr, "generating %s\n", qPrintable(path));
     const QString partial = path + QStringLiteral(".partial");
     QFile::remove(partial);
-    {
+    if (s.madeElsewhere) {
+        Raw raw(partial);
+        for (const char* statement : kElsewhereSchema) raw.Exec(statement);
+    } else {
         // The schema exactly as a new file of the program gets it.
         auto database = platform::db::Database::Create(partial, kDbLocale);
         for (const char* statement : kCreateStatements)

@@ -1,6 +1,6 @@
 #pragma once
-// Knowledge bases for the benchmarks, generated once into a cache folder
-// with raw SQLite inside one transaction.
+// Knowledge bases for the benchmarks, generated once into the build folder
+// (kb/) with raw SQLite inside one transaction.
 
 #include <QString>
 
@@ -12,6 +12,9 @@ struct KbShape {
     int classifications = 0;
     int definitionLinks = 0;  // links of each definition to documents
     int documentLinks = 0;    // links of each document to files
+    // A file made by another tool: every column plain TEXT, no constraint,
+    // no index and no mark of the program.
+    bool madeElsewhere = false;
 };
 
 // The path of a file of this shape, generated when it is not cached yet.

@@ -125,6 +125,43 @@ QString GetDataName(const QString& id) {
     return name;
 }
 
+QStringList GetDataNames(const QStringList& ids) {
+    QStringList names(ids.size());
+    // The Object_IDs of each table, with their places in the list.
+    struct Batch {
+        RecordsetPtr table;
+        QStringList ids;
+        std::vector<qsizetype> places;
+    };
+    Batch batches[3] = {{grsMain, {}, {}}, {grsRefDoc, {}, {}}, {grsRefFile, {}, {}}};
+    for (qsizetype i = 0; i < ids.size(); ++i) {
+        // Any kind letter but F and R is looked for among the definitions.
+        Batch& batch = ids[i].startsWith(kind::RefFile)  ? batches[2]
+                       : ids[i].startsWith(kind::RefDoc) ? batches[1]
+                                                         : batches[0];
+        batch.ids << ids[i];
+        batch.places.push_back(i);
+    }
+    std::vector<qsizetype> missing;
+    WithHandler(QStringLiteral("GetDataName"), [&] {
+        for (Batch& batch : batches) {
+            if (batch.ids.isEmpty()) continue;
+            const auto found = Required(batch.table).LookUp(1, 0, batch.ids);
+            for (std::size_t k = 0; k < found.size(); ++k) {
+                if (found[k])
+                    names[batch.places[k]] =
+                        found[k]->isNull() ? QLatin1String("") : found[k]->toString();
+                else
+                    missing.push_back(batch.places[k]);
+            }
+        }
+    });
+    // Rare (a classification of an item deleted elsewhere): each gets what
+    // GetDataName gives, "不明", or its report on an empty table.
+    for (qsizetype i : missing) names[i] = GetDataName(ids[i]);
+    return names;
+}
+
 QVariant GetCategoryName(const QString& id) {
     auto& rs = Required(grsCategory_ID);
     rs.FindFirst(QStringLiteral("Category_ID ='") + CriteriaValue(id) + u'\'');

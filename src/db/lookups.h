@@ -3,6 +3,7 @@
 // work on the shared recordsets and move their current record.
 
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include "app/globals.h"
@@ -24,6 +25,11 @@ bool ExistCheck(const QString& id);
 QString GetDivName(const QString& id, bool title);
 // The item's Name, "不明" when no item has the Object_ID.
 QString GetDataName(const QString& id);
+// GetDataName of every Object_ID, in order, in one pass per table instead of
+// a look-up each: for lists. The shared recordsets keep their current
+// record. A failure is reported once, under "GetDataName", and leaves the
+// names not found yet empty, as GetDataName gives after a failure.
+QStringList GetDataNames(const QStringList& ids);
 // The category's Name, "不明" when there is none. No handler of its own.
 QVariant GetCategoryName(const QString& id);
 // "Object_ID ='id'", the quotes of id doubled.

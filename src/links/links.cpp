@@ -95,9 +95,12 @@ void SetLinkList(ui::ListView& list, const QString& id) {
                                          QStringLiteral("' OR Link_Object_ID ='") + value + u'\'');
         auto& links = Required(found);
         if (links.RecordCount() == 0) return;
-        for (links.MoveFirst(); !links.Eof(); links.MoveNext()) {
-            const QString other = links.Text(0) == id ? links.Text(1) : links.Text(0);
-            list.AddRow(GetDataName(other), {GetDivName(other, false), other});
-        }
+        QStringList others;
+        for (links.MoveFirst(); !links.Eof(); links.MoveNext())
+            others << (links.Text(0) == id ? links.Text(1) : links.Text(0));
+        // Named in one pass, not one look-up per link.
+        const QStringList names = GetDataNames(others);
+        for (qsizetype i = 0; i < others.size(); ++i)
+            list.AddRow(names[i], {GetDivName(others[i], false), others[i]});
     });
 }

@@ -7,6 +7,7 @@
 
 #include "app/handler.h"
 #include "db/lookups.h"
+#include "db/required.h"
 #include "db/vocabulary.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/failure.h"
@@ -24,18 +25,6 @@ const QString kFlagBelow = QStringLiteral("YES");
 // The progress value is set every this many rows and on the last one: the
 // bar looks the same and a long fill is not slowed by it.
 constexpr long kProgressStep = 256;
-
-// The recordset, or the failure of a missing object.
-Recordset& Required(const RecordsetPtr& rs) {
-    if (!rs) throw platform::Failure(platform::errnum::ObjectNotSet);
-    return *rs;
-}
-
-// A value for a criteria text: inside the quotes a quote is written twice.
-QString Quoted(const QString& value) {
-    QString text = value;
-    return text.replace(QLatin1Char('\''), QStringLiteral("''"));
-}
 
 // Rows added meanwhile are sorted once, when the batch ends.
 class ListBatch {
@@ -91,20 +80,6 @@ private:
     QHash<QChar, QString> m_names;
 };
 
-// Adds a row for every record, from the first, after making the count exact.
-template <class RowFn>
-void FillFromRecords(frmMainMenu* form, Recordset& rs, RowFn addRow) {
-    if (rs.RecordCount() == 0) return;
-    rs.MoveLast();
-    rs.MoveFirst();
-    ProgressFill fill(form, rs.RecordCount());
-    while (!rs.Eof()) {
-        fill.Step();
-        addRow(rs);
-        rs.MoveNext();
-    }
-}
-
 }  // namespace
 
 void CreateDataListMain(const RecordsetPtr& rs, bool append, const QString& flag) {
@@ -112,22 +87,35 @@ void CreateDataListMain(const RecordsetPtr& rs, bool append, const QString& flag
     WithHandler(QStringLiteral("CreateDataListMain"), [&] {
         if (!append) form->lsvData->Clear();
         KindNames kinds;
-        FillFromRecords(form, Required(rs), [&](Recordset& r) {
-            const QString id = r.Text(1);
-            QStringList subItems{kinds.Short(id), id};
+        Recordset& records = Required(rs);
+        if (records.RecordCount() == 0) return;
+        ProgressFill fill(form, records.RecordCount());
+        // Name and Object_ID of every row in one query.
+        records.ReadTexts({0, 1}, [&](const std::vector<QString>& row) {
+            fill.Step();
+            QStringList subItems{kinds.Short(row[1]), row[1]};
             if (!flag.isEmpty()) subItems << flag;
-            form->lsvData->AddRow(r.Text(0), subItems);
+            form->lsvData->AddRow(row[0], subItems);
         });
     });
 }
 
 void frmMainMenu::AddDataListByID(const RecordsetPtr& rs, const QString& flag) {
     WithHandler(QStringLiteral("AddDataListByID"), [&] {
+        Recordset& records = Required(rs);
+        if (records.RecordCount() == 0) return;
+        // The Object_IDs first, then all their names in one pass: a look-up
+        // per row is a scan per row in a file without an index on them.
+        QStringList ids;
+        ids.reserve(records.RecordCount());
+        for (records.MoveFirst(); !records.Eof(); records.MoveNext()) ids << records.Text(1);
+        const QStringList names = GetDataNames(ids);
         KindNames kinds;
-        FillFromRecords(this, Required(rs), [&](Recordset& r) {
-            const QString id = r.Text(1);
-            lsvData->AddRow(GetDataName(id), {kinds.Short(id), id, flag});
-        });
+        ProgressFill fill(this, long(ids.size()));
+        for (qsizetype row = 0; row < ids.size(); ++row) {
+            fill.Step();
+            lsvData->AddRow(names[row], {kinds.Short(ids[row]), ids[row], flag});
+        }
     });
 }
 
@@ -180,7 +168,7 @@ void frmMainMenu::SetDataList() {
             } else if (key == node::Category) {
                 lsvData->Clear();
             } else {
-                const QString id = Quoted(key);
+                const QString id = CriteriaValue(key);
                 const RecordsetPtr own = GetFilterResult(
                     grsCategory, QStringLiteral("Category_ID = '") + id + QLatin1Char('\''));
                 lsvData->Clear();

@@ -119,10 +119,9 @@ void frmDataSelect::ConnectHandlers() {
 }
 
 void frmDataSelect::AddRows(const QStringList& ids) {
-    QStringList names;
-    names.reserve(ids.size());
-    for (const QString& id : ids) names << GetDataName(id);
-    AddNamedRows(names, ids);
+    // All names in one pass: a look-up per row is a scan per row in a file
+    // without an index on the Object_IDs.
+    AddNamedRows(GetDataNames(ids), ids);
 }
 
 void frmDataSelect::AddNamedRows(const QStringList& names, const QStringList& ids) {

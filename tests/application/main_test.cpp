@@ -14,6 +14,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/responder.h"
 #include "support/fixtures.h"
+#include "support/screenreader.h"
 
 namespace ui = platform::ui;
 
@@ -128,6 +129,32 @@ TEST_F(StartupTest, TheStartUpSplashHasNoFrameAndCannotBeClosedEarly) {
     EXPECT_EQ(ui::Forms::Find(QStringLiteral("frmSplash")), nullptr);
     EXPECT_NE(ui::Forms::Find(QStringLiteral("frmMainMenu")), nullptr);
     EXPECT_TRUE(responder.msgBoxes().empty());
+}
+
+// While the start-up splash holds the program it is read as a dialog, with
+// its texts and how far the start has come; the main window that follows is
+// a window.
+TEST_F(StartupTest, AScreenReaderReadsTheSplashAsADialogAndThenTheMainWindow) {
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("RefFile")));
+    QStringList heard;
+    responder.onModal(QStringLiteral("frmSplash"), [&heard](ui::Form* form) {
+        auto* splash = static_cast<frmSplash*>(form);
+        for (int i = 0; i < 12; ++i) splash->tmrSwitch->Tick();
+        heard << screenreader::Line(splash)
+              << screenreader::Walk(splash, {QAccessible::StaticText, QAccessible::ProgressBar});
+        for (int i = 12; i < 30; ++i) splash->tmrSwitch->Tick();
+    });
+    Main();
+    heard << screenreader::Line(ui::Forms::Find(QStringLiteral("frmMainMenu")));
+    EXPECT_EQ(heard, (QStringList{QStringLiteral("Dialog|LORIVEX 起動画面||"),
+                                  QStringLiteral("StaticText|LORIVEX||"),
+                                  QStringLiteral("StaticText|Library Of Reference, Information, "
+                                                 "Vocabulary and EXplanation||"),
+                                  QStringLiteral("StaticText|参照・情報・語彙・解説のライブラリ||"),
+                                  QStringLiteral("StaticText|Developed by VELMIRA||"),
+                                  QStringLiteral("StaticText|System Ver.1.30 (Ver.2.00β)||"),
+                                  QStringLiteral("ProgressBar|起動の進み具合|12|pgbSplash"),
+                                  QStringLiteral("Window|LORIVEX メイン画面||")}));
 }
 
 TEST_F(StartupTest, ProgramFolderStaysWhenTheCurrentFolderChanges) {

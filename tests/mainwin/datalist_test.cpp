@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QApplication>
+#include <QFile>
 #include <QHeaderView>
 #include <QTest>
 
@@ -62,6 +65,39 @@ const QStringList kAllItems{
     QStringLiteral("File1|FILE|F-000101-001|"), QStringLiteral("Gamma|定義|M-000101-003|"),
 };
 
+// The rows of every kind of node for the tables above, in display order.
+struct NodeRows {
+    QString key;
+    QStringList rows;
+};
+const NodeRows kNodeRows[] = {
+    {QStringLiteral("DIV"), kAllItems},
+    {QStringLiteral("M_DIV"),
+     {QStringLiteral("Alpha|定義|M-000101-001|"), QStringLiteral("Beta|定義|M-000101-002|"),
+      QStringLiteral("Gamma|定義|M-000101-003|")}},
+    {QStringLiteral("R_DIV"),
+     {QStringLiteral("Doc1|文献|R-000101-001|"), QStringLiteral("Doc2|文献|R-000101-002|")}},
+    {QStringLiteral("F_DIV"), {QStringLiteral("File1|FILE|F-000101-001|")}},
+    {QStringLiteral("M_DIV_NOCATEGORY"), {QStringLiteral("Gamma|定義|M-000101-003|")}},
+    {QStringLiteral("R_DIV_NOCATEGORY"), {QStringLiteral("Doc2|文献|R-000101-002|")}},
+    {QStringLiteral("F_DIV_NOCATEGORY"), {}},
+    {QStringLiteral("M_DIV_NODIF"),
+     {QStringLiteral("Alpha|定義|M-000101-001|"), QStringLiteral("Gamma|定義|M-000101-003|")}},
+    {QStringLiteral("CATEGORY"), {}},
+    // Own classifications first, then those of every sub-category; one
+    // item may come several times, a vanished one under "不明".
+    {QStringLiteral("A"),
+     {QStringLiteral("Alpha|定義|M-000101-001|NO"), QStringLiteral("Alpha|定義|M-000101-001|YES"),
+      QStringLiteral("Doc1|文献|R-000101-001|YES"), QStringLiteral("Doc1|文献|R-000101-001|YES"),
+      QStringLiteral("不明|定義|M-000101-009|YES")}},
+    {QStringLiteral("A-A"),
+     {QStringLiteral("Alpha|定義|M-000101-001|NO"), QStringLiteral("Doc1|文献|R-000101-001|NO"),
+      QStringLiteral("不明|定義|M-000101-009|NO")}},
+    {QStringLiteral("B"), {QStringLiteral("File1|FILE|F-000101-001|YES")}},
+    {QStringLiteral("C"), {}},
+    {QStringLiteral("Q'"), {QStringLiteral("Beta|定義|M-000101-002|NO")}},
+};
+
 class DataListTest : public testsupport::ProgramTest {
 protected:
     void SetUp() override {
@@ -89,39 +125,7 @@ protected:
 
 TEST_F(DataListTest, EachNodeListsItsRows) {
     OpenFixture();
-    const struct {
-        QString key;
-        QStringList rows;
-    } cases[] = {
-        {QStringLiteral("DIV"), kAllItems},
-        {QStringLiteral("M_DIV"),
-         {QStringLiteral("Alpha|定義|M-000101-001|"), QStringLiteral("Beta|定義|M-000101-002|"),
-          QStringLiteral("Gamma|定義|M-000101-003|")}},
-        {QStringLiteral("R_DIV"),
-         {QStringLiteral("Doc1|文献|R-000101-001|"), QStringLiteral("Doc2|文献|R-000101-002|")}},
-        {QStringLiteral("F_DIV"), {QStringLiteral("File1|FILE|F-000101-001|")}},
-        {QStringLiteral("M_DIV_NOCATEGORY"), {QStringLiteral("Gamma|定義|M-000101-003|")}},
-        {QStringLiteral("R_DIV_NOCATEGORY"), {QStringLiteral("Doc2|文献|R-000101-002|")}},
-        {QStringLiteral("F_DIV_NOCATEGORY"), {}},
-        {QStringLiteral("M_DIV_NODIF"),
-         {QStringLiteral("Alpha|定義|M-000101-001|"), QStringLiteral("Gamma|定義|M-000101-003|")}},
-        {QStringLiteral("CATEGORY"), {}},
-        // Own classifications first, then those of every sub-category; one
-        // item may come several times, a vanished one under "不明".
-        {QStringLiteral("A"),
-         {QStringLiteral("Alpha|定義|M-000101-001|NO"),
-          QStringLiteral("Alpha|定義|M-000101-001|YES"),
-          QStringLiteral("Doc1|文献|R-000101-001|YES"),
-          QStringLiteral("Doc1|文献|R-000101-001|YES"),
-          QStringLiteral("不明|定義|M-000101-009|YES")}},
-        {QStringLiteral("A-A"),
-         {QStringLiteral("Alpha|定義|M-000101-001|NO"), QStringLiteral("Doc1|文献|R-000101-001|NO"),
-          QStringLiteral("不明|定義|M-000101-009|NO")}},
-        {QStringLiteral("B"), {QStringLiteral("File1|FILE|F-000101-001|YES")}},
-        {QStringLiteral("C"), {}},
-        {QStringLiteral("Q'"), {QStringLiteral("Beta|定義|M-000101-002|NO")}},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : kNodeRows) {
         SCOPED_TRACE(c.key.toStdString());
         form->sbStatus->SetText(2, QStringLiteral("stale"));
         Show(c.key);
@@ -130,6 +134,36 @@ TEST_F(DataListTest, EachNodeListsItsRows) {
         EXPECT_FALSE(form->pgbMain->isVisible());
     }
     EXPECT_TRUE(responder.records().empty());
+}
+
+// A file another tool made (plain TEXT columns, no index) lists the same
+// rows, and opening and listing it leave every byte and its time as they were.
+TEST_F(DataListTest, AFileMadeElsewhereListsTheSameRowsAndStaysUnchanged) {
+    const QString file = path(QStringLiteral("elsewhere.mdb"));
+    testsupport::MakeKnowledgeBaseElsewhere(file, kTables);
+    const auto contents = [&] {
+        QFile f(file);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll();
+    };
+    const auto modified = [&] {
+        struct stat st {};
+        EXPECT_EQ(::stat(QFile::encodeName(file).constData(), &st), 0);
+        return std::pair(st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    const QByteArray bytes = contents();
+    const auto time = modified();
+
+    ASSERT_TRUE(OpenDbFile(file));
+    for (const auto& c : kNodeRows) {
+        SCOPED_TRACE(c.key.toStdString());
+        Show(c.key);
+        EXPECT_EQ(Rows(), c.rows);
+        EXPECT_EQ(CountText(), kCount + QString::number(c.rows.size()));
+    }
+    EXPECT_TRUE(responder.records().empty());
+    EXPECT_EQ(contents(), bytes);
+    EXPECT_EQ(modified(), time);
 }
 
 TEST_F(DataListTest, ProgressEndsAtTheRowCount) {

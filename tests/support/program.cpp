@@ -1,5 +1,9 @@
 #include "support/program.h"
 
+#include <sqlite3.h>
+
+#include <stdexcept>
+
 #include "app/globals.h"
 #include "app/titles.h"
 #include "db/dbfile.h"
@@ -26,6 +30,44 @@ void MakeKnowledgeBase(const QString& path, const std::vector<TableRows>& tables
             rs->Update();
         }
     }
+}
+
+void MakeKnowledgeBaseElsewhere(const QString& path, const std::vector<TableRows>& tables) {
+    static const char* const kSchema =
+        "CREATE TABLE Main (Name TEXT, Object_ID TEXT, Explanation TEXT);"
+        "CREATE TABLE RefDoc (Name TEXT, Object_ID TEXT, Explanation TEXT);"
+        "CREATE TABLE RefFile (Name TEXT, Object_ID TEXT, Explanation TEXT);"
+        "CREATE TABLE OpenApp (AppName TEXT, Path TEXT);"
+        "CREATE TABLE Link (Link_Object_ID TEXT, Object_ID TEXT);"
+        "CREATE TABLE Category_ID (Category_ID TEXT, Name TEXT);"
+        "CREATE TABLE Category (Category_ID TEXT, Object_ID TEXT);";
+    sqlite3* db = nullptr;
+    const auto check = [&](bool ok) {
+        if (!ok) throw std::runtime_error(sqlite3_errmsg(db));
+    };
+    check(sqlite3_open_v2(path.toUtf8().constData(), &db,
+                          SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK);
+    check(sqlite3_exec(db, kSchema, nullptr, nullptr, nullptr) == SQLITE_OK);
+    for (const TableRows& t : tables) {
+        for (const QStringList& row : t.rows) {
+            QStringList marks;
+            for (qsizetype i = 0; i < row.size(); ++i) marks << QStringLiteral("?");
+            const QByteArray sql = QStringLiteral("INSERT INTO \"%1\" VALUES (%2)")
+                                       .arg(t.table, marks.join(u','))
+                                       .toUtf8();
+            sqlite3_stmt* stmt = nullptr;
+            check(sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr) == SQLITE_OK);
+            for (qsizetype i = 0; i < row.size(); ++i) {
+                const QByteArray value = row[i].toUtf8();
+                sqlite3_bind_text(stmt, int(i) + 1, value.constData(), int(value.size()),
+                                  SQLITE_TRANSIENT);
+            }
+            const int rc = sqlite3_step(stmt);
+            sqlite3_finalize(stmt);
+            check(rc == SQLITE_DONE);
+        }
+    }
+    sqlite3_close(db);
 }
 
 QStringList Rows(const platform::ui::ListView* list, int subItems) {

@@ -23,6 +23,10 @@ struct TableRows {
 // holding these rows.
 void MakeKnowledgeBase(const QString& path, const std::vector<TableRows>& tables = {});
 
+// The same rows in a file another tool made: the seven tables with every
+// column plain TEXT, no constraint, no index and no mark of the program.
+void MakeKnowledgeBaseElsewhere(const QString& path, const std::vector<TableRows>& tables = {});
+
 // Each row of a list as "text|sub-item 1|...|sub-item n", in display order.
 QStringList Rows(const platform::ui::ListView* list, int subItems = 2);
 

@@ -249,6 +249,7 @@ void Database::Execute(const QString& statement) {
                           QStringLiteral("more than one statement: ") + statement);
         detail::AtWrite(statement);
         detail::ExecuteOnce(m_db, body);
+        for (auto& [name, state] : m_tables->states) state->IndexesChanged();
         return;
     }
     throw Failure(err::CreateTableSyntax, QStringLiteral("not a creation statement: ") + statement);

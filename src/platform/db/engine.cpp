@@ -173,6 +173,16 @@ QString Query::Text(int column) const {
     return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
 }
 
+bool Query::Utf8(int column, std::string_view& bytes) const {
+    if (sqlite3_column_type(m_stmt, column) != SQLITE_TEXT) {
+        bytes = {};
+        return false;
+    }
+    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
+    bytes = std::string_view(text, std::size_t(sqlite3_column_bytes(m_stmt, column)));
+    return true;
+}
+
 QVariant Query::Value(int column) const {
     switch (sqlite3_column_type(m_stmt, column)) {
         case SQLITE_NULL:
@@ -214,6 +224,18 @@ void ExecuteOnce(sqlite3* db, const QString& sql) {
         sqlite3_finalize(stmt);
         tail = next;
     }
+}
+
+ReadScope::ReadScope(sqlite3* db) : m_db(db) {
+    if (!sqlite3_get_autocommit(db)) return;
+    ExecuteOnce(db, QStringLiteral("BEGIN DEFERRED"));
+    m_began = true;
+}
+
+ReadScope::~ReadScope() {
+    // Only reads ran inside: ending it cannot lose anything.
+    if (m_began && !sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
 }
 
 }  // namespace platform::db::detail

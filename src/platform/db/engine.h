@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <string_view>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -76,6 +77,9 @@ public:
 
     std::int64_t Int(int column) const;
     QString Text(int column) const;
+    // The column's bytes as stored, for a TEXT value; empty and false for
+    // any other type.
+    bool Utf8(int column, std::string_view& bytes) const;
     QVariant Value(int column) const;
 
 private:
@@ -87,5 +91,20 @@ private:
 
 // Runs one statement that is not cached (creation statements, pragmas).
 void ExecuteOnce(sqlite3* db, const QString& sql);
+
+// A read transaction around many small queries, so that the file's shared
+// lock is taken once rather than once per query; nothing when a transaction
+// is open already. It writes nothing.
+class ReadScope {
+public:
+    explicit ReadScope(sqlite3* db);
+    ~ReadScope();
+    ReadScope(const ReadScope&) = delete;
+    ReadScope& operator=(const ReadScope&) = delete;
+
+private:
+    sqlite3* m_db;
+    bool m_began = false;
+};
 
 }  // namespace platform::db::detail

@@ -2,9 +2,12 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <string>
+#include <unordered_map>
 
 #include "platform/db/criteria.h"
 #include "platform/db/database.h"
@@ -122,24 +125,38 @@ void Recordset::FindFirst(const QString& criteria) {
     const CompiledCriteria compiled = CompileCriteria(criteria, columns());
     EndEdit();
     m_db->SyncWithFile();
+    const auto found = [&](std::int64_t rowid) {
+        const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
+        if (it == m_rowids.end() || *it != rowid) return false;
+        m_pos = it - m_rowids.begin();
+        m_onDeleted = false;
+        m_noMatch = false;
+        return true;
+    };
+    // One comparison on a column the file has no index on: the in-memory
+    // index answers, not a scan of the table.
+    if (const auto rows = m_state->RowidsMatching(compiled.where, compiled.params)) {
+        for (std::int64_t rowid : *rows)
+            if (found(rowid)) return;
+        m_noMatch = true;
+        return;
+    }
     detail::Query q(m_state->cache(), detail::MatchingRowidsSql(m_table, compiled.where));
     for (std::size_t i = 0; i < compiled.params.size(); ++i)
         q.BindText(int(i) + 1, compiled.params[i]);
-    while (q.Step()) {
-        const std::int64_t rowid = q.Int(0);
-        const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
-        if (it != m_rowids.end() && *it == rowid) {
-            m_pos = it - m_rowids.begin();
-            m_onDeleted = false;
-            m_noMatch = false;
-            return;
-        }
-    }
+    while (q.Step())
+        if (found(q.Int(0))) return;
     m_noMatch = true;
 }
 
 std::vector<std::int64_t> Recordset::MatchingRowids(const QString& criteria) const {
     const CompiledCriteria compiled = CompileCriteria(criteria, columns());
+    if (const auto rows = m_state->RowidsMatching(compiled.where, compiled.params)) {
+        std::vector<std::int64_t> out;
+        std::set_intersection(rows->begin(), rows->end(), m_rowids.begin(), m_rowids.end(),
+                              std::back_inserter(out));
+        return out;
+    }
     detail::Query q(m_state->cache(), detail::MatchingRowidsSql(m_table, compiled.where));
     for (std::size_t i = 0; i < compiled.params.size(); ++i)
         q.BindText(int(i) + 1, compiled.params[i]);
@@ -167,14 +184,27 @@ std::shared_ptr<Recordset> Recordset::RowsWithoutMatch(int field, const Recordse
     if (other.m_db != m_db)
         throw Failure(err::EngineFailure, QStringLiteral("recordsets of two databases"));
     m_db->SyncWithFile();
-    // One anti-join over the engine's index instead of one search per row;
-    // names come from the schema, never from a criteria text.
-    const QString sql = QStringLiteral(
-                            "SELECT t.rowid FROM %1 AS t WHERE NOT EXISTS "
-                            "(SELECT 1 FROM %2 AS o WHERE o.%3 = t.%4) ORDER BY t.rowid")
-                            .arg(detail::QuoteName(m_table), detail::QuoteName(other.m_table),
-                                 detail::QuoteName(other.columns()[otherField]),
-                                 detail::QuoteName(columns()[field]));
+    // One anti-join instead of one search per row; names come from the
+    // schema, never from a criteria text. When the file has no index on the
+    // other column and both compare alike (TEXT, binary), its values are
+    // gathered once (SQLite builds a temporary index of them) rather than
+    // searched once per row; NOT IN differs from NOT EXISTS only on NULL,
+    // which matches nothing in either.
+    const QString ours = detail::QuoteName(columns()[field]);
+    const QString theirs = detail::QuoteName(other.columns()[otherField]);
+    const bool alike = !other.m_state->HasFileIndex(otherField) && m_state->ComparesAsText(field) &&
+                       other.m_state->ComparesAsText(otherField);
+    const QString sql =
+        alike
+            ? QStringLiteral(
+                  "SELECT t.rowid FROM %1 AS t WHERE t.%4 IS NULL OR t.%4 NOT IN "
+                  "(SELECT o.%3 FROM %2 AS o WHERE o.%3 IS NOT NULL) "
+                  "ORDER BY t.rowid")
+                  .arg(detail::QuoteName(m_table), detail::QuoteName(other.m_table), theirs, ours)
+            : QStringLiteral(
+                  "SELECT t.rowid FROM %1 AS t WHERE NOT EXISTS "
+                  "(SELECT 1 FROM %2 AS o WHERE o.%3 = t.%4) ORDER BY t.rowid")
+                  .arg(detail::QuoteName(m_table), detail::QuoteName(other.m_table), theirs, ours);
     detail::Query q(m_state->cache(), sql);
     std::vector<std::int64_t> out;
     auto mine = m_rowids.begin();
@@ -184,6 +214,122 @@ std::shared_ptr<Recordset> Recordset::RowsWithoutMatch(int field, const Recordse
         if (mine != m_rowids.end() && *mine == rowid) out.push_back(rowid);
     }
     return Make(m_db, m_table, std::move(out));
+}
+
+void Recordset::ReadTexts(const std::vector<int>& fields,
+                          const std::function<void(const std::vector<QString>&)>& row) {
+    for (int f : fields) CheckIndex(f);
+    EndEdit();
+    m_db->SyncWithFile();
+    std::vector<QString> texts(fields.size());
+    if (!m_rowids.empty()) {
+        // A set that holds most rows of its range is read in one pass over
+        // that range; a sparse one through the cached blocks.
+        const std::int64_t first = m_rowids.front();
+        const std::int64_t last = m_rowids.back();
+        if (std::uint64_t(last - first) < 2 * m_rowids.size()) {
+            QStringList names;
+            for (int f : fields) names << detail::QuoteName(columns()[f]);
+            detail::Query q(m_state->cache(),
+                            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND "
+                                           "?2 ORDER BY rowid")
+                                .arg(names.join(QLatin1String(", ")), detail::QuoteName(m_table)));
+            q.BindInt(1, first);
+            q.BindInt(2, last);
+            auto mine = m_rowids.begin();
+            while (mine != m_rowids.end() && q.Step()) {
+                const std::int64_t rowid = q.Int(0);
+                while (mine != m_rowids.end() && *mine < rowid) ++mine;  // gone meanwhile
+                if (mine == m_rowids.end() || *mine != rowid) continue;
+                ++mine;
+                for (std::size_t j = 0; j < fields.size(); ++j) texts[j] = q.Text(int(j) + 1);
+                row(texts);
+            }
+        } else {
+            for (m_pos = 0; m_pos < std::ptrdiff_t(m_rowids.size()); ++m_pos) {
+                m_onDeleted = false;
+                for (std::size_t j = 0; j < fields.size(); ++j) texts[j] = Text(fields[j]);
+                row(texts);
+            }
+        }
+    }
+    m_pos = std::ptrdiff_t(m_rowids.size());
+    m_onDeleted = false;
+}
+
+std::vector<std::optional<QVariant>> Recordset::LookUp(int keyField, int field,
+                                                       const QStringList& keys) const {
+    CheckIndex(keyField);
+    CheckIndex(field);
+    m_db->SyncWithFile();
+    // One read transaction for all the queries: without it every query takes
+    // and drops the file's shared lock, which costs more than the query.
+    detail::ReadScope read(m_db->handle());
+    std::vector<std::optional<QVariant>> values(std::size_t(keys.size()));
+    QHash<QString, std::size_t> first;  // a key listed twice is looked up once
+    std::vector<std::size_t> repeats;
+    for (qsizetype i = 0; i < keys.size(); ++i) {
+        const auto it = first.constFind(keys[i]);
+        if (it == first.constEnd())
+            first.insert(keys[i], std::size_t(i));
+        else
+            repeats.push_back(std::size_t(i));
+    }
+    const QString table = detail::QuoteName(m_table);
+    const QString key = detail::QuoteName(columns()[keyField]);
+    const QString value = detail::QuoteName(columns()[field]);
+    const auto mine = [&](std::int64_t rowid) {
+        return std::binary_search(m_rowids.begin(), m_rowids.end(), rowid);
+    };
+
+    if (m_state->ComparesAsText(keyField) && std::size_t(first.size()) * 8 >= m_rowids.size()) {
+        // Keys for a good part of the rows: one pass over the table, the
+        // stored bytes compared as "=" compares them.
+        std::unordered_map<std::string, std::size_t> wanted;
+        for (auto it = first.constBegin(); it != first.constEnd(); ++it)
+            wanted.emplace(it.key().toStdString(), it.value());
+        detail::Query q(
+            m_state->cache(),
+            QStringLiteral("SELECT rowid, %1, %2 FROM %3 ORDER BY rowid").arg(key, value, table));
+        std::string_view bytes;
+        std::size_t left = wanted.size();
+        while (left > 0 && q.Step()) {
+            if (!q.Utf8(1, bytes)) continue;
+            const auto hit = wanted.find(std::string(bytes));
+            if (hit == wanted.end() || !mine(q.Int(0))) continue;
+            values[hit->second] = q.Value(2);
+            wanted.erase(hit);
+            --left;
+        }
+    } else {
+        const QString byKey =
+            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE %3 = ?1 ORDER BY rowid")
+                .arg(value, table, key);
+        const QString byRowid =
+            QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?1").arg(value, table);
+        for (auto it = first.constBegin(); it != first.constEnd(); ++it) {
+            std::optional<QVariant>& slot = values[it.value()];
+            if (const auto rows = m_state->RowidsEqual(keyField, it.key())) {
+                for (std::int64_t rowid : *rows) {
+                    if (!mine(rowid)) continue;
+                    detail::Query q(m_state->cache(), byRowid);
+                    q.BindInt(1, rowid);
+                    slot = q.Step() ? q.Value(0) : QVariant();
+                    break;
+                }
+                continue;
+            }
+            detail::Query q(m_state->cache(), byKey);
+            q.BindText(1, it.key());
+            while (q.Step()) {
+                if (!mine(q.Int(0))) continue;
+                slot = q.Value(1);
+                break;
+            }
+        }
+    }
+    for (std::size_t i : repeats) values[i] = values[first.value(keys[qsizetype(i)])];
+    return values;
 }
 
 // --- reading -------------------------------------------------------------
@@ -355,6 +501,7 @@ void Recordset::Update() {
             q.Run();
         }
         const std::int64_t rowid = sqlite3_last_insert_rowid(m_db->handle());
+        m_state->RowInserted(rowid);
         // A new rowid is above every other, so the row joins at the end; the
         // general case is kept for a table whose rowids ran out.
         const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
@@ -383,6 +530,10 @@ void Recordset::Update() {
         q.BindInt(int(values.size()) + 1, CurrentRowid());
         q.Run();
     }
+    std::vector<int> written;
+    for (qsizetype i = 0; i < cols.size(); ++i)
+        if (assigned[std::size_t(i)]) written.push_back(int(i));
+    m_state->ColumnsWritten(written);
     // Another connection deleted the row since it was last looked at.
     if (sqlite3_changes(m_db->handle()) == 0)
         NoCurrentRecord(QStringLiteral("Update of a row deleted elsewhere in ") + m_table);
@@ -393,6 +544,7 @@ void Recordset::Delete() {
     EndEdit();
     if (!HasCurrent()) NoCurrentRecord(QStringLiteral("Delete in ") + m_table);
     const std::int64_t rowid = CurrentRowid();
+    m_state->BeforeDelete(rowid);
     {
         detail::Query q(
             m_state->cache(),

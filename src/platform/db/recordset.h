@@ -21,7 +21,9 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace platform::db {
@@ -67,6 +69,20 @@ public:
     // matches): the unclassified items, in one query.
     std::shared_ptr<Recordset> RowsWithoutMatch(int field, const Recordset& other,
                                                 int otherField) const;
+
+    // Walks every row of this recordset from the first, handing the texts of
+    // the given fields ("" for NULL) to `row`, in one query over the table
+    // rather than one per block of rows; the current record is left after
+    // the last row, as a walk to the end leaves it.
+    void ReadTexts(const std::vector<int>& fields,
+                   const std::function<void(const std::vector<QString>&)>& row);
+
+    // For each key, the value of `field` in the first row of this recordset
+    // whose `keyField` equals the key (as "keyField = 'key'" finds it), or
+    // nullopt when no row has it: what a FindFirst per key would read, in
+    // one pass, without moving the current record.
+    std::vector<std::optional<QVariant>> LookUp(int keyField, int field,
+                                                const QStringList& keys) const;
 
     // Fields of the current record, by 0-based position or by name (case-
     // insensitive). A NULL column is a null QVariant. 3021 without a current

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <memory>
 #include <numeric>
+#include <thread>
 
 #include "platform/failure.h"
 #include "platform/ui/drag.h"
@@ -85,6 +86,7 @@ void ListModel::setHeaders(const QStringList& headers) {
 void ListModel::clear() {
     if (!m_bulk) beginResetModel();
     m_rows.clear();
+    m_keysPending = false;
     m_sortedCount = 0;
     m_disordered = false;
     if (!m_bulk) endResetModel();
@@ -103,7 +105,12 @@ void ListModel::endBulk() {
 void ListModel::appendRow(QStringList cells) {
     const int row = static_cast<int>(m_rows.size());
     Row r{std::move(cells), std::nullopt};
-    computeKey(r);
+    // In bulk the key waits for the sort at the end, which makes all the
+    // missing ones at once.
+    if (m_bulk && m_sortColumn >= 0)
+        m_keysPending = true;
+    else
+        computeKey(r);
     if (!m_bulk) beginInsertRows({}, row, row);
     m_rows.push_back(std::move(r));
     if (m_sortColumn < 0) m_sortedCount = m_rows.size();
@@ -145,7 +152,8 @@ void ListModel::sortRows(int column) {
 void ListModel::setSortColumn(int column) {
     if (column == m_sortColumn) return;
     m_sortColumn = column;
-    for (Row& r : m_rows) computeKey(r);
+    for (Row& r : m_rows) r.key.reset();
+    m_keysPending = column >= 0 && !m_rows.empty();
     if (column < 0) {
         m_sortedCount = m_rows.size();
         m_disordered = false;
@@ -163,11 +171,61 @@ void ListModel::computeKey(Row& row) const {
     row.key.emplace(m_collator.sortKey(text));
 }
 
+namespace {
+
+// Below this many rows one thread makes the keys faster than several start.
+constexpr std::size_t kParallelKeyRows = 4096;
+
+// A collator of its own for another thread, with the same settings: one
+// ICU collator is not to be used by two threads at once.
+QCollator CollatorLike(const QCollator& c) {
+    QCollator copy(c.locale());
+    copy.setCaseSensitivity(c.caseSensitivity());
+    copy.setNumericMode(c.numericMode());
+    copy.setIgnorePunctuation(c.ignorePunctuation());
+    return copy;
+}
+
+}  // namespace
+
+void ListModel::ensureKeys() {
+    if (!m_keysPending) return;
+    m_keysPending = false;
+    if (m_sortColumn < 0) return;
+    std::vector<Row*> missing;
+    for (Row& r : m_rows)
+        if (!r.key) missing.push_back(&r);
+    const std::size_t n = missing.size();
+    const auto make = [&](std::size_t begin, std::size_t end, const QCollator& collator) {
+        static const QString none;
+        for (std::size_t i = begin; i < end; ++i) {
+            const QStringList& cells = missing[i]->cells;
+            missing[i]->key.emplace(
+                collator.sortKey(m_sortColumn < cells.size() ? cells[m_sortColumn] : none));
+        }
+    };
+    // The sort keys are most of the cost of listing many rows: a long list
+    // has them made on several cores.
+    const std::size_t threads =
+        n < kParallelKeyRows ? 1
+                             : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    const std::size_t chunk = (n + threads - 1) / threads;
+    std::vector<std::thread> pool;
+    for (std::size_t t = 1; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            const QCollator collator = CollatorLike(m_collator);
+            make(std::min(n, t * chunk), std::min(n, (t + 1) * chunk), collator);
+        });
+    make(0, std::min(n, chunk), m_collator);
+    for (std::thread& thread : pool) thread.join();
+}
+
 bool ListModel::less(const Row& a, const Row& b) const {
     return a.key->compare(*b.key) < 0;
 }
 
-int ListModel::settledPosition(int row) const {
+int ListModel::settledPosition(int row) {
+    ensureKeys();
     const Row& r = m_rows[row];
     if (m_sortColumn < 0) return row;
     const auto sortedEnd = m_rows.begin() + m_sortedCount;
@@ -184,6 +242,7 @@ int ListModel::settledPosition(int row) const {
 
 void ListModel::settle() {
     if (m_sortColumn < 0) return;
+    ensureKeys();
     const size_t n = m_rows.size();
     if (!m_disordered && m_sortedCount == n) return;
     std::vector<int> order(n);

@@ -50,7 +50,7 @@ public:
     int pendingCount() const { return static_cast<int>(m_rows.size() - m_sortedCount); }
     bool disordered() const { return m_disordered; }
     // The position a waiting row takes once merged (rows after it aside).
-    int settledPosition(int row) const;
+    int settledPosition(int row);
     void settle();
 
     // A bulk change: the views are told once, at the end, that the whole
@@ -67,6 +67,9 @@ private:
     };
     bool less(const Row& a, const Row& b) const;
     void computeKey(Row& row) const;
+    // Makes the keys that rows added in bulk (or a new sort column) still
+    // lack.
+    void ensureKeys();
     // order[new position] = old position
     void reorder(const std::vector<int>& order);
 
@@ -76,6 +79,7 @@ private:
     int m_sortColumn = -1;
     size_t m_sortedCount = 0;  // rows [0, m_sortedCount) are in order
     bool m_disordered = false;
+    bool m_keysPending = false;  // some rows have no key yet
     int m_bulk = 0;
 };
 

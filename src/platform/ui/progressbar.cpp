@@ -33,7 +33,13 @@ void ProgressBar::SetValue(int v) {
                           .arg(v)
                           .arg(minimum())
                           .arg(maximum()));
+    // QProgressBar repaints at once on every visible change, which made a
+    // long fill pay a paint per step: here the change waits for the next
+    // paint of the window (enabling updates again schedules one).
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
     setValue(v);
+    setUpdatesEnabled(updates);
 }
 
 }  // namespace platform::ui

@@ -381,4 +381,29 @@ TEST_F(RecordsetTest, RowsWithoutMatchInAnotherTable) {
     EXPECT_EQ(FailureOf([&] { m_rs->RowsWithoutMatch(7, *category, 1); }), 3265);
 }
 
+// ReadTexts hands over the rows a walk reads, for a whole table, a dense and
+// a sparse filtered set and a set that lost a row, and leaves the current
+// record after the last row.
+TEST_F(RecordsetTest, ReadTextsGivesTheRowsOfAWalk) {
+    auto dense = Filtered(*m_rs, "Object_ID Like 'M-*'");
+    auto sparse = Filtered(*m_rs, "Object_ID = 'M-1' OR Object_ID = 'M-5'");
+    auto shrunk = Filtered(*m_rs, "Object_ID Like 'M-*'");
+    m_rs->FindFirst("Object_ID = 'M-3'");
+    m_rs->Delete();
+    for (const auto& rs : {m_rs, dense, sparse, shrunk}) {
+        QStringList walked;
+        if (rs->RecordCount() > 0)
+            for (rs->MoveFirst(); !rs->Eof(); rs->MoveNext())
+                walked << rs->Text(0) + u'|' + rs->Text(2);
+        QStringList read;
+        rs->MoveFirst();
+        rs->ReadTexts({0, 2},
+                      [&](const std::vector<QString>& row) { read << row[0] + u'|' + row[1]; });
+        EXPECT_EQ(read, walked);
+        EXPECT_TRUE(rs->Eof());
+        EXPECT_EQ(FailureOf([&] { rs->Value(0); }), 3021);
+    }
+    EXPECT_EQ(FailureOf([&] { m_rs->ReadTexts({3}, [](const std::vector<QString>&) {}); }), 3265);
+}
+
 }  // namespace

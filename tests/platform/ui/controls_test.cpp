@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTest>
 
 #include "platform/clock.h"
 #include "platform/ui/errors.h"
@@ -115,6 +116,30 @@ TEST(ProgressBar, AValueOutsideMinToMaxFailsWith380) {
         EXPECT_EQ(FailureNumber([&] { bar.SetValue(c.value); }), c.number) << c.value;
     }
     EXPECT_EQ(bar.Value(), 15);  // the refused values changed nothing
+}
+
+// A long fill sets the value thousands of times: each change is painted with
+// the window's next paint, never at once.
+TEST(ProgressBar, AValueChangeIsPaintedLaterNotAtOnce) {
+    ProgressBar bar;
+    bar.SetMax(1000);
+    bar.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&bar));
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override {
+            if (e->type() == QEvent::Paint) ++paints;
+            return false;
+        }
+    } counter;
+    bar.installEventFilter(&counter);
+    for (int v = 0; v <= 1000; v += 100) bar.SetValue(v);
+    EXPECT_EQ(counter.paints, 0);
+    EXPECT_EQ(bar.Value(), 1000);
+    QTest::qWait(50);
+    QCoreApplication::processEvents();
+    EXPECT_GE(counter.paints, 1);
 }
 
 TEST(Timer, InManualModeTicksOnlyWhileEnabled) {

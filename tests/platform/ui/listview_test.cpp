@@ -172,6 +172,36 @@ TEST_F(ListViewTest, ABatchSortsOnceAtItsEnd) {
     EXPECT_EQ(Texts(list), (QStringList{"a", "b", "0"}));
 }
 
+// A long batch has its sort keys made on several threads: the order is the
+// one of the same rows added one by one, on the first column and after a
+// change of the sort column.
+TEST_F(ListViewTest, ALongBatchSortsAsTheSameRowsAddedOneByOne) {
+    const QStringList pieces{"あ", "ア", "ｱ", "亜", "a", "A", "ａ", "1", "１", "ー", "が", "か"};
+    ListView single;
+    single.AddColumn(QStringLiteral("名称"), 2000);
+    single.AddColumn(QStringLiteral("ＩＤ"), 1500);
+    list.BeginBatch();
+    quint32 seed = 7;
+    for (int i = 0; i < 10000; ++i) {
+        QString text;
+        for (int k = 0; k < 3; ++k) {
+            seed = seed * 1103515245u + 12345u;
+            text += pieces[(seed >> 16) % pieces.size()];
+        }
+        const QStringList subItems{QString::number((seed >> 8) % 5000)};
+        list.AddRow(text, subItems);
+        single.AddRow(text, subItems);
+    }
+    list.EndBatch();
+    ASSERT_EQ(list.Count(), single.Count());
+    EXPECT_TRUE(Texts(list) == Texts(single));
+    EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
+    list.SetSortKey(1);
+    single.SetSortKey(1);
+    EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
+    EXPECT_TRUE(Texts(list) == Texts(single));
+}
+
 TEST_F(ListViewTest, TheModelPassesQtsModelTester) {
     QAbstractItemModelTester tester(list.listModel(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
