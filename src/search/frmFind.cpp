@@ -22,6 +22,7 @@
 #include "links/links.h"
 #include "platform/db/criteria.h"
 #include "platform/db/database.h"
+#include "platform/db/dberrors.h"
 #include "platform/db/recordset.h"
 #include "platform/db/scan.h"
 #include "platform/ui/controls.h"
@@ -39,7 +40,6 @@ namespace {
 
 constexpr double kWidth = 5520;
 constexpr double kHeight = 2400;
-constexpr int kNoRecord = 3021;
 
 QCheckBox* MakeKindBox(QWidget* parent, const char* name, const QString& caption,
                        const QString& accessibleName, double top) {
@@ -257,7 +257,8 @@ void frmFind::Search(const QString& text) {
                 qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect"))))
             results->sbStatus->SetText(
                 3, kShownCountPrefix + QString::number(results->lsvData->Count()));
-        if (listed == kNoRecord) ui::MsgBox(kNotFoundText, ui::mb::OKOnly, kind.title);
+        if (listed == platform::db::err::NoCurrentRecord)
+            ui::MsgBox(kNotFoundText, ui::mb::OKOnly, kind.title);
     }
 }
 
