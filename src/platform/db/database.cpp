@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <numeric>
 #include <utility>
 
 #include "platform/db/criteria.h"
@@ -306,7 +307,15 @@ std::shared_ptr<Recordset> Database::OpenRecordset(const QString& table) {
         detail::Query q(state.cache(), sql);
         while (q.Step()) rowids.push_back(q.Int(0));
     }
-    if (!index.isEmpty()) std::sort(rowids.begin(), rowids.end());
+    if (!index.isEmpty() && !rowids.empty()) {
+        // Rowids are distinct: as many as their range holds means the whole
+        // range, in order, with no sort.
+        const auto [low, high] = std::minmax_element(rowids.begin(), rowids.end());
+        if (std::uint64_t(*high - *low) + 1 == rowids.size())
+            std::iota(rowids.begin(), rowids.end(), *low);
+        else
+            std::sort(rowids.begin(), rowids.end());
+    }
     return Recordset::Make(shared_from_this(), table, std::move(rowids), true);
 }
 
