@@ -71,7 +71,8 @@ public:
     // Walks every row of this recordset from the first, handing the texts of
     // the given fields ("" for NULL) to `row`, in one query over the table
     // rather than one per block of rows; the current record is left after
-    // the last row, as a walk to the end leaves it.
+    // the last row, as a walk to the end leaves it. `row` must not change
+    // the table meanwhile.
     void ReadTexts(const std::vector<int>& fields,
                    const std::function<void(const std::vector<QString>&)>& row);
 
