@@ -87,7 +87,19 @@ Database::Database(sqlite3* db, QString path)
     : m_db(db),
       m_path(std::move(path)),
       m_tables(std::make_unique<Tables>(db)),
-      m_dataVersion(ReadPragmaInt(db, "PRAGMA data_version")) {}
+      m_dataVersion(ReadPragmaInt(db, "PRAGMA data_version")) {
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+        m_device = std::uint64_t(st.st_dev);
+        m_inode = std::uint64_t(st.st_ino);
+    }
+}
+
+bool Database::StillAtItsPath() const {
+    struct stat st;
+    return m_inode != 0 && ::stat(QFile::encodeName(m_path).constData(), &st) == 0 &&
+           std::uint64_t(st.st_dev) == m_device && std::uint64_t(st.st_ino) == m_inode;
+}
 
 Database::~Database() {
     m_tables.reset();  // finalizes the cached statements first

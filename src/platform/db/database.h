@@ -66,6 +66,9 @@ public:
     void SyncWithFile();
 
     bool InTransaction() const { return m_txDepth > 0; }
+    // True while the file at path() is still the one this connection opened
+    // (not renamed away and replaced): other connections may then read it.
+    bool StillAtItsPath() const;
     // Numbers the outermost transactions of this connection.
     std::uint64_t TransactionSerial() const { return m_txSerial; }
 
@@ -94,6 +97,9 @@ private:
     bool m_txDoomed = false;
     std::uint64_t m_txSerial = 0;
     std::int64_t m_dataVersion = 0;
+    // The file's identity when it was opened.
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
     bool m_stale = false;  // a refresh after a rollback failed: redo it at the next look
 };
 

@@ -128,6 +128,10 @@ private:
     const QVariant& CachedValue(int index) const;
     void LoadBlock(int column, std::size_t pos) const;
     std::vector<std::int64_t> MatchingRowids(const QString& criteria) const;
+    // ReadTexts of a long dense set on several threads; false (nothing
+    // handed over) when it cannot be done so.
+    bool ReadTextsInParallel(const QString& sql, std::size_t fields,
+                             const std::function<void(const std::vector<QString>&)>& row) const;
 
     std::shared_ptr<Database> m_db;
     TableState* m_state;
