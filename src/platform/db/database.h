@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
@@ -88,6 +89,9 @@ private:
     void EndTransaction(bool commit);
     void Rollback() noexcept;
     void RefreshAll(bool rolledBack);
+    // The rowids of a long table without an index, read on several threads;
+    // false when they could not be read so.
+    bool ReadRowidsInParallel(const QString& table, std::vector<std::int64_t>& rowids);
 
     sqlite3* m_db = nullptr;
     QString m_path;

@@ -46,41 +46,6 @@ const QString& BlockPlaceholders() {
 constexpr std::size_t kParallelReadRows = 32768;
 constexpr std::size_t kRowsPerReader = 16384;
 
-// One slice of a table's rows, read by a connection of its own.
-struct Slice {
-    std::int64_t first = 0;
-    std::int64_t last = 0;
-    std::vector<std::int64_t> rowids;
-    std::vector<QString> texts;  // fields per row, row after row
-    bool ok = false;
-};
-
-// Reads the slice through a read-only connection of this thread: SQLite lets
-// each connection be used by one thread while others use theirs.
-void ReadSlice(const QByteArray& path, const QByteArray& sql, int fields, Slice& slice) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int64(stmt, 1, slice.first);
-            sqlite3_bind_int64(stmt, 2, slice.last);
-            int rc;
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-                slice.rowids.push_back(sqlite3_column_int64(stmt, 0));
-                for (int j = 1; j <= fields; ++j)
-                    slice.texts.push_back(QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, j)),
-                        sqlite3_column_bytes(stmt, j)));
-            }
-            slice.ok = rc == SQLITE_DONE;
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close_v2(db);
-}
-
 }  // namespace
 
 Recordset::Recordset(std::shared_ptr<Database> db, QString table, std::vector<std::int64_t> rowids,
@@ -315,7 +280,7 @@ bool Recordset::ReadTextsInParallel(
     const std::size_t readers = std::min<std::size_t>(
         {std::max(1u, std::thread::hardware_concurrency()), 8, m_rowids.size() / kRowsPerReader});
     if (readers < 2) return false;
-    std::vector<Slice> slices(readers);
+    std::vector<detail::RowSlice> slices(readers);
     const std::size_t per = (m_rowids.size() + readers - 1) / readers;
     for (std::size_t i = 0; i < readers; ++i) {
         const std::size_t begin = std::min(m_rowids.size(), i * per);
@@ -333,18 +298,19 @@ bool Recordset::ReadTextsInParallel(
         std::vector<std::thread> threads;
         for (std::size_t i = 1; i < readers; ++i)
             if (!slices[i].ok)
-                threads.emplace_back([&, i] { ReadSlice(path, query, int(fields), slices[i]); });
-        ReadSlice(path, query, int(fields), slices[0]);
+                threads.emplace_back(
+                    [&, i] { detail::ReadRowSlice(path, query, int(fields), slices[i]); });
+        detail::ReadRowSlice(path, query, int(fields), slices[0]);
         for (std::thread& t : threads) t.join();
     }
     // Any slice that could not be read (a lock held too long, a journal to
     // roll back first): the one connection reads it all instead.
-    for (const Slice& s : slices)
+    for (const detail::RowSlice& s : slices)
         if (!s.ok) return false;
 
     std::vector<QString> texts(fields);
     auto mine = m_rowids.begin();
-    for (Slice& s : slices) {
+    for (detail::RowSlice& s : slices) {
         for (std::size_t k = 0; k < s.rowids.size(); ++k) {
             const std::int64_t rowid = s.rowids[k];
             while (mine != m_rowids.end() && *mine < rowid) ++mine;  // gone meanwhile
@@ -353,7 +319,7 @@ bool Recordset::ReadTextsInParallel(
             for (std::size_t j = 0; j < fields; ++j) texts[j] = std::move(s.texts[k * fields + j]);
             row(texts);
         }
-        s = Slice();
+        s = detail::RowSlice();
     }
     return true;
 }

@@ -460,4 +460,29 @@ TEST_F(RecordsetTest, ReadTextsOfALongTableAsOneConnectionReadsThem) {
     EXPECT_TRUE(read() == expected(all));
 }
 
+// The rows of a long table without an index, read on several connections
+// at open: every row, in table order, whatever gaps and negative rowids it
+// has.
+TEST_F(RecordsetTest, ALongTableWithoutAnIndexOpensWithEveryRow) {
+    sqlite3_exec(m_db->handle(),
+                 "CREATE TABLE Plain (A TEXT, B TEXT);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 90000) "
+                 "INSERT INTO Plain (rowid, A, B) SELECT i, 'a' || i, 'b' FROM n;"
+                 "DELETE FROM Plain WHERE rowid % 10 = 7 OR rowid BETWEEN 20000 AND 30000;"
+                 "INSERT INTO Plain (rowid, A, B) VALUES (-7, 'neg', 'b'), (250000, 'far', 'b');",
+                 nullptr, nullptr, nullptr);
+    QStringList expected;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(m_db->handle(), "SELECT A FROM Plain ORDER BY rowid", -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        expected << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+
+    auto plain = m_db->OpenRecordset("Plain");
+    EXPECT_EQ(plain->RecordCount(), expected.size());
+    EXPECT_TRUE(Walk(*plain, 0) == expected);
+    EXPECT_EQ(expected.front(), "neg");
+    EXPECT_EQ(expected.back(), "far");
+}
+
 }  // namespace
