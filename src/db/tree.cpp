@@ -75,9 +75,12 @@ void CreateCategoryTree() {
             progress.SetMin(0);
             const std::vector<Category> categories = ReadCategories(rs);
             QSet<QString> placeholders;
+            // A few hundred steps at most: each costs the bar more than a node.
+            const int total = static_cast<int>(categories.size());
+            const int stride = std::max(1, total / 256);
             int done = 0;
             for (const Category& category : categories) {
-                progress.SetValue(++done);
+                if (++done % stride == 0 || done == total) progress.SetValue(done);
                 AddCategoryNode(tree, category, placeholders);
             }
         }

@@ -12,6 +12,8 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <numeric>
+#include <thread>
 #include <utility>
 
 #include "platform/db/criteria.h"
@@ -86,7 +88,19 @@ Database::Database(sqlite3* db, QString path)
     : m_db(db),
       m_path(std::move(path)),
       m_tables(std::make_unique<Tables>(db)),
-      m_dataVersion(ReadPragmaInt(db, "PRAGMA data_version")) {}
+      m_dataVersion(ReadPragmaInt(db, "PRAGMA data_version")) {
+    struct stat st;
+    if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
+        m_device = std::uint64_t(st.st_dev);
+        m_inode = std::uint64_t(st.st_ino);
+    }
+}
+
+bool Database::StillAtItsPath() const {
+    struct stat st;
+    return m_inode != 0 && ::stat(QFile::encodeName(m_path).constData(), &st) == 0 &&
+           std::uint64_t(st.st_dev) == m_device && std::uint64_t(st.st_ino) == m_inode;
+}
 
 Database::~Database() {
     m_tables.reset();  // finalizes the cached statements first
@@ -297,7 +311,9 @@ std::shared_ptr<Recordset> Database::OpenRecordset(const QString& table) {
         if (q.Step()) index = q.Text(0);
     }
     std::vector<std::int64_t> rowids;
-    {
+    if (index.isEmpty() && ReadRowidsInParallel(table, rowids)) {
+        // read on several threads
+    } else {
         const QString sql = index.isEmpty()
                                 ? QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid")
                                       .arg(detail::QuoteName(table))
@@ -306,8 +322,62 @@ std::shared_ptr<Recordset> Database::OpenRecordset(const QString& table) {
         detail::Query q(state.cache(), sql);
         while (q.Step()) rowids.push_back(q.Int(0));
     }
-    if (!index.isEmpty()) std::sort(rowids.begin(), rowids.end());
+    if (!index.isEmpty() && !rowids.empty()) {
+        // Rowids are distinct: as many as their range holds means the whole
+        // range, in order, with no sort.
+        const auto [low, high] = std::minmax_element(rowids.begin(), rowids.end());
+        if (std::uint64_t(*high - *low) + 1 == rowids.size())
+            std::iota(rowids.begin(), rowids.end(), *low);
+        else
+            std::sort(rowids.begin(), rowids.end());
+    }
     return Recordset::Make(shared_from_this(), table, std::move(rowids), true);
+}
+
+bool Database::ReadRowidsInParallel(const QString& table, std::vector<std::int64_t>& rowids) {
+    // Without an index the rowids are read from every page of the table:
+    // a long one is split by rowid range over read-only connections of
+    // their own, which see what this one sees outside a transaction.
+    constexpr std::int64_t kRowidsPerReader = 32768;
+    if (InTransaction() || !StillAtItsPath()) return false;
+    std::int64_t low = 0, high = -1;
+    {
+        detail::Query q(
+            m_tables->cache,
+            QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(detail::QuoteName(table)));
+        if (q.Step() && q.Value(0).isValid()) {
+            low = q.Int(0);
+            high = q.Int(1);
+        }
+    }
+    if (high < low || (high - low) / kRowidsPerReader < 2) return false;
+    const std::int64_t readers = std::min<std::int64_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 8, (high - low) / kRowidsPerReader});
+    const std::int64_t span = (high - low) / readers + 1;
+    std::vector<detail::RowSlice> slices(static_cast<std::size_t>(readers));
+    for (std::int64_t i = 0; i < readers; ++i) {
+        slices[std::size_t(i)].first = low + i * span;
+        slices[std::size_t(i)].last = i + 1 == readers ? high : low + (i + 1) * span - 1;
+    }
+    const QByteArray path = QFile::encodeName(m_path);
+    const QByteArray sql = QStringLiteral(
+                               "SELECT rowid FROM %1 WHERE rowid BETWEEN ?1 AND ?2 "
+                               "ORDER BY rowid")
+                               .arg(detail::QuoteName(table))
+                               .toUtf8();
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < slices.size(); ++i)
+            threads.emplace_back([&, i] { detail::ReadRowSlice(path, sql, 0, slices[i]); });
+        detail::ReadRowSlice(path, sql, 0, slices[0]);
+        for (std::thread& t : threads) t.join();
+    }
+    for (const detail::RowSlice& s : slices)
+        if (!s.ok) return false;
+    rowids.clear();
+    for (const detail::RowSlice& s : slices)
+        rowids.insert(rowids.end(), s.rowids.begin(), s.rowids.end());
+    return true;
 }
 
 void Database::SyncWithFile() {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 struct sqlite3;
 
@@ -66,6 +67,9 @@ public:
     void SyncWithFile();
 
     bool InTransaction() const { return m_txDepth > 0; }
+    // True while the file at path() is still the one this connection opened
+    // (not renamed away and replaced): other connections may then read it.
+    bool StillAtItsPath() const;
     // Numbers the outermost transactions of this connection.
     std::uint64_t TransactionSerial() const { return m_txSerial; }
 
@@ -85,6 +89,9 @@ private:
     void EndTransaction(bool commit);
     void Rollback() noexcept;
     void RefreshAll(bool rolledBack);
+    // The rowids of a long table without an index, read on several threads;
+    // false when they could not be read so.
+    bool ReadRowidsInParallel(const QString& table, std::vector<std::int64_t>& rowids);
 
     sqlite3* m_db = nullptr;
     QString m_path;
@@ -94,6 +101,9 @@ private:
     bool m_txDoomed = false;
     std::uint64_t m_txSerial = 0;
     std::int64_t m_dataVersion = 0;
+    // The file's identity when it was opened.
+    std::uint64_t m_device = 0;
+    std::uint64_t m_inode = 0;
     bool m_stale = false;  // a refresh after a rollback failed: redo it at the next look
 };
 

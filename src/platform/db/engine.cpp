@@ -226,6 +226,30 @@ void ExecuteOnce(sqlite3* db, const QString& sql) {
     }
 }
 
+void ReadRowSlice(const QByteArray& path, const QByteArray& sql, int fields, RowSlice& slice) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_busy_timeout(db, 5000);
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
+            sqlite3_bind_int64(stmt, 1, slice.first);
+            sqlite3_bind_int64(stmt, 2, slice.last);
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                slice.rowids.push_back(sqlite3_column_int64(stmt, 0));
+                for (int j = 1; j <= fields; ++j)
+                    slice.texts.push_back(QString::fromUtf8(
+                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, j)),
+                        sqlite3_column_bytes(stmt, j)));
+            }
+            slice.ok = rc == SQLITE_DONE;
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close_v2(db);
+}
+
 ReadScope::ReadScope(sqlite3* db) : m_db(db) {
     if (!sqlite3_get_autocommit(db)) return;
     ExecuteOnce(db, QStringLiteral("BEGIN DEFERRED"));

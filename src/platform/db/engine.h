@@ -8,6 +8,7 @@
 #include <QVariant>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -91,6 +92,20 @@ private:
 
 // Runs one statement that is not cached (creation statements, pragmas).
 void ExecuteOnce(sqlite3* db, const QString& sql);
+
+// One slice of a table's rows, read by a connection of its own: the rows of
+// rowid first..last that `sql` (bound with ?1 = first, ?2 = last) gives,
+// their rowid in column 0 and `fields` texts after it.
+struct RowSlice {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::vector<std::int64_t> rowids;
+    std::vector<QString> texts;  // fields per row, row after row
+    bool ok = false;             // read to the end
+};
+// Reads the slice through a read-only connection of the calling thread:
+// SQLite lets each connection be used by one thread while others use theirs.
+void ReadRowSlice(const QByteArray& path, const QByteArray& sql, int fields, RowSlice& slice);
 
 // A read transaction around many small queries, so that the file's shared
 // lock is taken once rather than once per query; nothing when a transaction

@@ -2,11 +2,13 @@
 
 #include <sqlite3.h>
 
+#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/db/criteria.h"
@@ -39,6 +41,10 @@ const QString& BlockPlaceholders() {
     }();
     return text;
 }
+
+// A whole table this long is read on several threads.
+constexpr std::size_t kParallelReadRows = 32768;
+constexpr std::size_t kRowsPerReader = 16384;
 
 }  // namespace
 
@@ -230,10 +236,17 @@ void Recordset::ReadTexts(const std::vector<int>& fields,
         if (std::uint64_t(last - first) < 2 * m_rowids.size()) {
             QStringList names;
             for (int f : fields) names << detail::QuoteName(columns()[f]);
-            detail::Query q(m_state->cache(),
-                            QStringLiteral("SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND "
-                                           "?2 ORDER BY rowid")
-                                .arg(names.join(QLatin1String(", ")), detail::QuoteName(m_table)));
+            const QString sql =
+                QStringLiteral(
+                    "SELECT rowid, %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 "
+                    "ORDER BY rowid")
+                    .arg(names.join(QLatin1String(", ")), detail::QuoteName(m_table));
+            if (ReadTextsInParallel(sql, fields.size(), row)) {
+                m_pos = std::ptrdiff_t(m_rowids.size());
+                m_onDeleted = false;
+                return;
+            }
+            detail::Query q(m_state->cache(), sql);
             q.BindInt(1, first);
             q.BindInt(2, last);
             auto mine = m_rowids.begin();
@@ -255,6 +268,60 @@ void Recordset::ReadTexts(const std::vector<int>& fields,
     }
     m_pos = std::ptrdiff_t(m_rowids.size());
     m_onDeleted = false;
+}
+
+bool Recordset::ReadTextsInParallel(
+    const QString& sql, std::size_t fields,
+    const std::function<void(const std::vector<QString>&)>& row) const {
+    // Other connections see only what is committed, and the file they open
+    // by its name must be this one.
+    if (m_rowids.size() < kParallelReadRows || m_db->InTransaction() || !m_db->StillAtItsPath())
+        return false;
+    const std::size_t readers = std::min<std::size_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 8, m_rowids.size() / kRowsPerReader});
+    if (readers < 2) return false;
+    std::vector<detail::RowSlice> slices(readers);
+    const std::size_t per = (m_rowids.size() + readers - 1) / readers;
+    for (std::size_t i = 0; i < readers; ++i) {
+        const std::size_t begin = std::min(m_rowids.size(), i * per);
+        const std::size_t end = std::min(m_rowids.size(), begin + per);
+        if (begin == end) {
+            slices[i].ok = true;  // nothing to read
+            continue;
+        }
+        slices[i].first = m_rowids[begin];
+        slices[i].last = m_rowids[end - 1];
+    }
+    const QByteArray path = QFile::encodeName(m_db->path());
+    const QByteArray query = sql.toUtf8();
+    {
+        std::vector<std::thread> threads;
+        for (std::size_t i = 1; i < readers; ++i)
+            if (!slices[i].ok)
+                threads.emplace_back(
+                    [&, i] { detail::ReadRowSlice(path, query, int(fields), slices[i]); });
+        detail::ReadRowSlice(path, query, int(fields), slices[0]);
+        for (std::thread& t : threads) t.join();
+    }
+    // Any slice that could not be read (a lock held too long, a journal to
+    // roll back first): the one connection reads it all instead.
+    for (const detail::RowSlice& s : slices)
+        if (!s.ok) return false;
+
+    std::vector<QString> texts(fields);
+    auto mine = m_rowids.begin();
+    for (detail::RowSlice& s : slices) {
+        for (std::size_t k = 0; k < s.rowids.size(); ++k) {
+            const std::int64_t rowid = s.rowids[k];
+            while (mine != m_rowids.end() && *mine < rowid) ++mine;  // gone meanwhile
+            if (mine == m_rowids.end() || *mine != rowid) continue;  // not of this set
+            ++mine;
+            for (std::size_t j = 0; j < fields; ++j) texts[j] = std::move(s.texts[k * fields + j]);
+            row(texts);
+        }
+        s = detail::RowSlice();
+    }
+    return true;
 }
 
 std::vector<std::optional<QVariant>> Recordset::LookUp(int keyField, int field,

@@ -73,7 +73,8 @@ public:
     // Walks every row of this recordset from the first, handing the texts of
     // the given fields ("" for NULL) to `row`, in one query over the table
     // rather than one per block of rows; the current record is left after
-    // the last row, as a walk to the end leaves it.
+    // the last row, as a walk to the end leaves it. `row` must not change
+    // the table meanwhile.
     void ReadTexts(const std::vector<int>& fields,
                    const std::function<void(const std::vector<QString>&)>& row);
 
@@ -129,6 +130,10 @@ private:
     const QVariant& CachedValue(int index) const;
     void LoadBlock(int column, std::size_t pos) const;
     std::vector<std::int64_t> MatchingRowids(const QString& criteria) const;
+    // ReadTexts of a long dense set on several threads; false (nothing
+    // handed over) when it cannot be done so.
+    bool ReadTextsInParallel(const QString& sql, std::size_t fields,
+                             const std::function<void(const std::vector<QString>&)>& row) const;
 
     std::shared_ptr<Database> m_db;
     TableState* m_state;

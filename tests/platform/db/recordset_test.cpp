@@ -8,6 +8,7 @@
 
 #include "dbtest.h"
 #include "platform/db/dberrors.h"
+#include "platform/db/transaction.h"
 
 using namespace dbtest;
 using platform::db::Recordset;
@@ -404,6 +405,84 @@ TEST_F(RecordsetTest, ReadTextsGivesTheRowsOfAWalk) {
         EXPECT_EQ(FailureOf([&] { rs->Value(0); }), 3021);
     }
     EXPECT_EQ(FailureOf([&] { m_rs->ReadTexts({3}, [](const std::vector<QString>&) {}); }), 3265);
+}
+
+// A long table is read on several connections at once: the rows, their
+// order and the rows another connection deleted meanwhile come out as one
+// connection reads them, and inside a transaction (where only this
+// connection sees the rows) it reads them alone.
+TEST_F(RecordsetTest, ReadTextsOfALongTableAsOneConnectionReadsThem) {
+    sqlite3_exec(m_db->handle(),
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 70000) "
+                 "INSERT INTO RefFile SELECT '名' || i, 'F-' || i, CASE WHEN i % 7 = 0 THEN NULL "
+                 "ELSE 'x' END FROM n",
+                 nullptr, nullptr, nullptr);
+    auto rs = m_db->OpenRecordset("RefFile");
+    ASSERT_EQ(rs->RecordCount(), 70000);
+    const auto expected = [&](const char* sql) {
+        QStringList rows;
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(m_db->handle(), sql, -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            rows << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        sqlite3_finalize(stmt);
+        return rows;
+    };
+    const auto read = [&] {
+        QStringList rows;
+        rs->ReadTexts({1, 0, 2}, [&](const std::vector<QString>& row) {
+            rows << row[0] + u'|' + row[1] + u'|' + row[2];
+        });
+        return rows;
+    };
+    const char* all =
+        "SELECT Object_ID || '|' || Name || '|' || ifnull(Explanation, '') "
+        "FROM RefFile ORDER BY rowid";
+    EXPECT_TRUE(read() == expected(all));
+    EXPECT_TRUE(rs->Eof());
+
+    // Rows deleted by another connection are not handed over.
+    {
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(m_path.toUtf8().constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(other, "DELETE FROM RefFile WHERE rowid % 1000 = 3", nullptr, nullptr,
+                     nullptr);
+        sqlite3_close(other);
+    }
+    const QStringList remaining = read();
+    EXPECT_EQ(remaining.size(), 70000 - 70);
+    EXPECT_TRUE(remaining == expected(all));
+
+    platform::db::Transaction transaction(*m_db);
+    rs->FindFirst("Object_ID = 'F-5'");
+    rs->Delete();
+    Add(*rs, {"新", "F-new", "y"});
+    EXPECT_TRUE(read() == expected(all));
+}
+
+// The rows of a long table without an index, read on several connections
+// at open: every row, in table order, whatever gaps and negative rowids it
+// has.
+TEST_F(RecordsetTest, ALongTableWithoutAnIndexOpensWithEveryRow) {
+    sqlite3_exec(m_db->handle(),
+                 "CREATE TABLE Plain (A TEXT, B TEXT);"
+                 "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 90000) "
+                 "INSERT INTO Plain (rowid, A, B) SELECT i, 'a' || i, 'b' FROM n;"
+                 "DELETE FROM Plain WHERE rowid % 10 = 7 OR rowid BETWEEN 20000 AND 30000;"
+                 "INSERT INTO Plain (rowid, A, B) VALUES (-7, 'neg', 'b'), (250000, 'far', 'b');",
+                 nullptr, nullptr, nullptr);
+    QStringList expected;
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(m_db->handle(), "SELECT A FROM Plain ORDER BY rowid", -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW)
+        expected << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+    sqlite3_finalize(stmt);
+
+    auto plain = m_db->OpenRecordset("Plain");
+    EXPECT_EQ(plain->RecordCount(), expected.size());
+    EXPECT_TRUE(Walk(*plain, 0) == expected);
+    EXPECT_EQ(expected.front(), "neg");
+    EXPECT_EQ(expected.back(), "far");
 }
 
 }  // namespace
