@@ -18,7 +18,6 @@ using platform::db::Recordset;
 
 namespace {
 
-const QString kCountText = QStringLiteral("表示データ数 ： ");
 const QString kFlagOwn = QStringLiteral("NO");
 const QString kFlagBelow = QStringLiteral("YES");
 
@@ -26,24 +25,12 @@ const QString kFlagBelow = QStringLiteral("YES");
 // bar looks the same and a long fill is not slowed by it.
 constexpr long kProgressStep = 256;
 
-// Rows added meanwhile are sorted once, when the batch ends.
-class ListBatch {
-public:
-    explicit ListBatch(ui::ListView* list) : m_list(list) { m_list->BeginBatch(); }
-    ~ListBatch() { m_list->EndBatch(); }
-    ListBatch(const ListBatch&) = delete;
-    ListBatch& operator=(const ListBatch&) = delete;
-
-private:
-    ui::ListView* m_list;
-};
-
 // A fill of the list from one recordset with the progress bar showing how far
 // it got. The bar goes away again also when the fill stops on a failure.
 class ProgressFill {
 public:
     ProgressFill(frmMainMenu* form, long total)
-        : m_batch(form->lsvData), m_bar(form->pgbMain), m_total(total) {
+        : m_batch(*form->lsvData), m_bar(form->pgbMain), m_total(total) {
         m_bar->setVisible(true);
         m_bar->SetMin(0);
         m_bar->SetMax(static_cast<int>(total));
@@ -59,7 +46,7 @@ public:
     }
 
 private:
-    ListBatch m_batch;
+    ui::ListBatch m_batch;
     ui::ProgressBar* m_bar;
     long m_total;
     long m_count = 0;
@@ -131,7 +118,7 @@ void frmMainMenu::CreateNoCategoryList(const RecordsetPtr& rs) {
         Recordset& category = Required(grsCategory);
         const RecordsetPtr unclassified = items.RowsWithoutMatch(1, category, 1);
         if (category.RecordCount() > 0) category.MoveFirst();
-        ListBatch batch(lsvData);
+        ui::ListBatch batch(*lsvData);
         if (unclassified->RecordCount() == 0) return;
         for (unclassified->MoveFirst(); !unclassified->Eof(); unclassified->MoveNext())
             lsvData->AddRow(unclassified->Text(0), {kind, unclassified->Text(1)});
@@ -143,7 +130,7 @@ void frmMainMenu::SetDataList() {
     WithHandler(QStringLiteral("SetDataList"), [&] {
         const QString key = tvwCategory->SelectedKey();
         {
-            ListBatch batch(lsvData);  // "DIV" fills three times and sorts once
+            ui::ListBatch batch(*lsvData);  // "DIV" fills three times and sorts once
             if (key == node::Div) {
                 CreateDataListMain(grsMain, false, QString());
                 CreateDataListMain(grsRefDoc, true, QString());
@@ -183,7 +170,7 @@ void frmMainMenu::SetDataList() {
 }
 
 void frmMainMenu::WriteListCount() {
-    sbStatus->SetText(2, kCountText + QString::number(lsvData->Count()));
+    sbStatus->SetText(2, kListCountPrefix + QString::number(lsvData->Count()));
 }
 
 void frmMainMenu::lsvData_ColumnClick(int column) {

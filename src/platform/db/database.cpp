@@ -47,17 +47,13 @@ struct Handle {
     sqlite3* release() { return std::exchange(db, nullptr); }
 };
 
-// lx_fold(text): the folding of Like on text columns, for the column side.
-void FoldFunction(sqlite3_context* ctx, int, sqlite3_value** argv) {
-    if (sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(ctx);
-        return;
-    }
-    const auto* text = reinterpret_cast<const char*>(sqlite3_value_text(argv[0]));
-    static thread_local QByteArray folded;  // reused from row to row
-    detail::FoldUtf8ForLike(text, sqlite3_value_bytes(argv[0]), folded);
-    sqlite3_result_text(ctx, folded.constData(), int(folded.size()), SQLITE_TRANSIENT);
-}
+// SQLite's memory statistics take one process-wide lock around every
+// allocation, which makes parallel readers (the search, long lists) take
+// turns instead of running side by side. Nothing reads the statistics; the
+// setting must be made before SQLite's first use, which comes after the start
+// of the program.
+[[maybe_unused]] const bool kNoMemoryStatistics =
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
 // The result code of reading the schema (SQLITE_OK when it could be read).
 int ProbeSchema(sqlite3* db) {
@@ -111,10 +107,7 @@ void Database::Configure(sqlite3* db) {
     sqlite3_extended_result_codes(db, 1);
     // Per connection: changes nothing in the file.
     detail::ExecuteOnce(db, QStringLiteral("PRAGMA synchronous=FULL"));
-    const int rc = sqlite3_create_function_v2(db, "lx_fold", 1,
-                                              SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS,
-                                              nullptr, &FoldFunction, nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) detail::ThrowEngine(db, rc, QStringLiteral("register lx_fold"));
+    detail::RegisterFold(db);
 }
 
 namespace {

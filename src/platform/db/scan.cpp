@@ -17,13 +17,6 @@
 namespace platform::db {
 namespace {
 
-// SQLite's memory statistics take one process-wide lock around every
-// allocation, which lets the workers take turns instead of running side by
-// side. Nothing here reads the statistics; the setting must be made before
-// SQLite's first use, which comes after the start of the program.
-[[maybe_unused]] const bool kNoMemoryStatistics =
-    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
-
 constexpr int kBusyTimeoutMs = 5000;
 // Small ranges cost a statement reset each; below this a range is not worth
 // its own step.
