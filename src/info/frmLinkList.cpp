@@ -165,17 +165,23 @@ void SetLinkInfoList() {
             window->lblCount->setText(LinkCountText(0));
             return;
         }
-        // The pairs first, then the names: the table's cursor is shared.
-        std::vector<std::pair<QString, QString>> pairs;
+        // The pairs first, then the names, all in one pass: the table's cursor
+        // is shared, and a look-up per row would be a scan per row in a file
+        // without an index on the Object_IDs.
+        QStringList ids;  // source and target of each link, in turn
         for (links.MoveFirst(); !links.Eof(); links.MoveNext())
-            pairs.emplace_back(links.Text(0), links.Text(1));
-        window->lsvLink->BeginBatch();
-        for (const auto& [source, target] : pairs)
-            window->lsvLink->AddRow(GetDataName(source),
-                                    {GetDivName(source, false), GetDataName(target),
-                                     GetDivName(target, false), source, target});
-        window->lsvLink->EndBatch();
+            ids << links.Text(0) << links.Text(1);
+        const QStringList names = GetDataNames(ids);
+        {
+            ui::ListBatch batch(*window->lsvLink);
+            for (qsizetype i = 0; i + 1 < ids.size(); i += 2) {
+                const QString& source = ids[i];
+                const QString& target = ids[i + 1];
+                window->lsvLink->AddRow(names[i], {GetDivName(source, false), names[i + 1],
+                                                   GetDivName(target, false), source, target});
+            }
+        }
         window->lsvLink->SetCurrentRow(0);
-        window->lblCount->setText(LinkCountText(static_cast<long>(pairs.size())));
+        window->lblCount->setText(LinkCountText(static_cast<long>(ids.size() / 2)));
     });
 }
