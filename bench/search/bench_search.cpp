@@ -287,7 +287,7 @@ int main(int argc, char** argv) {
     const KbShape k1m{.definitions = 500000,
                       .documents = 400000,
                       .files = 100000,
-                      .categories = 30000,  // as many as five levels of eight hold
+                      .categories = 50000,
                       .classifications = 1500000};
     const std::vector<Query> queries{
         {"word, ~100 hits", QStringLiteral("文献012")},
