@@ -24,6 +24,7 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/responder.h"
+#include "support/benchprogram.h"
 
 namespace ui = platform::ui;
 
@@ -211,26 +212,14 @@ BENCHMARK(BM_CreateCategoryTree)->Arg(5000)->Arg(10000)->Unit(benchmark::kMillis
 }  // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QTemporaryDir stateHome;
-    qputenv("XDG_STATE_HOME", stateHome.path().toUtf8());
-    QApplication app(argc, argv);
-    ui::SetApplicationTitle(QStringLiteral("LORIVEX"));
-    ui::Responder responder;
-    gResponder = &responder;
-    ui::Responder::setFailureHook(
-        [](const QString& problem) { std::fprintf(stderr, "box: %s\n", qPrintable(problem)); });
-
-    benchmark::Initialize(&argc, argv);
+    BenchProgram program(argc, argv);
+    gResponder = &program.responder();
     RegisterFileBenchmarks();
     gTree5k = GeneratedKb(kTree5k);
     gTree10k = GeneratedKb(kTree10k);
     std::fprintf(stderr, "peak RSS before the benchmarks: %.1f MB\n", PeakRssMb());
     MainWindow()->Show();
-
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
+    const int status = program.Run();
     std::fprintf(stderr, "peak RSS at the end: %.1f MB\n", PeakRssMb());
-    ui::Forms::DestroyAll();
-    return 0;
+    return status;
 }
