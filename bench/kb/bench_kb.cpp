@@ -117,6 +117,19 @@ void OpenAndListAll(benchmark::State& state, KbFile* kb) {
     state.counters["peak_rss_MB"] = PeakRssMb();
 }
 
+// The same until the user sees it: the events the open left run and the
+// window, with the first screen of the list, is painted. Run under a real X
+// server (QT_QPA_PLATFORM=xcb) this is the open as a person waits for it.
+void OpenListAndPaint(benchmark::State& state, KbFile* kb) {
+    const QString& path = kb->Path();
+    for (auto _ : state) {
+        OpenThroughMenu(path);
+        QCoreApplication::processEvents();
+        MainWindow()->repaint();
+    }
+    state.counters["rows"] = MainWindow()->lsvData->Count();
+}
+
 void OpenDbFileOnly(benchmark::State& state, KbFile* kb) {
     const QString& path = kb->Path();
     for (auto _ : state) benchmark::DoNotOptimize(OpenDbFile(path));
@@ -176,6 +189,9 @@ void RegisterFileBenchmarks() {
         const std::string label = kb->label;
         const int iterations = kb == &gKb1M ? 3 : 5;
         benchmark::RegisterBenchmark(("BM_OpenAndListAll/" + label).c_str(), OpenAndListAll, kb)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(iterations);
+        benchmark::RegisterBenchmark(("BM_OpenListAndPaint/" + label).c_str(), OpenListAndPaint, kb)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(iterations);
         benchmark::RegisterBenchmark(("BM_RawOpenAndReadAll/" + label).c_str(), RawOpenAndReadAll,

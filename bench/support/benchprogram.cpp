@@ -12,7 +12,9 @@
 namespace ui = platform::ui;
 
 BenchProgram::BenchProgram(int& argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Offscreen unless told otherwise: QT_QPA_PLATFORM=xcb under an X server
+    // measures the real windows.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The event log of a failure goes here, not into the user's own.
     qputenv("XDG_STATE_HOME", m_stateHome.path().toUtf8());
     m_app = std::make_unique<QApplication>(argc, argv);

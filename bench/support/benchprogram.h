@@ -1,7 +1,7 @@
 #pragma once
-// The program as a benchmark runs it: offscreen, with a state folder of its
-// own, every box recorded by the responder and never shown, the main window
-// loaded.
+// The program as a benchmark runs it: offscreen (unless QT_QPA_PLATFORM says
+// otherwise), with a state folder of its own, every box recorded by the
+// responder and never shown, the main window loaded.
 //
 //     int main(int argc, char** argv) {
 //         BenchProgram program(argc, argv);
