@@ -48,7 +48,9 @@ const ListModel::Row& ListModel::shownRow(int row) const {
 }
 
 void ListModel::keepShown(bool clearing) {
-    if (!m_bulk || m_shown) return;
+    // A list that showed nothing keeps nothing (a clear keeps the storage of
+    // the rows for the next ones, as outside a batch).
+    if (!m_bulk || m_shown || m_shownCount == 0) return;
     if (clearing) {
         m_shown = std::move(m_rows);
         m_rows.clear();
