@@ -19,6 +19,7 @@
 #include "mainwin/datalist.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/pump.h"
 #include "platform/ui/twips.h"
 #include "search/frmFind.h"
 
@@ -149,8 +150,9 @@ frmMainMenu::~frmMainMenu() {
 
 void frmMainMenu::ShowDbStatus(const QString& text) {
     sbStatus->SetText(kStatusKey, text);
-    // The open blocks the event loop; paint now so that the steps are seen.
-    if (QLabel* panel = sbStatus->Panel(kStatusKey)) panel->repaint();
+    // The open runs on the GUI thread: the windows paint between its steps,
+    // as between the steps of its progress bar.
+    ui::LetWindowsPaintNow();
 }
 
 void frmMainMenu::EnableDatabaseMenus() {

@@ -5,8 +5,10 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTimer>
 
 #include "app/globals.h"
 #include "app/reporterror.h"
@@ -589,3 +591,39 @@ TEST_F(MainWindowTest, OpenCancelledOrNotFoundChangesNothing) {
 }
 
 }  // namespace
+
+// The open runs on the GUI thread: each step's text is painted while the
+// step runs, and the window's timers go on.
+TEST_F(MainWindowTest, EveryStepOfTheOpenIsPaintedWhileItRuns) {
+    const QString file = path(QStringLiteral("kb.mdb"));
+    testsupport::MakeKnowledgeBase(file);
+    QLabel* panel = form->sbStatus->Panel(QStringLiteral("Status"));
+    struct PaintLog : QObject {
+        QStringList painted;
+        bool eventFilter(QObject* o, QEvent* e) override {
+            if (e->type() == QEvent::Paint) {
+                const QString text = static_cast<QLabel*>(o)->text();
+                if (painted.isEmpty() || painted.back() != text) painted << text;
+            }
+            return false;
+        }
+    } log;
+    panel->installEventFilter(&log);
+    bool ticked = false;
+    QTimer::singleShot(0, form, [&] { ticked = true; });
+    responder.answerFileDialog(file);
+    form->mnuFileOpen->trigger();
+    panel->removeEventFilter(&log);
+
+    EXPECT_TRUE(ticked);
+    EXPECT_EQ(log.painted, (QStringList{
+                               QStringLiteral("データベース : kb.mdb を展開中です。"),
+                               QStringLiteral("定義データテーブルを展開中です。"),
+                               QStringLiteral("ファイルデータテーブルを展開中です。"),
+                               QStringLiteral("文献データテーブルを展開中です。"),
+                               QStringLiteral("リンク情報テーブルを展開中です。"),
+                               QStringLiteral("カテゴリ情報テーブルを展開中です。"),
+                               QStringLiteral("分類情報テーブルを展開中です。"),
+                               QStringLiteral("データベース (kb.mdb)が展開されています｡ "),
+                           }));
+}

@@ -24,7 +24,8 @@ ListModel::ListModel(QObject* parent)
     : QAbstractTableModel(parent), m_collator(QLocale(QLocale::Japanese)) {}
 
 int ListModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+    if (parent.isValid()) return 0;
+    return m_bulk ? m_shownCount : count();
 }
 
 // A list without columns still shows its texts.
@@ -37,8 +38,25 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.model() != this || index.row() >= rowCount() ||
         index.column() >= columnCount())
         return {};
-    if (role == Qt::DisplayRole) return cell(index.row(), index.column());
-    return {};
+    if (role != Qt::DisplayRole) return {};
+    const QStringList& cells = shownRow(index.row()).cells;
+    return index.column() < cells.size() ? cells[index.column()] : QString();
+}
+
+const ListModel::Row& ListModel::shownRow(int row) const {
+    return m_bulk && m_shown ? (*m_shown)[row] : m_rows[row];
+}
+
+void ListModel::keepShown(bool clearing) {
+    // A list that showed nothing keeps nothing (a clear keeps the storage of
+    // the rows for the next ones, as outside a batch).
+    if (!m_bulk || m_shown || m_shownCount == 0) return;
+    if (clearing) {
+        m_shown = std::move(m_rows);
+        m_rows.clear();
+    } else {
+        m_shown.emplace(m_rows.begin(), m_rows.begin() + m_shownCount);
+    }
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation o, int role) const {
@@ -85,6 +103,7 @@ void ListModel::setHeaders(const QStringList& headers) {
 
 void ListModel::clear() {
     if (!m_bulk) beginResetModel();
+    keepShown(true);
     m_rows.clear();
     m_keysPending = false;
     m_sortedCount = 0;
@@ -93,12 +112,23 @@ void ListModel::clear() {
 }
 
 void ListModel::beginBulk() {
-    if (m_bulk++ == 0) beginResetModel();
+    if (m_bulk++ > 0) return;
+    beginResetModel();
+    m_shownCount = count();
 }
 
 void ListModel::endBulk() {
-    if (m_bulk == 0 || --m_bulk > 0) return;
+    if (m_bulk == 0) return;
+    if (m_bulk > 1) {
+        --m_bulk;
+        return;
+    }
+    // Still in bulk: the sort moves the rows without telling the views, and
+    // nothing paints before the reset below.
     settle();
+    m_bulk = 0;
+    m_shown.reset();
+    m_shownCount = 0;
     endResetModel();
 }
 
@@ -119,6 +149,7 @@ void ListModel::appendRow(QStringList cells) {
 
 void ListModel::removeRow(int row) {
     if (!m_bulk) beginRemoveRows({}, row, row);
+    if (row < m_shownCount) keepShown(false);
     m_rows.erase(m_rows.begin() + row);
     if (static_cast<size_t>(row) < m_sortedCount) --m_sortedCount;
     if (!m_bulk) endRemoveRows();
@@ -131,6 +162,7 @@ const QString& ListModel::cell(int row, int column) const {
 }
 
 void ListModel::setCell(int row, int column, const QString& text) {
+    if (row < m_shownCount) keepShown(false);
     Row& r = m_rows[row];
     while (r.cells.size() <= column) r.cells.append(QString());
     r.cells[column] = text;
@@ -336,14 +368,14 @@ int ListView::AddRow(const QString& text, const QStringList& subItems) {
     QStringList cells{text};
     cells += subItems;
     m_model->appendRow(std::move(cells));
-    const int row = m_model->rowCount() - 1;
+    const int row = m_model->count() - 1;
     if (!m_sorted || m_batch > 0) return row;
     const int position = m_model->settledPosition(row);
     // Merging once 2 sqrt(n) rows wait keeps both the scan of the waiting
     // rows and the merges at O(n sqrt n) for n rows added one by one (the
     // factor balances a merge's moves against the scan's comparisons).
     const int waiting = m_model->pendingCount();
-    if (waiting > 32 && double(waiting) * waiting > 4.0 * m_model->rowCount())
+    if (waiting > 32 && double(waiting) * waiting > 4.0 * m_model->count())
         m_model->settle();
     else
         scheduleSettle();
@@ -351,7 +383,7 @@ int ListView::AddRow(const QString& text, const QStringList& subItems) {
 }
 
 int ListView::Count() const {
-    return m_model->rowCount();
+    return m_model->count();
 }
 
 QString ListView::Text(int row) const {
@@ -473,9 +505,9 @@ void ListView::scheduleSettle() {
 
 QModelIndex ListView::checkedIndex(int row) const {
     settle();
-    if (row < 0 || row >= m_model->rowCount())
+    if (row < 0 || row >= m_model->count())
         throw Failure(IndexOutOfBounds,
-                      QStringLiteral("list row %1 of %2").arg(row).arg(m_model->rowCount()));
+                      QStringLiteral("list row %1 of %2").arg(row).arg(m_model->count()));
     return m_model->index(row, 0);
 }
 

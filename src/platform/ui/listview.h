@@ -54,9 +54,14 @@ public:
     void settle();
 
     // A bulk change: the views are told once, at the end, that the whole
-    // list changed, instead of once per row; the rows are sorted then.
+    // list changed, instead of once per row; the rows are sorted then. Until
+    // then the views go on seeing the rows as they were when it began (a
+    // paint during a long fill shows the list before it), while the program
+    // reads and writes the new ones.
     void beginBulk();
     void endBulk();
+    // The rows the program sees; rowCount() is what the views see.
+    int count() const { return static_cast<int>(m_rows.size()); }
 
 private:
     struct Row {
@@ -72,6 +77,10 @@ private:
     void ensureKeys();
     // order[new position] = old position
     void reorder(const std::vector<int>& order);
+    // In bulk, before a row the views still see is changed or dropped: they
+    // are given a copy of their own (taken over whole by a clear).
+    void keepShown(bool clearing);
+    const Row& shownRow(int row) const;
 
     QStringList m_headers;
     std::vector<Row> m_rows;
@@ -81,6 +90,10 @@ private:
     bool m_disordered = false;
     bool m_keysPending = false;  // some rows have no key yet
     int m_bulk = 0;
+    // In bulk: how many rows the views see, and, once one of those was
+    // changed, their own copy of them (else they are m_rows' first rows).
+    int m_shownCount = 0;
+    std::optional<std::vector<Row>> m_shown;
 };
 
 class ListView : public QTreeView {

@@ -1,6 +1,7 @@
 #include "platform/ui/progressbar.h"
 
 #include "platform/failure.h"
+#include "platform/ui/pump.h"
 
 namespace platform::ui {
 
@@ -40,6 +41,9 @@ void ProgressBar::SetValue(int v) {
     setUpdatesEnabled(false);
     setValue(v);
     setUpdatesEnabled(updates);
+    // A long command steps its bar on the GUI thread: the windows paint,
+    // the bar with them, every so often while it runs.
+    LetWindowsPaint();
 }
 
 }  // namespace platform::ui

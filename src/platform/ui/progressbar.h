@@ -1,6 +1,7 @@
 #pragma once
 // The progress bar with the Min, Max and Value of the program; a Value
-// outside Min..Max fails with 380 as the control did.
+// outside Min..Max fails with 380 as the control did. A new Value lets the
+// windows paint (LetWindowsPaint), so a long command shows its progress.
 
 #include <QProgressBar>
 

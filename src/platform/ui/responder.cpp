@@ -11,6 +11,7 @@ namespace platform::ui {
 namespace {
 
 Responder* s_current = nullptr;
+int s_modalDepth = 0;
 
 std::function<void(const QString&)>& FailureHook() {
     static std::function<void(const QString&)> hook;
@@ -91,6 +92,10 @@ void Responder::check(const BoxRecord& record) {
         fail(QStringLiteral("%1: %2 / %3").arg(problem, record.text, record.title));
 }
 
+bool Responder::answeringModal() {
+    return s_modalDepth > 0;
+}
+
 Responder* Responder::current() {
     return s_current;
 }
@@ -156,6 +161,10 @@ bool Responder::runModal(Form* form) {
     form->Show();
     // A copy: the action may script further windows, which changes the map.
     const std::function<void(Form*)> action = it->second;
+    struct Depth {
+        Depth() { ++s_modalDepth; }
+        ~Depth() { --s_modalDepth; }
+    } depth;
     action(form);
     if (guard && guard->isLoaded()) {
         fail(QStringLiteral("modal window left open: %1").arg(className));

@@ -62,6 +62,9 @@ public:
     static void setBoxCheck(std::function<QString()> check);
 
     static Responder* current();
+    // While the action of a scripted modal window runs: the windows are not
+    // to run their events behind the script's back.
+    static bool answeringModal();
 
     // For the dialog functions.
     int takeMsgBox(const BoxRecord& record);

@@ -8,6 +8,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 #include "platform/ui/drag.h"
 #include "platform/ui/errors.h"
@@ -200,6 +202,49 @@ TEST_F(ListViewTest, ALongBatchSortsAsTheSameRowsAddedOneByOne) {
     single.SetSortKey(1);
     EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
     EXPECT_TRUE(Texts(list) == Texts(single));
+}
+
+// While a batch fills the list the views go on seeing the rows it had before
+// (a paint mid-fill shows them), whatever the batch does to them; the program
+// sees the new rows at once, and the views too when the batch ends.
+TEST_F(ListViewTest, DuringABatchTheViewsSeeTheRowsOfBeforeIt) {
+    QAbstractItemModelTester tester(list.listModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    struct Case {
+        const char* name;
+        std::function<void(ListView&)> change;
+        QStringList after;
+    };
+    const std::vector<Case> cases{
+        {"clear and refill",
+         [](ListView& l) {
+             l.Clear();
+             l.AddRow(QStringLiteral("z"));
+         },
+         {"z"}},
+        {"append", [](ListView& l) { l.AddRow(QStringLiteral("0")); }, {"0", "b", "c"}},
+        {"change a shown row",
+         [](ListView& l) { l.SetSubItem(0, 1, QStringLiteral("x")); },
+         {"b", "c"}},
+        {"remove a shown row", [](ListView& l) { l.Remove(0); }, {"c"}},
+    };
+    for (const Case& c : cases) {
+        list.Clear();
+        list.AddRow(QStringLiteral("b"), {"1"});
+        list.AddRow(QStringLiteral("c"), {"2"});
+        const QAbstractItemModel& model = *list.model();
+        {
+            ListBatch batch(list);
+            c.change(list);
+            EXPECT_EQ(model.rowCount(), 2) << c.name;
+            EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("b")) << c.name;
+            EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("1")) << c.name;
+            EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("c")) << c.name;
+        }
+        EXPECT_EQ(Texts(list), c.after) << c.name;
+        EXPECT_EQ(model.rowCount(), c.after.size()) << c.name;
+        EXPECT_EQ(model.data(model.index(0, 0)).toString(), c.after.front()) << c.name;
+    }
 }
 
 TEST_F(ListViewTest, TheModelPassesQtsModelTester) {
