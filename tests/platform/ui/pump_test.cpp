@@ -123,7 +123,7 @@ TEST_F(PumpTest, NoPumpWithinTheIntervalOrInsideAnother) {
     QTimer timer;
     QObject::connect(&timer, &QTimer::timeout, [&] {
         ++fired;
-        LetWindowsPaintNow();  // from inside the pump: not again
+        LetWindowsPaint();  // from inside the pump: not again
     });
     timer.start(0);
     LetWindowsPaint();
@@ -134,6 +134,7 @@ TEST_F(PumpTest, NoPumpWithinTheIntervalOrInsideAnother) {
     const int before = fired;
     LetWindowsPaint();
     EXPECT_EQ(fired, before);
-    LetWindowsPaintNow();
+    SetPaintInterval(0ms);
+    LetWindowsPaint();
     EXPECT_EQ(fired, before + 1);
 }
