@@ -150,9 +150,11 @@ frmMainMenu::~frmMainMenu() {
 
 void frmMainMenu::ShowDbStatus(const QString& text) {
     sbStatus->SetText(kStatusKey, text);
-    // The open runs on the GUI thread: the windows paint between its steps,
-    // as between the steps of its progress bar.
-    ui::LetWindowsPaintNow();
+    // The open runs on the GUI thread: the text of each step is painted at
+    // once, and the windows paint and run their timers between the steps
+    // as between those of a progress bar.
+    if (QLabel* panel = sbStatus->Panel(kStatusKey)) panel->repaint();
+    ui::LetWindowsPaint();
 }
 
 void frmMainMenu::EnableDatabaseMenus() {

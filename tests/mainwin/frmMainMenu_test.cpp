@@ -16,6 +16,7 @@
 #include "mainwin/frmMainMenu.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/pump.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/twips.h"
 #include "support/layoutcheck.h"
@@ -595,6 +596,8 @@ TEST_F(MainWindowTest, OpenCancelledOrNotFoundChangesNothing) {
 // The open runs on the GUI thread: each step's text is painted while the
 // step runs, and the window's timers go on.
 TEST_F(MainWindowTest, EveryStepOfTheOpenIsPaintedWhileItRuns) {
+    const std::chrono::milliseconds interval = ui::PaintInterval();
+    ui::SetPaintInterval(std::chrono::milliseconds(0));  // the windows run at every step
     const QString file = path(QStringLiteral("kb.mdb"));
     testsupport::MakeKnowledgeBase(file);
     QLabel* panel = form->sbStatus->Panel(QStringLiteral("Status"));
@@ -614,6 +617,7 @@ TEST_F(MainWindowTest, EveryStepOfTheOpenIsPaintedWhileItRuns) {
     responder.answerFileDialog(file);
     form->mnuFileOpen->trigger();
     panel->removeEventFilter(&log);
+    ui::SetPaintInterval(interval);
 
     EXPECT_TRUE(ticked);
     EXPECT_EQ(log.painted, (QStringList{

@@ -47,16 +47,8 @@ const ListModel::Row& ListModel::shownRow(int row) const {
     return m_bulk && m_shown ? (*m_shown)[row] : m_rows[row];
 }
 
-void ListModel::keepShown(bool clearing) {
-    // A list that showed nothing keeps nothing (a clear keeps the storage of
-    // the rows for the next ones, as outside a batch).
-    if (!m_bulk || m_shown || m_shownCount == 0) return;
-    if (clearing) {
-        m_shown = std::move(m_rows);
-        m_rows.clear();
-    } else {
-        m_shown.emplace(m_rows.begin(), m_rows.begin() + m_shownCount);
-    }
+void ListModel::keepShown() {
+    if (m_bulk && !m_shown) m_shown.emplace(m_rows.begin(), m_rows.begin() + m_shownCount);
 }
 
 QVariant ListModel::headerData(int section, Qt::Orientation o, int role) const {
@@ -103,12 +95,20 @@ void ListModel::setHeaders(const QStringList& headers) {
 
 void ListModel::clear() {
     if (!m_bulk) beginResetModel();
-    keepShown(true);
+    m_shown.reset();
     m_rows.clear();
     m_keysPending = false;
     m_sortedCount = 0;
     m_disordered = false;
-    if (!m_bulk) endResetModel();
+    if (!m_bulk) {
+        endResetModel();
+    } else if (m_shownCount > 0) {
+        // The views learn of the clear at once, so the old rows go now and
+        // a long fill never holds two lists; they see it empty until the end.
+        m_shownCount = 0;
+        endResetModel();
+        beginResetModel();
+    }
 }
 
 void ListModel::beginBulk() {
@@ -149,7 +149,7 @@ void ListModel::appendRow(QStringList cells) {
 
 void ListModel::removeRow(int row) {
     if (!m_bulk) beginRemoveRows({}, row, row);
-    if (row < m_shownCount) keepShown(false);
+    if (row < m_shownCount) keepShown();
     m_rows.erase(m_rows.begin() + row);
     if (static_cast<size_t>(row) < m_sortedCount) --m_sortedCount;
     if (!m_bulk) endRemoveRows();
@@ -162,7 +162,7 @@ const QString& ListModel::cell(int row, int column) const {
 }
 
 void ListModel::setCell(int row, int column, const QString& text) {
-    if (row < m_shownCount) keepShown(false);
+    if (row < m_shownCount) keepShown();
     Row& r = m_rows[row];
     while (r.cells.size() <= column) r.cells.append(QString());
     r.cells[column] = text;

@@ -55,9 +55,9 @@ public:
 
     // A bulk change: the views are told once, at the end, that the whole
     // list changed, instead of once per row; the rows are sorted then. Until
-    // then the views go on seeing the rows as they were when it began (a
-    // paint during a long fill shows the list before it), while the program
-    // reads and writes the new ones.
+    // then the views go on seeing the rows as they were when it began, or
+    // none once it cleared the list (a paint during a long fill never shows
+    // it half-built), while the program reads and writes the new ones.
     void beginBulk();
     void endBulk();
     // The rows the program sees; rowCount() is what the views see.
@@ -77,9 +77,9 @@ private:
     void ensureKeys();
     // order[new position] = old position
     void reorder(const std::vector<int>& order);
-    // In bulk, before a row the views still see is changed or dropped: they
-    // are given a copy of their own (taken over whole by a clear).
-    void keepShown(bool clearing);
+    // In bulk, before a row the views still see is changed or removed: they
+    // are given a copy of their own.
+    void keepShown();
     const Row& shownRow(int row) const;
 
     QStringList m_headers;

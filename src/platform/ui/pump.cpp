@@ -64,13 +64,15 @@ private:
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
 };
 
-void Pump(bool due) {
+}  // namespace
+
+void LetWindowsPaint() {
     QCoreApplication* app = QCoreApplication::instance();
     if (!app || s_pumping || QThread::currentThread() != app->thread()) return;
     if (Responder::answeringModal()) return;
     FollowTheLoop(app);
     QElapsedTimer& last = LastPump();
-    if (due && last.isValid() && last.elapsed() < s_interval.count()) return;
+    if (last.isValid() && last.elapsed() < s_interval.count()) return;
     struct Pumping {
         Pumping() { s_pumping = true; }
         ~Pumping() { s_pumping = false; }
@@ -83,16 +85,6 @@ void Pump(bool due) {
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
     last.start();
-}
-
-}  // namespace
-
-void LetWindowsPaint() {
-    Pump(true);
-}
-
-void LetWindowsPaintNow() {
-    Pump(false);
 }
 
 std::chrono::milliseconds PaintInterval() {

@@ -8,13 +8,11 @@
 
 namespace platform::ui {
 
-// Runs the waiting events but the user's input, unless it did so less than
-// the interval ago, or is already doing so, or a scripted modal window is
-// being answered.
+// Runs the waiting events but the user's input (also input posted to a
+// widget, which is posted again afterwards), unless the events ran less than
+// the interval ago, by it or by an event loop, or it is running them already,
+// or a scripted modal window is being answered.
 void LetWindowsPaint();
-// The same without the interval: for a step whose text is to be seen while
-// the work after it runs.
-void LetWindowsPaintNow();
 
 // The interval; tests make it 0 to let every call through.
 std::chrono::milliseconds PaintInterval();

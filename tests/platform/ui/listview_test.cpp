@@ -204,46 +204,60 @@ TEST_F(ListViewTest, ALongBatchSortsAsTheSameRowsAddedOneByOne) {
     EXPECT_TRUE(Texts(list) == Texts(single));
 }
 
-// While a batch fills the list the views go on seeing the rows it had before
-// (a paint mid-fill shows them), whatever the batch does to them; the program
+// While a batch fills the list the views go on seeing the rows it had before,
+// or none once the batch has cleared it: never a half-built list. The program
 // sees the new rows at once, and the views too when the batch ends.
-TEST_F(ListViewTest, DuringABatchTheViewsSeeTheRowsOfBeforeIt) {
+TEST_F(ListViewTest, DuringABatchTheViewsSeeTheRowsOfBeforeItOrNone) {
     QAbstractItemModelTester tester(list.listModel(),
                                     QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const QStringList before{"b", "c"};
     struct Case {
         const char* name;
         std::function<void(ListView&)> change;
-        QStringList after;
+        QStringList during, after;
     };
     const std::vector<Case> cases{
         {"clear and refill",
          [](ListView& l) {
+             l.AddRow(QStringLiteral("y"));
              l.Clear();
              l.AddRow(QStringLiteral("z"));
          },
+         {},
          {"z"}},
-        {"append", [](ListView& l) { l.AddRow(QStringLiteral("0")); }, {"0", "b", "c"}},
-        {"change a shown row",
-         [](ListView& l) { l.SetSubItem(0, 1, QStringLiteral("x")); },
-         {"b", "c"}},
-        {"remove a shown row", [](ListView& l) { l.Remove(0); }, {"c"}},
+        {"append", [](ListView& l) { l.AddRow(QStringLiteral("0")); }, before, {"0", "b", "c"}},
+        {"change a shown row", [](ListView& l) { l.SetSubItem(0, 1, QStringLiteral("x")); }, before,
+         before},
+        {"remove a shown row", [](ListView& l) { l.Remove(0); }, before, {"c"}},
+        {"remove, then clear",
+         [](ListView& l) {
+             l.Remove(0);
+             l.Clear();
+         },
+         {},
+         {}},
+    };
+    const QAbstractItemModel& model = *list.model();
+    const auto shown = [&] {
+        QStringList texts;
+        for (int row = 0; row < model.rowCount(); ++row)
+            texts << model.data(model.index(row, 0)).toString();
+        return texts;
     };
     for (const Case& c : cases) {
         list.Clear();
         list.AddRow(QStringLiteral("b"), {"1"});
         list.AddRow(QStringLiteral("c"), {"2"});
-        const QAbstractItemModel& model = *list.model();
         {
             ListBatch batch(list);
             c.change(list);
-            EXPECT_EQ(model.rowCount(), 2) << c.name;
-            EXPECT_EQ(model.data(model.index(0, 0)).toString(), QStringLiteral("b")) << c.name;
-            EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("1")) << c.name;
-            EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("c")) << c.name;
+            EXPECT_EQ(shown(), c.during) << c.name;
+            if (!c.during.isEmpty()) {
+                EXPECT_EQ(model.data(model.index(0, 1)).toString(), QStringLiteral("1")) << c.name;
+            }
         }
         EXPECT_EQ(Texts(list), c.after) << c.name;
-        EXPECT_EQ(model.rowCount(), c.after.size()) << c.name;
-        EXPECT_EQ(model.data(model.index(0, 0)).toString(), c.after.front()) << c.name;
+        EXPECT_EQ(shown(), c.after) << c.name;
     }
 }
 
