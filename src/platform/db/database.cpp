@@ -13,7 +13,6 @@
 #include <cstring>
 #include <map>
 #include <numeric>
-#include <thread>
 #include <utility>
 
 #include "platform/db/criteria.h"
@@ -344,8 +343,8 @@ bool Database::ReadRowidsInParallel(const QString& table, std::vector<std::int64
         }
     }
     if (high < low || (high - low) / kRowidsPerReader < 2) return false;
-    const std::int64_t readers = std::min<std::int64_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), 8, (high - low) / kRowidsPerReader});
+    const auto readers =
+        std::int64_t(detail::ParallelReaders(std::uint64_t(high - low), kRowidsPerReader));
     const std::int64_t span = (high - low) / readers + 1;
     std::vector<detail::RowSlice> slices(static_cast<std::size_t>(readers));
     for (std::int64_t i = 0; i < readers; ++i) {
@@ -358,15 +357,7 @@ bool Database::ReadRowidsInParallel(const QString& table, std::vector<std::int64
                                "ORDER BY rowid")
                                .arg(detail::QuoteName(table))
                                .toUtf8();
-    {
-        std::vector<std::thread> threads;
-        for (std::size_t i = 1; i < slices.size(); ++i)
-            threads.emplace_back([&, i] { detail::ReadRowSlice(path, sql, 0, slices[i]); });
-        detail::ReadRowSlice(path, sql, 0, slices[0]);
-        for (std::thread& t : threads) t.join();
-    }
-    for (const detail::RowSlice& s : slices)
-        if (!s.ok) return false;
+    if (!detail::ReadRowSlices(path, sql, 0, slices)) return false;
     rowids.clear();
     for (const detail::RowSlice& s : slices)
         rowids.insert(rowids.end(), s.rowids.begin(), s.rowids.end());

@@ -3,6 +3,8 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <algorithm>
+#include <thread>
 
 #include "platform/db/dberrors.h"
 #include "platform/failure.h"
@@ -248,6 +250,29 @@ void ReadRowSlice(const QByteArray& path, const QByteArray& sql, int fields, Row
         sqlite3_finalize(stmt);
     }
     sqlite3_close_v2(db);
+}
+
+std::size_t ParallelReaders(std::uint64_t rows, std::uint64_t rowsPerReader) {
+    return std::min<std::uint64_t>(
+        {std::max(1u, std::thread::hardware_concurrency()), 8, rows / rowsPerReader});
+}
+
+bool ReadRowSlices(const QByteArray& path, const QByteArray& sql, int fields,
+                   std::vector<RowSlice>& slices) {
+    {
+        std::vector<std::thread> threads;
+        RowSlice* here = nullptr;
+        for (RowSlice& slice : slices) {
+            if (slice.ok) continue;
+            if (!here)
+                here = &slice;
+            else
+                threads.emplace_back([&, s = &slice] { ReadRowSlice(path, sql, fields, *s); });
+        }
+        if (here) ReadRowSlice(path, sql, fields, *here);
+        for (std::thread& t : threads) t.join();
+    }
+    return std::all_of(slices.begin(), slices.end(), [](const RowSlice& s) { return s.ok; });
 }
 
 ReadScope::ReadScope(sqlite3* db) : m_db(db) {

@@ -106,6 +106,13 @@ struct RowSlice {
 // Reads the slice through a read-only connection of the calling thread:
 // SQLite lets each connection be used by one thread while others use theirs.
 void ReadRowSlice(const QByteArray& path, const QByteArray& sql, int fields, RowSlice& slice);
+// How many readers share `rows` rows, at least `rowsPerReader` each: one per
+// core, at most 8 (beyond that they wait on the disk and on each other).
+std::size_t ParallelReaders(std::uint64_t rows, std::uint64_t rowsPerReader);
+// Every slice not read yet, each on a thread of its own (the first on the
+// calling thread); true when all were read to their end.
+bool ReadRowSlices(const QByteArray& path, const QByteArray& sql, int fields,
+                   std::vector<RowSlice>& slices);
 
 // A read transaction around many small queries, so that the file's shared
 // lock is taken once rather than once per query; nothing when a transaction

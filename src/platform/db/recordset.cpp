@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
-#include <thread>
 #include <unordered_map>
 
 #include "platform/db/criteria.h"
@@ -277,8 +276,7 @@ bool Recordset::ReadTextsInParallel(
     // by its name must be this one.
     if (m_rowids.size() < kParallelReadRows || m_db->InTransaction() || !m_db->StillAtItsPath())
         return false;
-    const std::size_t readers = std::min<std::size_t>(
-        {std::max(1u, std::thread::hardware_concurrency()), 8, m_rowids.size() / kRowsPerReader});
+    const std::size_t readers = detail::ParallelReaders(m_rowids.size(), kRowsPerReader);
     if (readers < 2) return false;
     std::vector<detail::RowSlice> slices(readers);
     const std::size_t per = (m_rowids.size() + readers - 1) / readers;
@@ -294,19 +292,9 @@ bool Recordset::ReadTextsInParallel(
     }
     const QByteArray path = QFile::encodeName(m_db->path());
     const QByteArray query = sql.toUtf8();
-    {
-        std::vector<std::thread> threads;
-        for (std::size_t i = 1; i < readers; ++i)
-            if (!slices[i].ok)
-                threads.emplace_back(
-                    [&, i] { detail::ReadRowSlice(path, query, int(fields), slices[i]); });
-        detail::ReadRowSlice(path, query, int(fields), slices[0]);
-        for (std::thread& t : threads) t.join();
-    }
     // Any slice that could not be read (a lock held too long, a journal to
     // roll back first): the one connection reads it all instead.
-    for (const detail::RowSlice& s : slices)
-        if (!s.ok) return false;
+    if (!detail::ReadRowSlices(path, query, int(fields), slices)) return false;
 
     std::vector<QString> texts(fields);
     auto mine = m_rowids.begin();
