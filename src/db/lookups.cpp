@@ -50,6 +50,22 @@ RecordsetPtr DataTableOf(const QString& id) {
     return nullptr;
 }
 
+namespace {
+
+// NamingTable's place among Main, RefDoc and RefFile.
+int NamingIndex(const QString& id) {
+    if (id.startsWith(kind::RefFile)) return 2;
+    if (id.startsWith(kind::RefDoc)) return 1;
+    return 0;
+}
+
+}  // namespace
+
+RecordsetPtr NamingTable(const QString& id) {
+    const RecordsetPtr tables[] = {grsMain, grsRefDoc, grsRefFile};
+    return tables[NamingIndex(id)];
+}
+
 bool IsStoredItem(const QString& id) {
     return DataTableOf(id) != nullptr && !ExistCheck(id);
 }
@@ -108,11 +124,7 @@ QString GetDivName(const QString& id, bool title) {
 QString GetDataName(const QString& id) {
     QString name;
     WithHandler(QStringLiteral("GetDataName"), [&] {
-        // Any kind letter but F and R is looked for among the definitions.
-        RecordsetPtr table = grsMain;
-        if (id.startsWith(kind::RefFile)) table = grsRefFile;
-        if (id.startsWith(kind::RefDoc)) table = grsRefDoc;
-        auto& rs = Required(table);
+        auto& rs = Required(NamingTable(id));
         rs.FindFirst(ObjectIdCriteria(id));
         // No item has it, and the cursor still stands on a row just deleted:
         // that is "不明", not a failure. (An empty table still fails as before.)
@@ -135,10 +147,7 @@ QStringList GetDataNames(const QStringList& ids) {
     };
     Batch batches[3] = {{grsMain, {}, {}}, {grsRefDoc, {}, {}}, {grsRefFile, {}, {}}};
     for (qsizetype i = 0; i < ids.size(); ++i) {
-        // Any kind letter but F and R is looked for among the definitions.
-        Batch& batch = ids[i].startsWith(kind::RefFile)  ? batches[2]
-                       : ids[i].startsWith(kind::RefDoc) ? batches[1]
-                                                         : batches[0];
+        Batch& batch = batches[NamingIndex(ids[i])];
         batch.ids << ids[i];
         batch.places.push_back(i);
     }

@@ -37,6 +37,9 @@ QString ObjectIdCriteria(const QString& id);
 // The shared recordset of the Object_ID's kind ("M", "R", "F"); none for any
 // other kind letter.
 RecordsetPtr DataTableOf(const QString& id);
+// The recordset GetDataName looks an Object_ID up in: any kind letter but F
+// and R among the definitions.
+RecordsetPtr NamingTable(const QString& id);
 // True when an item of the Object_ID's kind holds it: a dropped text names
 // an item only then.
 bool IsStoredItem(const QString& id);

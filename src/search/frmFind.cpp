@@ -62,13 +62,6 @@ struct Kind {
     const QString& title;
 };
 
-// The recordset GetDataName looks an Object_ID up in.
-RecordsetPtr NamingTable(const QString& id) {
-    if (id.startsWith(kind::RefFile)) return grsRefFile;
-    if (id.startsWith(kind::RefDoc)) return grsRefDoc;
-    return grsMain;
-}
-
 QString TextOf(const QVariant& value) {
     return value.isNull() ? QString(QLatin1String("")) : value.toString();
 }
