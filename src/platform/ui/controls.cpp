@@ -12,16 +12,6 @@ void Describe(QWidget* w, const char* name, const QString& accessibleName) {
     Describe(w, QString::fromLatin1(name), accessibleName);
 }
 
-void Describe(QWidget* w, const QString& name) {
-    w->setObjectName(name);
-    w->setAccessibleName(QString());
-    w->setAccessibleDescription(name);
-}
-
-void Describe(QWidget* w, const char* name) {
-    Describe(w, QString::fromLatin1(name));
-}
-
 QVBoxLayout* WindowLayout(QWidget* window, QMenuBar*& menuBar) {
     auto* layout = new QVBoxLayout(window);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -13,14 +13,11 @@ namespace platform::ui {
 
 // The control's name in the program (its Qt object name, which is also what
 // assistive technology gets as the description) and what a screen reader
-// announces.
-void Describe(QWidget* w, const QString& name, const QString& accessibleName);
-void Describe(QWidget* w, const char* name, const QString& accessibleName);
-// A control that assistive technology names by what it shows: a label by its
-// text, a text box by its label (its buddy). Only the control's name is
-// given, as above; a fixed name would hide every later text.
-void Describe(QWidget* w, const QString& name);
-void Describe(QWidget* w, const char* name);
+// announces. Without an accessible name, assistive technology names the
+// control by what it shows: a label by its text, a text box by its label (its
+// buddy); a fixed name would hide every later text.
+void Describe(QWidget* w, const QString& name, const QString& accessibleName = QString());
+void Describe(QWidget* w, const char* name, const QString& accessibleName = QString());
 
 // A window's outer layout, without margins, with its menu bar on top.
 QVBoxLayout* WindowLayout(QWidget* window, QMenuBar*& menuBar);
