@@ -43,7 +43,10 @@ void TableState::Detach(Recordset* rs) {
 void TableState::Refresh(bool rolledBack) {
     ValuesChanged();
     DropLookups();
-    if (m_open.empty()) return;
+    // Recordsets whose rows are not read yet will read them as they are.
+    if (std::none_of(m_open.begin(), m_open.end(),
+                     [](const Recordset* rs) { return rs->RowsRead(); }))
+        return;
     std::vector<std::int64_t> rowids;
     {
         detail::Query q(
@@ -176,6 +179,7 @@ std::optional<std::vector<std::int64_t>> TableState::RowidsMatching(
 }
 
 void TableState::RowInserted(std::int64_t rowid) {
+    for (Recordset* rs : m_open) rs->RowAdded(rowid);
     for (int c = 0; c < int(m_lookups.size()); ++c) {
         Lookup& lookup = m_lookups[std::size_t(c)];
         if (!lookup.built) continue;
