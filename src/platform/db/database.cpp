@@ -298,14 +298,7 @@ std::shared_ptr<Recordset> Database::OpenRecordset(const QString& table) {
 std::vector<std::int64_t> Database::ReadRowids(const QString& table) {
     // The rowids come from a full index when the table has one: its pages
     // hold a few bytes a row, where the table's hold the long texts too.
-    QString index;
-    {
-        detail::Query q(m_tables->cache,
-                        QStringLiteral("SELECT name FROM pragma_index_list(?1) WHERE partial = 0 "
-                                       "ORDER BY name LIMIT 1"));
-        q.BindText(1, table);
-        if (q.Step()) index = q.Text(0);
-    }
+    const QString index = tableState(table).FullIndex();
     std::vector<std::int64_t> rowids;
     // Without an index every page of the table is read: a long one on
     // several threads.

@@ -402,7 +402,10 @@ std::vector<std::optional<QVariant>> Recordset::LookUp(int keyField, int field,
     CheckIndex(keyField);
     CheckIndex(field);
     m_db->SyncWithFile();
-    Load();
+    // A whole table without an index, not read yet, is looked up in the one
+    // pass below rather than read once for its rows and once more for that.
+    const bool passOverUnread = m_unread && m_state->FullIndex().isEmpty();
+    if (!passOverUnread) Load();
     // One read transaction for all the queries: without it every query takes
     // and drops the file's shared lock, which costs more than the query.
     detail::ReadScope read(m_db->handle());
@@ -420,10 +423,14 @@ std::vector<std::optional<QVariant>> Recordset::LookUp(int keyField, int field,
     const QString key = detail::QuoteName(columns()[keyField]);
     const QString value = detail::QuoteName(columns()[field]);
     const auto mine = [&](std::int64_t rowid) {
+        if (passOverUnread)
+            return !std::binary_search(m_addedElsewhere.begin(), m_addedElsewhere.end(), rowid);
         return std::binary_search(m_rowids.begin(), m_rowids.end(), rowid);
     };
+    if (passOverUnread) std::sort(m_addedElsewhere.begin(), m_addedElsewhere.end());
 
-    if (m_state->ComparesAsText(keyField) && std::size_t(first.size()) * 8 >= m_rowids.size()) {
+    if (m_state->ComparesAsText(keyField) &&
+        (passOverUnread || std::size_t(first.size()) * 8 >= m_rowids.size())) {
         // Keys for a good part of the rows: one pass over the table, the
         // stored bytes compared as "=" compares them.
         std::unordered_map<std::string, std::size_t> wanted;

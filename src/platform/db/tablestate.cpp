@@ -83,6 +83,7 @@ void TableState::DropLookups() {
 
 void TableState::IndexesChanged() {
     DropLookups();
+    m_fullIndex.reset();
     for (Lookup& lookup : m_lookups) {
         lookup.fileIndex.reset();
         lookup.text.reset();
@@ -102,6 +103,17 @@ bool TableState::ComparesAsText(int column) {
                                                 nullptr, nullptr) == SQLITE_OK &&
                   HasTextAffinity(declared) && IsBinary(collation);
     return *lookup.text;
+}
+
+const QString& TableState::FullIndex() {
+    if (!m_fullIndex) {
+        detail::Query q(m_cache,
+                        QStringLiteral("SELECT name FROM pragma_index_list(?1) WHERE partial = 0 "
+                                       "ORDER BY name LIMIT 1"));
+        q.BindText(1, m_name);
+        m_fullIndex = q.Step() ? q.Text(0) : QString();
+    }
+    return *m_fullIndex;
 }
 
 bool TableState::HasFileIndex(int column) {
