@@ -43,6 +43,7 @@ void TableState::Detach(Recordset* rs) {
 void TableState::Refresh(bool rolledBack) {
     ValuesChanged();
     DropLookups();
+    m_fullIndex.reset();  // another connection may have changed the indexes too
     // Recordsets whose rows are not read yet will read them as they are.
     if (std::none_of(m_open.begin(), m_open.end(),
                      [](const Recordset* rs) { return rs->RowsRead(); }))
