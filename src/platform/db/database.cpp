@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -330,12 +331,11 @@ std::vector<std::int64_t> Database::ReadRowids(const QString& table) {
     return rowids;
 }
 
-bool Database::ReadTableInSlices(const QString& table, const QString& columns, int fields,
-                                 std::int64_t rowsPerReader,
-                                 std::vector<detail::RowSlice>& slices) {
+std::vector<std::pair<std::int64_t, std::int64_t>> Database::ParallelRanges(
+    const QString& table, std::int64_t rowsPerReader) {
     // Other connections see only what is committed, and the file they open
     // by its name must be this one.
-    if (InTransaction() || !StillAtItsPath()) return false;
+    if (InTransaction() || !StillAtItsPath()) return {};
     std::int64_t low = 0, high = -1;
     {
         detail::Query q(
@@ -346,15 +346,24 @@ bool Database::ReadTableInSlices(const QString& table, const QString& columns, i
             high = q.Int(1);
         }
     }
-    if (high < low || (high - low) / rowsPerReader < 2) return false;
+    if (high < low || (high - low) / rowsPerReader < 2) return {};
     const auto readers = std::int64_t(
         detail::ParallelReaders(std::uint64_t(high - low), std::uint64_t(rowsPerReader)));
     const std::int64_t span = (high - low) / readers + 1;
-    slices.assign(static_cast<std::size_t>(readers), detail::RowSlice());
-    for (std::int64_t i = 0; i < readers; ++i) {
-        slices[std::size_t(i)].first = low + i * span;
-        slices[std::size_t(i)].last = i + 1 == readers ? high : low + (i + 1) * span - 1;
-    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    for (std::int64_t i = 0; i < readers; ++i)
+        ranges.emplace_back(low + i * span, i + 1 == readers ? high : low + (i + 1) * span - 1);
+    return ranges;
+}
+
+bool Database::ReadTableInSlices(const QString& table, const QString& columns, int fields,
+                                 std::int64_t rowsPerReader,
+                                 std::vector<detail::RowSlice>& slices) {
+    const auto ranges = ParallelRanges(table, rowsPerReader);
+    if (ranges.empty()) return false;
+    slices.assign(ranges.size(), detail::RowSlice());
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        std::tie(slices[i].first, slices[i].last) = ranges[i];
     const QString selected =
         columns.isEmpty() ? QStringLiteral("rowid") : QStringLiteral("rowid, ") + columns;
     const QByteArray path = QFile::encodeName(m_path);

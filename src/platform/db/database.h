@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -90,6 +91,12 @@ public:
     // when it cannot be read so.
     bool ReadTableInSlices(const QString& table, const QString& columns, int fields,
                            std::int64_t rowsPerReader, std::vector<detail::RowSlice>& slices);
+    // The rowid ranges in which readers of their own, at least
+    // `rowsPerReader` rowids each, can read the whole table on several
+    // threads; none when it cannot be read so (a short table, an open
+    // transaction, a file no longer at its path).
+    std::vector<std::pair<std::int64_t, std::int64_t>> ParallelRanges(const QString& table,
+                                                                      std::int64_t rowsPerReader);
 
 private:
     friend class Transaction;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/db/criteria.h"
@@ -433,9 +434,17 @@ std::vector<std::optional<QVariant>> Recordset::LookUp(int keyField, int field,
         (passOverUnread || std::size_t(first.size()) * 8 >= m_rowids.size())) {
         // Keys for a good part of the rows: one pass over the table, the
         // stored bytes compared as "=" compares them.
-        std::unordered_map<std::string, std::size_t> wanted;
+        detail::WantedKeys wanted;
         for (auto it = first.constBegin(); it != first.constEnd(); ++it)
             wanted.emplace(it.key().toStdString(), it.value());
+        const QString sql = QStringLiteral(
+                                "SELECT rowid, %1, %2 FROM %3 WHERE rowid BETWEEN ?1 AND ?2 "
+                                "ORDER BY rowid")
+                                .arg(key, value, table);
+        if (LookUpInParallel(sql, wanted, mine, values)) {
+            for (std::size_t i : repeats) values[i] = values[first.value(keys[qsizetype(i)])];
+            return values;
+        }
         detail::Query q(
             m_state->cache(),
             QStringLiteral("SELECT rowid, %1, %2 FROM %3 ORDER BY rowid").arg(key, value, table));
@@ -478,6 +487,26 @@ std::vector<std::optional<QVariant>> Recordset::LookUp(int keyField, int field,
     }
     for (std::size_t i : repeats) values[i] = values[first.value(keys[qsizetype(i)])];
     return values;
+}
+
+bool Recordset::LookUpInParallel(const QString& sql, const detail::WantedKeys& wanted,
+                                 const std::function<bool(std::int64_t)>& mine,
+                                 std::vector<std::optional<QVariant>>& values) const {
+    const auto ranges = m_db->ParallelRanges(m_table, std::int64_t(kRowsPerReader));
+    if (ranges.empty()) return false;
+    std::vector<detail::KeyedSlice> slices(ranges.size());
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        std::tie(slices[i].first, slices[i].last) = ranges[i];
+    if (!detail::ReadKeyedSlices(QFile::encodeName(m_db->path()), sql.toUtf8(), wanted, slices))
+        return false;
+    // The slices follow each other in rowid order: the first row of this set
+    // that has the key gives its value, as the one pass finds it.
+    for (detail::KeyedSlice& s : slices)
+        for (std::size_t k = 0; k < s.rowids.size(); ++k) {
+            std::optional<QVariant>& slot = values[s.places[k]];
+            if (!slot && mine(s.rowids[k])) slot = std::move(s.values[k]);
+        }
+    return true;
 }
 
 // --- reading -------------------------------------------------------------

@@ -26,6 +26,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::db {
@@ -149,6 +151,12 @@ private:
     // handed over) when it cannot be done so.
     bool ReadTextsInParallel(const QString& sql, std::size_t fields,
                              const std::function<void(const std::vector<QString>&)>& row) const;
+    // The one pass of LookUp over a long table on several threads; false
+    // (nothing found) when it cannot be done so.
+    bool LookUpInParallel(const QString& sql,
+                          const std::unordered_map<std::string, std::size_t>& wanted,
+                          const std::function<bool(std::int64_t)>& mine,
+                          std::vector<std::optional<QVariant>>& values) const;
 
     std::shared_ptr<Database> m_db;
     TableState* m_state;
