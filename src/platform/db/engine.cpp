@@ -270,7 +270,12 @@ void ExecuteOnce(sqlite3* db, const QString& sql) {
     }
 }
 
-void ReadRowSlice(const QByteArray& path, const QByteArray& sql, int fields, RowSlice& slice) {
+namespace {
+
+// Steps `sql` over the slice's rowid range on a read-only connection of the
+// calling thread, handing each row's statement to `row`.
+template <class Slice, class Row>
+void StepSlice(const QByteArray& path, const QByteArray& sql, Slice& slice, Row row) {
     sqlite3* db = OpenSliceReader(path);
     if (!db) return;
     sqlite3_stmt* stmt = nullptr;
@@ -278,48 +283,39 @@ void ReadRowSlice(const QByteArray& path, const QByteArray& sql, int fields, Row
         sqlite3_bind_int64(stmt, 1, slice.first);
         sqlite3_bind_int64(stmt, 2, slice.last);
         int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            slice.rowids.push_back(sqlite3_column_int64(stmt, 0));
-            for (int j = 1; j <= fields; ++j)
-                slice.texts.push_back(
-                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, j)),
-                                      sqlite3_column_bytes(stmt, j)));
-        }
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) row(stmt);
         slice.ok = rc == SQLITE_DONE;
     }
     sqlite3_finalize(stmt);
     sqlite3_close_v2(db);
 }
-
-namespace {
 
 void ReadKeyedSlice(const QByteArray& path, const QByteArray& sql, const WantedKeys& wanted,
                     KeyedSlice& slice) {
-    sqlite3* db = OpenSliceReader(path);
-    if (!db) return;
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
-        sqlite3_bind_int64(stmt, 1, slice.first);
-        sqlite3_bind_int64(stmt, 2, slice.last);
-        std::string key;
-        int rc;
-        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-            if (sqlite3_column_type(stmt, 1) != SQLITE_TEXT) continue;
-            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
-            key.assign(text, std::size_t(sqlite3_column_bytes(stmt, 1)));
-            const auto hit = wanted.find(key);
-            if (hit == wanted.end()) continue;
-            slice.rowids.push_back(sqlite3_column_int64(stmt, 0));
-            slice.places.push_back(hit->second);
-            slice.values.push_back(ColumnValue(stmt, 2));
-        }
-        slice.ok = rc == SQLITE_DONE;
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close_v2(db);
+    std::string key;
+    StepSlice(path, sql, slice, [&](sqlite3_stmt* stmt) {
+        if (sqlite3_column_type(stmt, 1) != SQLITE_TEXT) return;
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+        key.assign(text, std::size_t(sqlite3_column_bytes(stmt, 1)));
+        const auto hit = wanted.find(key);
+        if (hit == wanted.end()) return;
+        slice.rowids.push_back(sqlite3_column_int64(stmt, 0));
+        slice.places.push_back(hit->second);
+        slice.values.push_back(ColumnValue(stmt, 2));
+    });
 }
 
 }  // namespace
+
+void ReadRowSlice(const QByteArray& path, const QByteArray& sql, int fields, RowSlice& slice) {
+    StepSlice(path, sql, slice, [&](sqlite3_stmt* stmt) {
+        slice.rowids.push_back(sqlite3_column_int64(stmt, 0));
+        for (int j = 1; j <= fields; ++j)
+            slice.texts.push_back(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, j)),
+                                  sqlite3_column_bytes(stmt, j)));
+    });
+}
 
 std::size_t ParallelReaders(std::uint64_t rows, std::uint64_t rowsPerReader) {
     return std::min<std::uint64_t>(
