@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <functional>
 #include <thread>
+#include <utility>
 
+#include "platform/busy.h"
 #include "platform/db/dberrors.h"
 #include "platform/failure.h"
 
@@ -259,19 +262,12 @@ std::size_t ParallelReaders(std::uint64_t rows, std::uint64_t rowsPerReader) {
 
 bool ReadRowSlices(const QByteArray& path, const QByteArray& sql, int fields,
                    std::vector<RowSlice>& slices) {
-    {
-        std::vector<std::thread> threads;
-        RowSlice* here = nullptr;
-        for (RowSlice& slice : slices) {
-            if (slice.ok) continue;
-            if (!here)
-                here = &slice;
-            else
-                threads.emplace_back([&, s = &slice] { ReadRowSlice(path, sql, fields, *s); });
-        }
-        if (here) ReadRowSlice(path, sql, fields, *here);
-        for (std::thread& t : threads) t.join();
-    }
+    // Every slice on a worker: the calling thread only waits, and lets the
+    // windows paint meanwhile.
+    std::vector<std::function<void()>> reads;
+    for (RowSlice& slice : slices)
+        if (!slice.ok) reads.emplace_back([&, s = &slice] { ReadRowSlice(path, sql, fields, *s); });
+    RunAndWait(std::move(reads));
     return std::all_of(slices.begin(), slices.end(), [](const RowSlice& s) { return s.ok; });
 }
 

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <thread>
 
+#include "platform/busy.h"
 #include "platform/failure.h"
 #include "platform/ui/drag.h"
 #include "platform/ui/errors.h"
@@ -94,6 +95,7 @@ void ListModel::setHeaders(const QStringList& headers) {
 }
 
 void ListModel::clear() {
+    checkIdle();
     if (!m_bulk) beginResetModel();
     m_shown.reset();
     m_rows.clear();
@@ -112,20 +114,34 @@ void ListModel::clear() {
 }
 
 void ListModel::beginBulk() {
+    checkIdle();
     if (m_bulk++ > 0) return;
     beginResetModel();
     m_shownCount = count();
 }
 
 void ListModel::endBulk() {
+    checkIdle();
     if (m_bulk == 0) return;
     if (m_bulk > 1) {
         --m_bulk;
         return;
     }
-    // Still in bulk: the sort moves the rows without telling the views, and
-    // nothing paints before the reset below.
-    settle();
+    // Still in bulk: the sort moves the rows without telling the views,
+    // which see their own copy of the first rows of the new order meanwhile
+    // when the order takes long, else the rows of before or none.
+    bool shownFirst = false;
+    settle([this, &shownFirst](const std::vector<int>& first) {
+        std::vector<Row> rows;
+        rows.reserve(first.size());
+        for (int old : first) rows.push_back({m_rows[std::size_t(old)].cells, std::nullopt});
+        m_shown = std::move(rows);
+        m_shownCount = static_cast<int>(first.size());
+        endResetModel();
+        shownFirst = true;
+        WhileBusy();  // painted now, not after the rest
+    });
+    if (shownFirst) beginResetModel();
     m_bulk = 0;
     m_shown.reset();
     m_shownCount = 0;
@@ -133,6 +149,7 @@ void ListModel::endBulk() {
 }
 
 void ListModel::appendRow(QStringList cells) {
+    checkIdle();
     const int row = static_cast<int>(m_rows.size());
     Row r{std::move(cells), std::nullopt};
     // In bulk the key waits for the sort at the end, which makes all the
@@ -148,6 +165,7 @@ void ListModel::appendRow(QStringList cells) {
 }
 
 void ListModel::removeRow(int row) {
+    checkIdle();
     if (!m_bulk) beginRemoveRows({}, row, row);
     if (row < m_shownCount) keepShown();
     m_rows.erase(m_rows.begin() + row);
@@ -162,6 +180,7 @@ const QString& ListModel::cell(int row, int column) const {
 }
 
 void ListModel::setCell(int row, int column, const QString& text) {
+    checkIdle();
     if (row < m_shownCount) keepShown();
     Row& r = m_rows[row];
     while (r.cells.size() <= column) r.cells.append(QString());
@@ -182,6 +201,7 @@ void ListModel::sortRows(int column) {
 }
 
 void ListModel::setSortColumn(int column) {
+    checkIdle();
     if (column == m_sortColumn) return;
     m_sortColumn = column;
     for (Row& r : m_rows) r.key.reset();
@@ -207,6 +227,28 @@ namespace {
 
 // Below this many rows one thread makes the keys faster than several start.
 constexpr std::size_t kParallelKeyRows = 4096;
+// From this many rows the order is made on several threads, and the views
+// are shown its first screen before the rest: a longer sort would hold the
+// window still.
+constexpr std::size_t kParallelSortRows = 20000;
+// More than a screen shows, on any display.
+constexpr std::size_t kFirstScreenRows = 256;
+
+std::size_t Workers() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
+}
+
+// Marks the model busy for a scope.
+class Busy {
+public:
+    explicit Busy(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~Busy() { m_busy = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    bool& m_busy;
+};
 
 // A collator of its own for another thread, with the same settings: one
 // ICU collator is not to be used by two threads at once.
@@ -220,8 +262,14 @@ QCollator CollatorLike(const QCollator& c) {
 
 }  // namespace
 
+void ListModel::checkIdle() const {
+    if (m_busy)
+        throw Failure(errnum::InvalidCall,
+                      QStringLiteral("the list changed while its rows were being sorted"));
+}
+
 void ListModel::ensureKeys() {
-    if (!m_keysPending) return;
+    if (!m_keysPending || m_busy) return;
     m_keysPending = false;
     if (m_sortColumn < 0) return;
     std::vector<Row*> missing;
@@ -236,20 +284,22 @@ void ListModel::ensureKeys() {
                 collator.sortKey(m_sortColumn < cells.size() ? cells[m_sortColumn] : none));
         }
     };
+    if (n < kParallelKeyRows) {
+        make(0, n, m_collator);
+        return;
+    }
     // The sort keys are most of the cost of listing many rows: a long list
-    // has them made on several cores.
-    const std::size_t threads =
-        n < kParallelKeyRows ? 1
-                             : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    // has them made on several cores, while the windows paint.
+    const std::size_t threads = Workers();
     const std::size_t chunk = (n + threads - 1) / threads;
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back([&, t] {
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t t = 0; t < threads; ++t)
+        tasks.emplace_back([&, t] {
             const QCollator collator = CollatorLike(m_collator);
             make(std::min(n, t * chunk), std::min(n, (t + 1) * chunk), collator);
         });
-    make(0, std::min(n, chunk), m_collator);
-    for (std::thread& thread : pool) thread.join();
+    const Busy busy(m_busy);
+    RunAndWait(std::move(tasks));
 }
 
 bool ListModel::less(const Row& a, const Row& b) const {
@@ -273,25 +323,108 @@ int ListModel::settledPosition(int row) {
 }
 
 void ListModel::settle() {
-    if (m_sortColumn < 0) return;
+    settle({});
+}
+
+void ListModel::settle(const FirstRows& first) {
+    // Asked again while it waits for its workers (a settle the view queued):
+    // the one running does it.
+    if (m_sortColumn < 0 || m_busy) return;
     ensureKeys();
     const size_t n = m_rows.size();
     if (!m_disordered && m_sortedCount == n) return;
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    const auto cmp = [this](int a, int b) { return less(m_rows[a], m_rows[b]); };
-    if (m_disordered) {
-        std::stable_sort(order.begin(), order.end(), cmp);
+    std::vector<int> order;
+    if (n >= kParallelSortRows) {
+        order = parallelOrder(first);
     } else {
-        // Sorting only the waiting rows and merging keeps adding rows one by
-        // one from costing a full sort each time.
-        const auto mid = order.begin() + m_sortedCount;
-        std::stable_sort(mid, order.end(), cmp);
-        std::inplace_merge(order.begin(), mid, order.end(), cmp);
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0);
+        const auto cmp = [this](int a, int b) { return less(m_rows[a], m_rows[b]); };
+        if (m_disordered) {
+            std::stable_sort(order.begin(), order.end(), cmp);
+        } else {
+            // Sorting only the waiting rows and merging keeps adding rows one
+            // by one from costing a full sort each time.
+            const auto mid = order.begin() + m_sortedCount;
+            std::stable_sort(mid, order.end(), cmp);
+            std::inplace_merge(order.begin(), mid, order.end(), cmp);
+        }
     }
     m_sortedCount = n;
     m_disordered = false;
     reorder(order);
+}
+
+std::vector<int> ListModel::parallelOrder(const FirstRows& first) {
+    const Busy busy(m_busy);
+    const std::size_t n = m_rows.size();
+    // Equal keys keep their present order, as in a stable sort: with the
+    // position as the last criterion every order of the work gives the
+    // same rows.
+    std::vector<const QCollatorSortKey*> keys(n);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = &*m_rows[i].key;
+    const auto cmp = [&keys](int a, int b) {
+        const int c = keys[std::size_t(a)]->compare(*keys[std::size_t(b)]);
+        return c < 0 || (c == 0 && a < b);
+    };
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+
+    // Pieces sorted each on a worker; rows already in order are one piece.
+    std::vector<std::size_t> bounds{0};
+    const std::size_t sorted = m_disordered ? 0 : m_sortedCount;
+    if (sorted > 0) bounds.push_back(sorted);
+    const std::size_t pieces = Workers();
+    for (std::size_t p = 1; p <= pieces; ++p) {
+        const std::size_t bound = sorted + (n - sorted) * p / pieces;
+        if (bound > bounds.back()) bounds.push_back(bound);
+    }
+    {
+        std::vector<std::function<void()>> tasks;
+        for (std::size_t j = sorted > 0 ? 1 : 0; j + 1 < bounds.size(); ++j)
+            tasks.emplace_back([&, j] {
+                std::sort(order.begin() + std::ptrdiff_t(bounds[j]),
+                          order.begin() + std::ptrdiff_t(bounds[j + 1]), cmp);
+            });
+        RunAndWait(std::move(tasks));
+    }
+
+    if (first) {
+        // The first rows of the whole order: the least heads of the pieces.
+        std::vector<std::size_t> heads(bounds.begin(), bounds.end() - 1);
+        std::vector<int> rows;
+        while (rows.size() < std::min(n, kFirstScreenRows)) {
+            std::size_t best = heads.size();
+            for (std::size_t j = 0; j < heads.size(); ++j)
+                if (heads[j] < bounds[j + 1] &&
+                    (best == heads.size() || cmp(order[heads[j]], order[heads[best]])))
+                    best = j;
+            rows.push_back(order[heads[best]++]);
+        }
+        first(rows);
+    }
+
+    // The pieces merged two by two, each pair on a worker, until one is left.
+    std::vector<int> merged(n);
+    while (bounds.size() > 2) {
+        std::vector<std::function<void()>> tasks;
+        std::vector<std::size_t> next{0};
+        for (std::size_t j = 0; j + 1 < bounds.size(); j += 2) {
+            const std::size_t begin = bounds[j], mid = bounds[j + 1];
+            const std::size_t end = j + 2 < bounds.size() ? bounds[j + 2] : mid;
+            tasks.emplace_back([&, begin, mid, end] {
+                std::merge(order.begin() + std::ptrdiff_t(begin),
+                           order.begin() + std::ptrdiff_t(mid), order.begin() + std::ptrdiff_t(mid),
+                           order.begin() + std::ptrdiff_t(end),
+                           merged.begin() + std::ptrdiff_t(begin), cmp);
+            });
+            next.push_back(end);
+        }
+        RunAndWait(std::move(tasks));
+        order.swap(merged);
+        bounds.swap(next);
+    }
+    return order;
 }
 
 void ListModel::reorder(const std::vector<int>& order) {

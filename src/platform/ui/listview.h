@@ -57,7 +57,9 @@ public:
     // list changed, instead of once per row; the rows are sorted then. Until
     // then the views go on seeing the rows as they were when it began, or
     // none once it cleared the list (a paint during a long fill never shows
-    // it half-built), while the program reads and writes the new ones.
+    // it half-built), while the program reads and writes the new ones. At
+    // the end of a long one they are shown the first rows of the new order
+    // while the rest of it is made.
     void beginBulk();
     void endBulk();
     // The rows the program sees; rowCount() is what the views see.
@@ -75,6 +77,16 @@ private:
     // Makes the keys that rows added in bulk (or a new sort column) still
     // lack.
     void ensureKeys();
+    // Given the first rows of the new order (old positions) before the rest
+    // of it is known.
+    using FirstRows = std::function<void(const std::vector<int>&)>;
+    void settle(const FirstRows& first);
+    // The new order of many rows, made on workers while the interface's
+    // thread waits; first hears of its start on the way.
+    std::vector<int> parallelOrder(const FirstRows& first);
+    // Workers read the rows while the interface's thread waits for them and
+    // lets the windows paint: nothing may change them meanwhile.
+    void checkIdle() const;
     // order[new position] = old position
     void reorder(const std::vector<int>& order);
     // In bulk, before a row the views still see is changed or removed: they
@@ -89,6 +101,7 @@ private:
     size_t m_sortedCount = 0;  // rows [0, m_sortedCount) are in order
     bool m_disordered = false;
     bool m_keysPending = false;  // some rows have no key yet
+    bool m_busy = false;         // workers make its keys or its order
     int m_bulk = 0;
     // In bulk: how many rows the views see, and, once one of those was
     // changed, their own copy of them (else they are m_rows' first rows).
