@@ -3,8 +3,10 @@
 // recordset, what the workers see of the file, and when they are not used.
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include "dbtest.h"
+#include "platform/busy.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/engine.h"
 #include "platform/db/scan.h"
@@ -226,6 +228,39 @@ TEST_F(ScanTest, WorkersSeeWhatIsCommittedAndAreNotUsedInsideATransaction) {
         EXPECT_EQ(Listed(own[1]), (QStringList{"R-900 新しい文献", "R-901 新しい定義"}));
     }
     EXPECT_EQ(ParallelScanFile(*m_db), m_path);
+}
+
+sqlite3* g_connection = nullptr;
+int g_between = 0;       // calls of the hook
+int g_midStatement = 0;  // of them, while a statement of the connection was running
+void CountBetween() {
+    ++g_between;
+    for (sqlite3_stmt* s = sqlite3_next_stmt(g_connection, nullptr); s;
+         s = sqlite3_next_stmt(g_connection, s))
+        if (sqlite3_stmt_busy(s)) ++g_midStatement;
+}
+
+// The pass on the program's own connection runs on the interface's thread:
+// it lets the windows paint between ranges of rowids, with no statement of
+// the connection running then, and finds the same rows in the same order.
+TEST_F(ScanTest, ThePassOnTheOwnConnectionLetsTheWindowsPaintBetweenItsRanges) {
+    platform::db::detail::ExecuteOnce(
+        m_db->handle(), QStringLiteral("INSERT INTO RefDoc (rowid, Name, Object_ID, Explanation) "
+                                       "VALUES (40000, '遠い設計書', 'R-950', '')"));
+    g_connection = m_db->handle();
+    g_between = g_midStatement = 0;
+    const platform::BusyHook before = platform::SetWhileBusy(&CountBetween);
+    const QString criteria = Contains("設計");
+    const auto own = ScanOnConnection(*m_db, Request(criteria));
+    platform::SetWhileBusy(before);
+    EXPECT_GT(g_between, 0);
+    EXPECT_EQ(g_midStatement, 0);
+    for (std::size_t t = 0; t < kTables.size(); ++t) {
+        QStringList ids;
+        for (const auto& row : own[t].values) ids << row[1].toString();
+        EXPECT_EQ(ids, Filtered(kTables[t], criteria));
+    }
+    EXPECT_EQ(Listed(own[1]).last(), QStringLiteral("R-950 遠い設計書"));
 }
 
 TEST_F(ScanTest, AFileThatCannotBeOpenedOrACancelFailsTheScan) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/busy.h"
 #include "platform/ui/drag.h"
 #include "platform/ui/errors.h"
 #include "platform/ui/listview.h"
@@ -174,34 +175,89 @@ TEST_F(ListViewTest, ABatchSortsOnceAtItsEnd) {
     EXPECT_EQ(Texts(list), (QStringList{"a", "b", "0"}));
 }
 
-// A long batch has its sort keys made on several threads: the order is the
-// one of the same rows added one by one, on the first column and after a
-// change of the sort column.
+namespace {
+
+// What the views were shown each time the list let the windows paint while
+// it made its order: "text|sub-item" of every row they saw.
+std::vector<QStringList>* g_shownWhileBusy = nullptr;
+const QAbstractItemModel* g_busyModel = nullptr;
+void RecordShown() {
+    QStringList rows;
+    for (int row = 0; row < g_busyModel->rowCount(); ++row)
+        rows << g_busyModel->data(g_busyModel->index(row, 0)).toString() + u'|' +
+                    g_busyModel->data(g_busyModel->index(row, 1)).toString();
+    g_shownWhileBusy->push_back(rows);
+}
+
+}  // namespace
+
+// A long batch has its sort keys made on several threads, and a longer one
+// its order as well, the views shown the first screen of it before the
+// rest: the order is the one of the same rows added one by one, on the
+// first column and after a change of the sort column, and the selection
+// and the current row start anew.
 TEST_F(ListViewTest, ALongBatchSortsAsTheSameRowsAddedOneByOne) {
     const QStringList pieces{"あ", "ア", "ｱ", "亜", "a", "A", "ａ", "1", "１", "ー", "が", "か"};
-    ListView single;
-    single.AddColumn(QStringLiteral("名称"), 2000);
-    single.AddColumn(QStringLiteral("ＩＤ"), 1500);
-    list.BeginBatch();
-    quint32 seed = 7;
-    for (int i = 0; i < 10000; ++i) {
-        QString text;
-        for (int k = 0; k < 3; ++k) {
-            seed = seed * 1103515245u + 12345u;
-            text += pieces[(seed >> 16) % pieces.size()];
+    QAbstractItemModelTester tester(list.listModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<QStringList> shown;
+    g_shownWhileBusy = &shown;
+    g_busyModel = list.model();
+    const platform::BusyHook before = platform::SetWhileBusy(&RecordShown);
+    struct Case {
+        int rows;
+        bool firstScreen;  // shown before the rest
+    };
+    for (const Case c : {Case{10000, false}, Case{30000, true}}) {
+        SCOPED_TRACE(c.rows);
+        shown.clear();
+        list.Clear();
+        list.SetSortKey(0);
+        ListView single;
+        single.AddColumn(QStringLiteral("名称"), 2000);
+        single.AddColumn(QStringLiteral("ＩＤ"), 1500);
+        list.AddRow(QStringLiteral("前の行"), {"0"});
+        single.AddRow(QStringLiteral("前の行"), {"0"});
+        list.SetCurrentRow(0);
+        list.BeginBatch();
+        quint32 seed = 7;
+        for (int i = 0; i < c.rows; ++i) {
+            QString text;
+            for (int k = 0; k < 3; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                text += pieces[(seed >> 16) % pieces.size()];
+            }
+            const QStringList subItems{QString::number((seed >> 8) % 5000)};
+            list.AddRow(text, subItems);
+            single.AddRow(text, subItems);
         }
-        const QStringList subItems{QString::number((seed >> 8) % 5000)};
-        list.AddRow(text, subItems);
-        single.AddRow(text, subItems);
+        list.EndBatch();
+        ASSERT_EQ(list.Count(), single.Count());
+        EXPECT_TRUE(Texts(list) == Texts(single));
+        EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
+        EXPECT_EQ(list.CurrentRow(), -1);
+        EXPECT_EQ(list.SelectedCount(), 0);
+        // Meanwhile the views saw the rows of before the batch, then, for
+        // the longer one, its first screen and nothing else.
+        QStringList firstScreen;
+        for (int row = 0; row < 256; ++row)
+            firstScreen << single.Text(row) + u'|' + single.SubItem(row, 1);
+        const QStringList rowsBefore{QStringLiteral("前の行|0")};
+        int firstScreens = 0;
+        for (const QStringList& rows : shown) {
+            if (rows == firstScreen)
+                ++firstScreens;
+            else
+                EXPECT_TRUE(rows == rowsBefore) << rows.size() << " rows";
+        }
+        EXPECT_EQ(firstScreens > 0, c.firstScreen);
+        shown.clear();
+        list.SetSortKey(1);
+        single.SetSortKey(1);
+        EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
+        EXPECT_TRUE(Texts(list) == Texts(single));
     }
-    list.EndBatch();
-    ASSERT_EQ(list.Count(), single.Count());
-    EXPECT_TRUE(Texts(list) == Texts(single));
-    EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
-    list.SetSortKey(1);
-    single.SetSortKey(1);
-    EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
-    EXPECT_TRUE(Texts(list) == Texts(single));
+    platform::SetWhileBusy(before);
 }
 
 // While a batch fills the list the views go on seeing the rows it had before,
