@@ -21,6 +21,55 @@ namespace platform::ui {
 
 // ---- ListModel -------------------------------------------------------------
 
+namespace {
+
+// Below this many rows one thread makes the keys faster than several start.
+constexpr std::size_t kParallelKeyRows = 4096;
+// From this many rows the order is made on several threads, and the views
+// are shown its first screen before the rest: a longer sort would hold the
+// window still.
+constexpr std::size_t kParallelSortRows = 20000;
+// More than a screen shows, on any display.
+constexpr std::size_t kFirstScreenRows = 256;
+
+std::size_t Workers() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
+}
+
+// Marks the model busy for a scope.
+class Busy {
+public:
+    explicit Busy(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~Busy() { m_busy = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    bool& m_busy;
+};
+
+// Frees the rows; a long list takes long to free, on a worker while the
+// windows paint.
+template <typename Rows>
+void Discard(Rows& rows) {
+    Rows gone;
+    gone.swap(rows);
+    if (gone.size() < kParallelSortRows) return;
+    RunAndWait({[&gone] { Rows().swap(gone); }});
+}
+
+// A collator of its own for another thread, with the same settings: one
+// ICU collator is not to be used by two threads at once.
+QCollator CollatorLike(const QCollator& c) {
+    QCollator copy(c.locale());
+    copy.setCaseSensitivity(c.caseSensitivity());
+    copy.setNumericMode(c.numericMode());
+    copy.setIgnorePunctuation(c.ignorePunctuation());
+    return copy;
+}
+
+}  // namespace
+
 ListModel::ListModel(QObject* parent)
     : QAbstractTableModel(parent), m_collator(QLocale(QLocale::Japanese)) {}
 
@@ -97,8 +146,10 @@ void ListModel::setHeaders(const QStringList& headers) {
 void ListModel::clear() {
     checkIdle();
     if (!m_bulk) beginResetModel();
+    std::vector<Row> rows, shown;
+    rows.swap(m_rows);
+    if (m_shown) shown.swap(*m_shown);
     m_shown.reset();
-    m_rows.clear();
     m_keysPending = false;
     m_sortedCount = 0;
     m_disordered = false;
@@ -111,6 +162,9 @@ void ListModel::clear() {
         endResetModel();
         beginResetModel();
     }
+    // Once no view sees them.
+    Discard(rows);
+    Discard(shown);
 }
 
 void ListModel::beginBulk() {
@@ -222,45 +276,6 @@ void ListModel::computeKey(Row& row) const {
     const QString& text = m_sortColumn < row.cells.size() ? row.cells[m_sortColumn] : QString();
     row.key.emplace(m_collator.sortKey(text));
 }
-
-namespace {
-
-// Below this many rows one thread makes the keys faster than several start.
-constexpr std::size_t kParallelKeyRows = 4096;
-// From this many rows the order is made on several threads, and the views
-// are shown its first screen before the rest: a longer sort would hold the
-// window still.
-constexpr std::size_t kParallelSortRows = 20000;
-// More than a screen shows, on any display.
-constexpr std::size_t kFirstScreenRows = 256;
-
-std::size_t Workers() {
-    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
-}
-
-// Marks the model busy for a scope.
-class Busy {
-public:
-    explicit Busy(bool& busy) : m_busy(busy) { m_busy = true; }
-    ~Busy() { m_busy = false; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    bool& m_busy;
-};
-
-// A collator of its own for another thread, with the same settings: one
-// ICU collator is not to be used by two threads at once.
-QCollator CollatorLike(const QCollator& c) {
-    QCollator copy(c.locale());
-    copy.setCaseSensitivity(c.caseSensitivity());
-    copy.setNumericMode(c.numericMode());
-    copy.setIgnorePunctuation(c.ignorePunctuation());
-    return copy;
-}
-
-}  // namespace
 
 void ListModel::checkIdle() const {
     if (m_busy)
@@ -431,20 +446,23 @@ void ListModel::reorder(const std::vector<int>& order) {
     bool identity = true;
     for (size_t i = 0; i < order.size() && identity; ++i) identity = order[i] == int(i);
     if (identity) return;
+    // A long list is copied in its new order before the views hear of it
+    // (they may paint it as it is meanwhile), a short one moved after.
+    const bool copied = order.size() >= kParallelSortRows;
+    std::vector<Row> rows;
+    if (copied || m_bulk) rows = reordered(order);
     if (m_bulk) {
-        std::vector<Row> rows;
-        rows.reserve(m_rows.size());
-        for (int old : order) rows.push_back(std::move(m_rows[old]));
+        // The views may paint while the old rows are freed.
+        if (copied) keepShown();
         m_rows.swap(rows);
+        Discard(rows);
         return;
     }
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newPosition(order.size());
     for (size_t i = 0; i < order.size(); ++i) newPosition[order[i]] = static_cast<int>(i);
-    std::vector<Row> rows;
-    rows.reserve(m_rows.size());
-    for (int old : order) rows.push_back(std::move(m_rows[old]));
+    if (!copied) rows = reordered(order);
     m_rows.swap(rows);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
@@ -452,6 +470,30 @@ void ListModel::reorder(const std::vector<int>& order) {
     for (const QModelIndex& i : before) after << index(newPosition[i.row()], i.column());
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Discard(rows);
+}
+
+std::vector<ListModel::Row> ListModel::reordered(const std::vector<int>& order) {
+    const std::size_t n = order.size();
+    std::vector<Row> rows;
+    if (n < kParallelSortRows) {
+        // Moved: the views do not read them until told of the new order.
+        rows.reserve(n);
+        for (int old : order) rows.push_back(std::move(m_rows[std::size_t(old)]));
+        return rows;
+    }
+    // Copies, which share the texts and the keys, made on workers: the
+    // views may go on reading the rows as they are meanwhile.
+    rows.resize(n);
+    const std::size_t pieces = Workers();
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t p = 0; p < pieces; ++p)
+        tasks.emplace_back([&, begin = n * p / pieces, end = n * (p + 1) / pieces] {
+            for (std::size_t i = begin; i < end; ++i) rows[i] = m_rows[std::size_t(order[i])];
+        });
+    const Busy busy(m_busy);
+    RunAndWait(std::move(tasks));
+    return rows;
 }
 
 // ---- ListView --------------------------------------------------------------

@@ -89,6 +89,8 @@ private:
     void checkIdle() const;
     // order[new position] = old position
     void reorder(const std::vector<int>& order);
+    // The rows in that order.
+    std::vector<Row> reordered(const std::vector<int>& order);
     // In bulk, before a row the views still see is changed or removed: they
     // are given a copy of their own.
     void keepShown();
