@@ -484,14 +484,15 @@ std::vector<ListModel::Row> ListModel::reordered(const std::vector<int>& order) 
     }
     // Copies, which share the texts and the keys, made on workers: the
     // views may go on reading the rows as they are meanwhile.
-    rows.resize(n);
+    const Busy busy(m_busy);
+    // Even making room for a million rows takes long (its pages are new).
+    RunAndWait({[&rows, n] { rows.resize(n); }});
     const std::size_t pieces = Workers();
     std::vector<std::function<void()>> tasks;
     for (std::size_t p = 0; p < pieces; ++p)
         tasks.emplace_back([&, begin = n * p / pieces, end = n * (p + 1) / pieces] {
             for (std::size_t i = begin; i < end; ++i) rows[i] = m_rows[std::size_t(order[i])];
         });
-    const Busy busy(m_busy);
     RunAndWait(std::move(tasks));
     return rows;
 }
