@@ -4,6 +4,7 @@
 #include "mainwin/datalist.h"
 
 #include <QHash>
+#include <optional>
 
 #include "app/handler.h"
 #include "db/lookups.h"
@@ -75,11 +76,13 @@ void CreateDataListMain(const RecordsetPtr& rs, bool append, const QString& flag
         if (!append) form->lsvData->Clear();
         KindNames kinds;
         Recordset& records = Required(rs);
-        if (records.RecordCount() == 0) return;
-        ProgressFill fill(form, records.RecordCount());
-        // Name and Object_ID of every row in one query.
+        // Name and Object_ID of every row in one query, which on a table not
+        // read before also reads its rows: how many there are is known from
+        // the first row handed over.
+        std::optional<ProgressFill> fill;
         records.ReadTexts({0, 1}, [&](const std::vector<QString>& row) {
-            fill.Step();
+            if (!fill) fill.emplace(form, records.RecordCount());
+            fill->Step();
             QStringList subItems{kinds.Short(row[1]), row[1]};
             if (!flag.isEmpty()) subItems << flag;
             form->lsvData->AddRow(row[0], subItems);

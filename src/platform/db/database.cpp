@@ -1,6 +1,7 @@
 #include "platform/db/database.h"
 
 #include <algorithm>
+#include <tuple>
 
 #include <fcntl.h>
 #include <sqlite3.h>
@@ -291,27 +292,31 @@ std::shared_ptr<Recordset> Database::OpenRecordset(const QString& table) {
     // Case-sensitive: the table of that exact name.
     if (!TableDefs().contains(table))
         throw Failure(err::TableNotFound, QStringLiteral("no table ") + table);
-    TableState& state = tableState(table);
+    tableState(table);
+    return Recordset::MakeUnread(shared_from_this(), table);
+}
+
+std::vector<std::int64_t> Database::ReadRowids(const QString& table) {
     // The rowids come from a full index when the table has one: its pages
     // hold a few bytes a row, where the table's hold the long texts too.
-    QString index;
-    {
-        detail::Query q(state.cache(),
-                        QStringLiteral("SELECT name FROM pragma_index_list(?1) WHERE partial = 0 "
-                                       "ORDER BY name LIMIT 1"));
-        q.BindText(1, table);
-        if (q.Step()) index = q.Text(0);
-    }
+    const QString index = tableState(table).FullIndex();
     std::vector<std::int64_t> rowids;
-    if (index.isEmpty() && ReadRowidsInParallel(table, rowids)) {
-        // read on several threads
-    } else {
-        const QString sql = index.isEmpty()
-                                ? QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid")
-                                      .arg(detail::QuoteName(table))
-                                : QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2")
-                                      .arg(detail::QuoteName(table), detail::QuoteName(index));
-        detail::Query q(state.cache(), sql);
+    // Without an index every page of the table is read: a long one on
+    // several threads.
+    constexpr std::int64_t kRowidsPerReader = 32768;
+    std::vector<detail::RowSlice> slices;
+    if (index.isEmpty() && ReadTableInSlices(table, QString(), 0, kRowidsPerReader, slices)) {
+        for (const detail::RowSlice& s : slices)
+            rowids.insert(rowids.end(), s.rowids.begin(), s.rowids.end());
+        return rowids;
+    }
+    const QString sql =
+        index.isEmpty()
+            ? QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(detail::QuoteName(table))
+            : QStringLiteral("SELECT rowid FROM %1 INDEXED BY %2")
+                  .arg(detail::QuoteName(table), detail::QuoteName(index));
+    {
+        detail::Query q(m_tables->cache, sql);
         while (q.Step()) rowids.push_back(q.Int(0));
     }
     if (!index.isEmpty() && !rowids.empty()) {
@@ -323,15 +328,14 @@ std::shared_ptr<Recordset> Database::OpenRecordset(const QString& table) {
         else
             std::sort(rowids.begin(), rowids.end());
     }
-    return Recordset::Make(shared_from_this(), table, std::move(rowids), true);
+    return rowids;
 }
 
-bool Database::ReadRowidsInParallel(const QString& table, std::vector<std::int64_t>& rowids) {
-    // Without an index the rowids are read from every page of the table:
-    // a long one is split by rowid range over read-only connections of
-    // their own, which see what this one sees outside a transaction.
-    constexpr std::int64_t kRowidsPerReader = 32768;
-    if (InTransaction() || !StillAtItsPath()) return false;
+std::vector<std::pair<std::int64_t, std::int64_t>> Database::ParallelRanges(
+    const QString& table, std::int64_t rowsPerReader) {
+    // Other connections see only what is committed, and the file they open
+    // by its name must be this one.
+    if (InTransaction() || !StillAtItsPath()) return {};
     std::int64_t low = 0, high = -1;
     {
         detail::Query q(
@@ -342,26 +346,35 @@ bool Database::ReadRowidsInParallel(const QString& table, std::vector<std::int64
             high = q.Int(1);
         }
     }
-    if (high < low || (high - low) / kRowidsPerReader < 2) return false;
-    const auto readers =
-        std::int64_t(detail::ParallelReaders(std::uint64_t(high - low), kRowidsPerReader));
+    if (high < low || (high - low) / rowsPerReader < 2) return {};
+    const auto readers = std::int64_t(
+        detail::ParallelReaders(std::uint64_t(high - low), std::uint64_t(rowsPerReader)));
     const std::int64_t span = (high - low) / readers + 1;
-    std::vector<detail::RowSlice> slices(static_cast<std::size_t>(readers));
-    for (std::int64_t i = 0; i < readers; ++i) {
-        slices[std::size_t(i)].first = low + i * span;
-        slices[std::size_t(i)].last = i + 1 == readers ? high : low + (i + 1) * span - 1;
-    }
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    for (std::int64_t i = 0; i < readers; ++i)
+        ranges.emplace_back(low + i * span, i + 1 == readers ? high : low + (i + 1) * span - 1);
+    return ranges;
+}
+
+bool Database::ReadTableInSlices(const QString& table, const QString& columns, int fields,
+                                 std::int64_t rowsPerReader,
+                                 std::vector<detail::RowSlice>& slices) {
+    const auto ranges = ParallelRanges(table, rowsPerReader);
+    if (ranges.empty()) return false;
+    slices.assign(ranges.size(), detail::RowSlice());
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        std::tie(slices[i].first, slices[i].last) = ranges[i];
+    const QString selected =
+        columns.isEmpty() ? QStringLiteral("rowid") : QStringLiteral("rowid, ") + columns;
     const QByteArray path = QFile::encodeName(m_path);
     const QByteArray sql = QStringLiteral(
-                               "SELECT rowid FROM %1 WHERE rowid BETWEEN ?1 AND ?2 "
+                               "SELECT %1 FROM %2 WHERE rowid BETWEEN ?1 AND ?2 "
                                "ORDER BY rowid")
-                               .arg(detail::QuoteName(table))
+                               .arg(selected, detail::QuoteName(table))
                                .toUtf8();
-    if (!detail::ReadRowSlices(path, sql, 0, slices)) return false;
-    rowids.clear();
-    for (const detail::RowSlice& s : slices)
-        rowids.insert(rowids.end(), s.rowids.begin(), s.rowids.end());
-    return true;
+    if (detail::ReadRowSlices(path, sql, fields, slices)) return true;
+    slices.clear();
+    return false;
 }
 
 void Database::SyncWithFile() {

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -17,6 +18,9 @@ namespace platform::db {
 class Recordset;
 class TableState;
 class Transaction;
+namespace detail {
+struct RowSlice;
+}
 
 class Database : public std::enable_shared_from_this<Database> {
 public:
@@ -57,7 +61,8 @@ public:
     QStringList TableDefs() const;
 
     // An updatable recordset over the whole table, in rowid order. 3078 when
-    // the table does not exist.
+    // the table does not exist. Its rows are read at its first use, so that
+    // opening a file reads none of its tables.
     std::shared_ptr<Recordset> OpenRecordset(const QString& table);
 
     // Brings in what another connection (a second instance of the program)
@@ -78,6 +83,20 @@ public:
     // The state shared by the open recordsets of a table (3078 when there is
     // no such table).
     TableState& tableState(const QString& table);
+    // The rowids of the whole table, ascending.
+    std::vector<std::int64_t> ReadRowids(const QString& table);
+    // The rowid and the given columns (quoted, joined by commas; none for the
+    // rowids alone) of every row of a long table, by rowid range on several
+    // threads, at least `rowsPerReader` rowids each; false (nothing read)
+    // when it cannot be read so.
+    bool ReadTableInSlices(const QString& table, const QString& columns, int fields,
+                           std::int64_t rowsPerReader, std::vector<detail::RowSlice>& slices);
+    // The rowid ranges in which readers of their own, at least
+    // `rowsPerReader` rowids each, can read the whole table on several
+    // threads; none when it cannot be read so (a short table, an open
+    // transaction, a file no longer at its path).
+    std::vector<std::pair<std::int64_t, std::int64_t>> ParallelRanges(const QString& table,
+                                                                      std::int64_t rowsPerReader);
 
 private:
     friend class Transaction;
@@ -89,9 +108,6 @@ private:
     void EndTransaction(bool commit);
     void Rollback() noexcept;
     void RefreshAll(bool rolledBack);
-    // The rowids of a long table without an index, read on several threads;
-    // false when they could not be read so.
-    bool ReadRowidsInParallel(const QString& table, std::vector<std::int64_t>& rowids);
 
     sqlite3* m_db = nullptr;
     QString m_path;

@@ -14,6 +14,53 @@
 
 namespace platform::db::detail {
 
+namespace {
+
+QVariant ColumnValue(sqlite3_stmt* stmt, int column) {
+    switch (sqlite3_column_type(stmt, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return QVariant(qlonglong(sqlite3_column_int64(stmt, column)));
+        case SQLITE_FLOAT:
+            return QVariant(sqlite3_column_double(stmt, column));
+        case SQLITE_BLOB: {
+            const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt, column));
+            return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
+        }
+        default:
+            return QVariant(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                                  sqlite3_column_bytes(stmt, column)));
+    }
+}
+
+// Opens a read-only connection of the calling thread for a slice of rows.
+sqlite3* OpenSliceReader(const QByteArray& path) {
+    sqlite3* db = nullptr;
+    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close_v2(db);
+        return nullptr;
+    }
+    sqlite3_busy_timeout(db, 5000);
+    return db;
+}
+
+// Every slice not read yet, each on a thread of its own, while the calling
+// thread only waits and lets the windows paint meanwhile; true when all were
+// read to their end.
+template <class Slice, class Read>
+bool ReadSlices(std::vector<Slice>& slices, Read read) {
+    std::vector<std::function<void()>> reads;
+    for (Slice& slice : slices)
+        if (!slice.ok) reads.emplace_back([&read, s = &slice] { read(*s); });
+    RunAndWait(std::move(reads));
+    return std::all_of(slices.begin(), slices.end(), [](const Slice& s) { return s.ok; });
+}
+
+}  // namespace
+
 long ErrorNumberOf(int code) {
     switch (code) {
         case SQLITE_CONSTRAINT_UNIQUE:
@@ -189,20 +236,7 @@ bool Query::Utf8(int column, std::string_view& bytes) const {
 }
 
 QVariant Query::Value(int column) const {
-    switch (sqlite3_column_type(m_stmt, column)) {
-        case SQLITE_NULL:
-            return {};
-        case SQLITE_INTEGER:
-            return QVariant(qlonglong(sqlite3_column_int64(m_stmt, column)));
-        case SQLITE_FLOAT:
-            return QVariant(sqlite3_column_double(m_stmt, column));
-        case SQLITE_BLOB: {
-            const auto* data = static_cast<const char*>(sqlite3_column_blob(m_stmt, column));
-            return QVariant(QByteArray(data, sqlite3_column_bytes(m_stmt, column)));
-        }
-        default:
-            return QVariant(Text(column));
-    }
+    return ColumnValue(m_stmt, column);
 }
 
 void ExecuteOnce(sqlite3* db, const QString& sql) {
@@ -232,28 +266,55 @@ void ExecuteOnce(sqlite3* db, const QString& sql) {
 }
 
 void ReadRowSlice(const QByteArray& path, const QByteArray& sql, int fields, RowSlice& slice) {
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.constData(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX,
-                        nullptr) == SQLITE_OK) {
-        sqlite3_busy_timeout(db, 5000);
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
-            sqlite3_bind_int64(stmt, 1, slice.first);
-            sqlite3_bind_int64(stmt, 2, slice.last);
-            int rc;
-            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-                slice.rowids.push_back(sqlite3_column_int64(stmt, 0));
-                for (int j = 1; j <= fields; ++j)
-                    slice.texts.push_back(QString::fromUtf8(
-                        reinterpret_cast<const char*>(sqlite3_column_text(stmt, j)),
-                        sqlite3_column_bytes(stmt, j)));
-            }
-            slice.ok = rc == SQLITE_DONE;
+    sqlite3* db = OpenSliceReader(path);
+    if (!db) return;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(stmt, 1, slice.first);
+        sqlite3_bind_int64(stmt, 2, slice.last);
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            slice.rowids.push_back(sqlite3_column_int64(stmt, 0));
+            for (int j = 1; j <= fields; ++j)
+                slice.texts.push_back(
+                    QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, j)),
+                                      sqlite3_column_bytes(stmt, j)));
         }
-        sqlite3_finalize(stmt);
+        slice.ok = rc == SQLITE_DONE;
     }
+    sqlite3_finalize(stmt);
     sqlite3_close_v2(db);
 }
+
+namespace {
+
+void ReadKeyedSlice(const QByteArray& path, const QByteArray& sql, const WantedKeys& wanted,
+                    KeyedSlice& slice) {
+    sqlite3* db = OpenSliceReader(path);
+    if (!db) return;
+    sqlite3_stmt* stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) == SQLITE_OK) {
+        sqlite3_bind_int64(stmt, 1, slice.first);
+        sqlite3_bind_int64(stmt, 2, slice.last);
+        std::string key;
+        int rc;
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            if (sqlite3_column_type(stmt, 1) != SQLITE_TEXT) continue;
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1));
+            key.assign(text, std::size_t(sqlite3_column_bytes(stmt, 1)));
+            const auto hit = wanted.find(key);
+            if (hit == wanted.end()) continue;
+            slice.rowids.push_back(sqlite3_column_int64(stmt, 0));
+            slice.places.push_back(hit->second);
+            slice.values.push_back(ColumnValue(stmt, 2));
+        }
+        slice.ok = rc == SQLITE_DONE;
+    }
+    sqlite3_finalize(stmt);
+    sqlite3_close_v2(db);
+}
+
+}  // namespace
 
 std::size_t ParallelReaders(std::uint64_t rows, std::uint64_t rowsPerReader) {
     return std::min<std::uint64_t>(
@@ -262,13 +323,12 @@ std::size_t ParallelReaders(std::uint64_t rows, std::uint64_t rowsPerReader) {
 
 bool ReadRowSlices(const QByteArray& path, const QByteArray& sql, int fields,
                    std::vector<RowSlice>& slices) {
-    // Every slice on a worker: the calling thread only waits, and lets the
-    // windows paint meanwhile.
-    std::vector<std::function<void()>> reads;
-    for (RowSlice& slice : slices)
-        if (!slice.ok) reads.emplace_back([&, s = &slice] { ReadRowSlice(path, sql, fields, *s); });
-    RunAndWait(std::move(reads));
-    return std::all_of(slices.begin(), slices.end(), [](const RowSlice& s) { return s.ok; });
+    return ReadSlices(slices, [&](RowSlice& s) { ReadRowSlice(path, sql, fields, s); });
+}
+
+bool ReadKeyedSlices(const QByteArray& path, const QByteArray& sql, const WantedKeys& wanted,
+                     std::vector<KeyedSlice>& slices) {
+    return ReadSlices(slices, [&](KeyedSlice& s) { ReadKeyedSlice(path, sql, wanted, s); });
 }
 
 ReadScope::ReadScope(sqlite3* db) : m_db(db) {

@@ -7,7 +7,9 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 struct sqlite3;
@@ -114,6 +116,23 @@ std::size_t ParallelReaders(std::uint64_t rows, std::uint64_t rowsPerReader);
 // end.
 bool ReadRowSlices(const QByteArray& path, const QByteArray& sql, int fields,
                    std::vector<RowSlice>& slices);
+
+// One slice of a look-up by key, read by a connection of its own: the rows
+// of rowid first..last that `sql` gives (rowid, key, value) whose key is
+// stored as TEXT with the bytes of a wanted key, in rowid order, with the
+// key's place and the value.
+struct KeyedSlice {
+    std::int64_t first = 0;
+    std::int64_t last = 0;
+    std::vector<std::int64_t> rowids;
+    std::vector<std::size_t> places;
+    std::vector<QVariant> values;
+    bool ok = false;  // read to the end
+};
+using WantedKeys = std::unordered_map<std::string, std::size_t>;
+// As ReadRowSlices; `wanted` is only read meanwhile.
+bool ReadKeyedSlices(const QByteArray& path, const QByteArray& sql, const WantedKeys& wanted,
+                     std::vector<KeyedSlice>& slices);
 
 // A read transaction around many small queries, so that the file's shared
 // lock is taken once rather than once per query; nothing when a transaction

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/db/criteria.h"
@@ -41,21 +42,24 @@ const QString& BlockPlaceholders() {
     return text;
 }
 
-// A whole table this long is read on several threads.
-constexpr std::size_t kParallelReadRows = 32768;
-constexpr std::size_t kRowsPerReader = 16384;
+// A whole table this long is read on several threads, a reader for every
+// few thousand rows: a table of long texts (documents of a few KB a row)
+// is most of the file in a few ten thousand rows.
+constexpr std::size_t kParallelReadRows = 8192;
+constexpr std::size_t kRowsPerReader = 4096;
 
 }  // namespace
 
 Recordset::Recordset(std::shared_ptr<Database> db, QString table, std::vector<std::int64_t> rowids,
-                     bool wholeTable)
+                     bool wholeTable, bool unread)
     : m_db(std::move(db)),
       m_state(&m_db->tableState(table)),
       m_table(std::move(table)),
       m_rowids(std::move(rowids)),
+      m_unread(unread),
       m_wholeTable(wholeTable) {
     m_blocks.resize(std::size_t(m_state->columns().size()));
-    m_pos = m_rowids.empty() ? -1 : 0;
+    m_pos = m_rowids.empty() && !m_unread ? -1 : 0;
     m_state->Attach(this);
 }
 
@@ -66,7 +70,28 @@ Recordset::~Recordset() {
 std::shared_ptr<Recordset> Recordset::Make(std::shared_ptr<Database> db, const QString& table,
                                            std::vector<std::int64_t> rowids, bool wholeTable) {
     return std::shared_ptr<Recordset>(
-        new Recordset(std::move(db), table, std::move(rowids), wholeTable));
+        new Recordset(std::move(db), table, std::move(rowids), wholeTable, false));
+}
+
+std::shared_ptr<Recordset> Recordset::MakeUnread(std::shared_ptr<Database> db,
+                                                 const QString& table) {
+    return std::shared_ptr<Recordset>(new Recordset(std::move(db), table, {}, true, true));
+}
+
+void Recordset::Load() const {
+    if (!m_unread) return;
+    m_db->SyncWithFile();
+    m_rowids = m_db->ReadRowids(m_table);
+    m_unread = false;
+    if (!m_addedElsewhere.empty()) {
+        std::sort(m_addedElsewhere.begin(), m_addedElsewhere.end());
+        std::vector<std::int64_t> kept;
+        std::set_difference(m_rowids.begin(), m_rowids.end(), m_addedElsewhere.begin(),
+                            m_addedElsewhere.end(), std::back_inserter(kept));
+        m_rowids = std::move(kept);
+        m_addedElsewhere.clear();
+    }
+    if (m_rowids.empty()) m_pos = -1;  // it stood on a first row there is not
 }
 
 const QStringList& Recordset::columns() const {
@@ -76,6 +101,7 @@ const QStringList& Recordset::columns() const {
 // --- navigation ----------------------------------------------------------
 
 bool Recordset::HasCurrent() const {
+    Load();
     return !m_onDeleted && m_pos >= 0 && m_pos < std::ptrdiff_t(m_rowids.size());
 }
 
@@ -84,20 +110,24 @@ std::int64_t Recordset::CurrentRowid() const {
 }
 
 bool Recordset::Eof() const {
+    Load();
     return !m_onDeleted && (m_rowids.empty() || m_pos >= std::ptrdiff_t(m_rowids.size()));
 }
 
 bool Recordset::Bof() const {
+    Load();
     return !m_onDeleted && (m_rowids.empty() || m_pos < 0);
 }
 
 long Recordset::RecordCount() const {
+    Load();
     return long(m_rowids.size());
 }
 
 void Recordset::MoveFirst() {
     EndEdit();
     m_db->SyncWithFile();
+    Load();
     if (m_rowids.empty())
         NoCurrentRecord(QStringLiteral("MoveFirst on an empty set of ") + m_table);
     m_pos = 0;
@@ -107,6 +137,7 @@ void Recordset::MoveFirst() {
 void Recordset::MoveLast() {
     EndEdit();
     m_db->SyncWithFile();
+    Load();
     if (m_rowids.empty()) NoCurrentRecord(QStringLiteral("MoveLast on an empty set of ") + m_table);
     m_pos = std::ptrdiff_t(m_rowids.size()) - 1;
     m_onDeleted = false;
@@ -114,6 +145,7 @@ void Recordset::MoveLast() {
 
 void Recordset::MoveNext() {
     EndEdit();
+    Load();
     const auto size = std::ptrdiff_t(m_rowids.size());
     if (m_onDeleted) {
         // m_pos already names the row that followed the deleted one.
@@ -130,6 +162,7 @@ void Recordset::FindFirst(const QString& criteria) {
     const CompiledCriteria compiled = CompileCriteria(criteria, columns());
     EndEdit();
     m_db->SyncWithFile();
+    Load();
     const auto found = [&](std::int64_t rowid) {
         const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
         if (it == m_rowids.end() || *it != rowid) return false;
@@ -156,6 +189,7 @@ void Recordset::FindFirst(const QString& criteria) {
 
 std::vector<std::int64_t> Recordset::MatchingRowids(const QString& criteria) const {
     const CompiledCriteria compiled = CompileCriteria(criteria, columns());
+    Load();
     if (const auto rows = m_state->RowidsMatching(compiled.where, compiled.params)) {
         std::vector<std::int64_t> out;
         std::set_intersection(rows->begin(), rows->end(), m_rowids.begin(), m_rowids.end(),
@@ -178,6 +212,7 @@ std::vector<std::int64_t> Recordset::MatchingRowids(const QString& criteria) con
 
 std::shared_ptr<Recordset> Recordset::OpenRecordset() {
     m_db->SyncWithFile();
+    Load();
     std::vector<std::int64_t> rows = m_filter.isEmpty() ? m_rowids : MatchingRowids(m_filter);
     return Make(m_db, m_table, std::move(rows));
 }
@@ -189,6 +224,7 @@ std::shared_ptr<Recordset> Recordset::RowsWithoutMatch(int field, const Recordse
     if (other.m_db != m_db)
         throw Failure(err::EngineFailure, QStringLiteral("recordsets of two databases"));
     m_db->SyncWithFile();
+    Load();
     // One anti-join instead of one search per row; names come from the
     // schema, never from a criteria text. When the file has no index on the
     // other column and both compare alike (TEXT, binary), its values are
@@ -226,6 +262,10 @@ void Recordset::ReadTexts(const std::vector<int>& fields,
     for (int f : fields) CheckIndex(f);
     EndEdit();
     m_db->SyncWithFile();
+    if (m_unread) {
+        ReadTextsWithRowids(fields, row);
+        return;
+    }
     std::vector<QString> texts(fields.size());
     if (!m_rowids.empty()) {
         // A set that holds most rows of its range is read in one pass over
@@ -312,11 +352,61 @@ bool Recordset::ReadTextsInParallel(
     return true;
 }
 
+void Recordset::ReadTextsWithRowids(const std::vector<int>& fields,
+                                    const std::function<void(const std::vector<QString>&)>& row) {
+    QStringList names;
+    for (int f : fields) names << detail::QuoteName(columns()[f]);
+    const QString selected = names.join(QLatin1String(", "));
+    std::vector<detail::RowSlice> slices;
+    if (!m_db->ReadTableInSlices(m_table, selected, int(fields.size()),
+                                 std::int64_t(kRowsPerReader), slices)) {
+        // The one connection reads it all, also what its open transaction
+        // wrote.
+        slices.assign(1, detail::RowSlice());
+        detail::Query q(m_state->cache(), QStringLiteral("SELECT rowid, %1 FROM %2 ORDER BY rowid")
+                                              .arg(selected, detail::QuoteName(m_table)));
+        while (q.Step()) {
+            slices[0].rowids.push_back(q.Int(0));
+            for (std::size_t j = 0; j < fields.size(); ++j)
+                slices[0].texts.push_back(q.Text(int(j) + 1));
+        }
+    }
+    // The rows are known before the first is handed over: RecordCount is
+    // exact inside `row`.
+    std::sort(m_addedElsewhere.begin(), m_addedElsewhere.end());
+    const auto addedElsewhere = [&](std::int64_t rowid) {
+        return std::binary_search(m_addedElsewhere.begin(), m_addedElsewhere.end(), rowid);
+    };
+    std::vector<std::int64_t> rowids;
+    for (const detail::RowSlice& s : slices)
+        for (std::int64_t rowid : s.rowids)
+            if (!addedElsewhere(rowid)) rowids.push_back(rowid);
+    m_rowids = std::move(rowids);
+    m_unread = false;
+    std::vector<QString> texts(fields.size());
+    for (detail::RowSlice& s : slices) {
+        for (std::size_t k = 0; k < s.rowids.size(); ++k) {
+            if (addedElsewhere(s.rowids[k])) continue;
+            for (std::size_t j = 0; j < fields.size(); ++j)
+                texts[j] = std::move(s.texts[k * fields.size() + j]);
+            row(texts);
+        }
+        s = detail::RowSlice();
+    }
+    m_addedElsewhere.clear();
+    m_pos = std::ptrdiff_t(m_rowids.size());
+    m_onDeleted = false;
+}
+
 std::vector<std::optional<QVariant>> Recordset::LookUp(int keyField, int field,
                                                        const QStringList& keys) const {
     CheckIndex(keyField);
     CheckIndex(field);
     m_db->SyncWithFile();
+    // A whole table without an index, not read yet, is looked up in the one
+    // pass below rather than read once for its rows and once more for that.
+    const bool passOverUnread = m_unread && m_state->FullIndex().isEmpty();
+    if (!passOverUnread) Load();
     // One read transaction for all the queries: without it every query takes
     // and drops the file's shared lock, which costs more than the query.
     detail::ReadScope read(m_db->handle());
@@ -334,15 +424,27 @@ std::vector<std::optional<QVariant>> Recordset::LookUp(int keyField, int field,
     const QString key = detail::QuoteName(columns()[keyField]);
     const QString value = detail::QuoteName(columns()[field]);
     const auto mine = [&](std::int64_t rowid) {
+        if (passOverUnread)
+            return !std::binary_search(m_addedElsewhere.begin(), m_addedElsewhere.end(), rowid);
         return std::binary_search(m_rowids.begin(), m_rowids.end(), rowid);
     };
+    if (passOverUnread) std::sort(m_addedElsewhere.begin(), m_addedElsewhere.end());
 
-    if (m_state->ComparesAsText(keyField) && std::size_t(first.size()) * 8 >= m_rowids.size()) {
+    if (m_state->ComparesAsText(keyField) &&
+        (passOverUnread || std::size_t(first.size()) * 8 >= m_rowids.size())) {
         // Keys for a good part of the rows: one pass over the table, the
         // stored bytes compared as "=" compares them.
-        std::unordered_map<std::string, std::size_t> wanted;
+        detail::WantedKeys wanted;
         for (auto it = first.constBegin(); it != first.constEnd(); ++it)
             wanted.emplace(it.key().toStdString(), it.value());
+        const QString sql = QStringLiteral(
+                                "SELECT rowid, %1, %2 FROM %3 WHERE rowid BETWEEN ?1 AND ?2 "
+                                "ORDER BY rowid")
+                                .arg(key, value, table);
+        if (LookUpInParallel(sql, wanted, mine, values)) {
+            for (std::size_t i : repeats) values[i] = values[first.value(keys[qsizetype(i)])];
+            return values;
+        }
         detail::Query q(
             m_state->cache(),
             QStringLiteral("SELECT rowid, %1, %2 FROM %3 ORDER BY rowid").arg(key, value, table));
@@ -385,6 +487,26 @@ std::vector<std::optional<QVariant>> Recordset::LookUp(int keyField, int field,
     }
     for (std::size_t i : repeats) values[i] = values[first.value(keys[qsizetype(i)])];
     return values;
+}
+
+bool Recordset::LookUpInParallel(const QString& sql, const detail::WantedKeys& wanted,
+                                 const std::function<bool(std::int64_t)>& mine,
+                                 std::vector<std::optional<QVariant>>& values) const {
+    const auto ranges = m_db->ParallelRanges(m_table, std::int64_t(kRowsPerReader));
+    if (ranges.empty()) return false;
+    std::vector<detail::KeyedSlice> slices(ranges.size());
+    for (std::size_t i = 0; i < ranges.size(); ++i)
+        std::tie(slices[i].first, slices[i].last) = ranges[i];
+    if (!detail::ReadKeyedSlices(QFile::encodeName(m_db->path()), sql.toUtf8(), wanted, slices))
+        return false;
+    // The slices follow each other in rowid order: the first row of this set
+    // that has the key gives its value, as the one pass finds it.
+    for (detail::KeyedSlice& s : slices)
+        for (std::size_t k = 0; k < s.rowids.size(); ++k) {
+            std::optional<QVariant>& slot = values[s.places[k]];
+            if (!slot && mine(s.rowids[k])) slot = std::move(s.values[k]);
+        }
+    return true;
 }
 
 // --- reading -------------------------------------------------------------
@@ -497,6 +619,7 @@ void Recordset::EndEdit() {
 
 void Recordset::AddNew() {
     EndEdit();
+    Load();  // the rows of before, which the new one joins at their end
     m_editMode = EditMode::AddNew;
     m_buffer.assign(std::size_t(FieldCount()), QVariant());
     m_assigned.assign(std::size_t(FieldCount()), false);
@@ -613,6 +736,7 @@ void Recordset::Delete() {
 // --- notifications from the table state ----------------------------------
 
 void Recordset::RowDeleted(std::int64_t rowid) {
+    if (m_unread) return;  // the rows read at the first use will lack it
     const auto it = std::lower_bound(m_rowids.begin(), m_rowids.end(), rowid);
     if (it == m_rowids.end() || *it != rowid) return;
     const auto k = std::ptrdiff_t(it - m_rowids.begin());
@@ -637,7 +761,16 @@ void Recordset::RowDeleted(std::int64_t rowid) {
     }
 }
 
+void Recordset::RowAdded(std::int64_t rowid) {
+    if (m_unread) m_addedElsewhere.push_back(rowid);
+}
+
 void Recordset::Reconcile(const std::vector<std::int64_t>& present, bool rolledBack) {
+    if (m_unread) {
+        // A whole table takes the rows on disk, as a read one does here.
+        m_addedElsewhere.clear();
+        return;
+    }
     // Where the cursor stands, as a rowid: its row, or the row after the
     // deleted one it stood on.
     const auto size = std::ptrdiff_t(m_rowids.size());

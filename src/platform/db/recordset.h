@@ -16,6 +16,8 @@
 // - FindFirst without a match leaves the current record where it was.
 // - Field values are read from the table, so an edit through one recordset is
 //   seen through every other.
+// - A recordset over a whole table reads its rows at its first use, not when
+//   it is opened; until then it stands on its first row.
 
 #include <QString>
 #include <QStringList>
@@ -24,6 +26,8 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace platform::db {
@@ -115,8 +119,15 @@ public:
     static std::shared_ptr<Recordset> Make(std::shared_ptr<Database> db, const QString& table,
                                            std::vector<std::int64_t> rowids,
                                            bool wholeTable = false);
-    // Called by the table state when a row vanishes or its values change.
+    // A recordset over the whole table whose rows are read at its first use.
+    static std::shared_ptr<Recordset> MakeUnread(std::shared_ptr<Database> db,
+                                                 const QString& table);
+    // False while the rows of a recordset made unread are not read yet.
+    bool RowsRead() const { return !m_unread; }
+    // Called by the table state when a row vanishes or its values change,
+    // or was added through a recordset.
     void RowDeleted(std::int64_t rowid);
+    void RowAdded(std::int64_t rowid);
     void Invalidate();
     // The rowids now in the table, ascending. After a rollback, rows this
     // recordset dropped during the transaction come back.
@@ -124,7 +135,13 @@ public:
 
 private:
     Recordset(std::shared_ptr<Database> db, QString table, std::vector<std::int64_t> rowids,
-              bool wholeTable);
+              bool wholeTable, bool unread);
+    // Reads the rows of a recordset made unread; nothing once they are read.
+    void Load() const;
+    // ReadTexts of a recordset made unread: the rowids come with the texts,
+    // in the one pass over the table.
+    void ReadTextsWithRowids(const std::vector<int>& fields,
+                             const std::function<void(const std::vector<QString>&)>& row);
     bool HasCurrent() const;
     std::int64_t CurrentRowid() const;
     const QVariant& CachedValue(int index) const;
@@ -134,18 +151,30 @@ private:
     // handed over) when it cannot be done so.
     bool ReadTextsInParallel(const QString& sql, std::size_t fields,
                              const std::function<void(const std::vector<QString>&)>& row) const;
+    // The one pass of LookUp over a long table on several threads; false
+    // (nothing found) when it cannot be done so.
+    bool LookUpInParallel(const QString& sql,
+                          const std::unordered_map<std::string, std::size_t>& wanted,
+                          const std::function<bool(std::int64_t)>& mine,
+                          std::vector<std::optional<QVariant>>& values) const;
 
     std::shared_ptr<Database> m_db;
     TableState* m_state;
     QString m_table;
-    std::vector<std::int64_t> m_rowids;  // ascending
-    bool m_wholeTable;                   // every row of the table, not a filtered set
+    // Ascending; read at the first use while m_unread, which is why they,
+    // and the position they set, change in const look-ups.
+    mutable std::vector<std::int64_t> m_rowids;
+    mutable bool m_unread = false;
+    // Rows added through other recordsets while unread: not among its rows,
+    // as a recordset opened before a row was added does not hold it.
+    mutable std::vector<std::int64_t> m_addedElsewhere;
+    bool m_wholeTable;  // every row of the table, not a filtered set
     // Rows dropped during the transaction numbered m_droppedIn.
     std::vector<std::int64_t> m_dropped;
     std::uint64_t m_droppedIn = 0;
     // Position in m_rowids: -1 before the first row, size() after the last.
     // m_onDeleted: the row at m_pos was removed; m_pos names the row after it.
-    std::ptrdiff_t m_pos = -1;
+    mutable std::ptrdiff_t m_pos = -1;
     bool m_onDeleted = false;
     bool m_noMatch = false;
     QString m_filter;

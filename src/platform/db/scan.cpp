@@ -156,6 +156,25 @@ public:
     }
     detail::StatementCache& cache() { return *m_cache; }
 
+    // A read transaction, and the file's change counter in it, which every
+    // commit in rollback-journal mode moves on: two read transactions with
+    // the same counter read the same rows. (A file in WAL mode keeps its
+    // counter: there it tells nothing.)
+    std::uint32_t BeginRead() {
+        sqlite3* db = m_db.get();
+        detail::ExecuteOnce(db, QStringLiteral("BEGIN"));
+        // The shared lock is taken by the first read.
+        detail::ExecuteOnce(db, QStringLiteral("SELECT 1 FROM sqlite_schema LIMIT 1"));
+        sqlite3_file* file = nullptr;
+        unsigned char bytes[4] = {};
+        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
+            !file || !file->pMethods || file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK)
+            throw Failure(err::EngineFailure, QStringLiteral("cannot read the file's counter"));
+        return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+               std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
+    }
+    void EndRead() { detail::ExecuteOnce(m_db.get(), QStringLiteral("COMMIT")); }
+
 private:
     static int Busy(void* self, int tries) {
         constexpr int kPauseMs = 5;
@@ -182,6 +201,9 @@ QString ParallelScanFile(const Database& db) {
 }
 
 std::vector<ScanHits> ScanOnConnection(Database& db, const std::vector<ScanTable>& tables) {
+    // The ranges below read one state of the file, as one statement would:
+    // another connection's commit waits for the end of the scan.
+    const detail::ReadScope read(db.handle());
     detail::StatementCache cache(db.handle());
     std::vector<ScanHits> out(tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
@@ -227,6 +249,7 @@ struct ParallelScan::Item {
     std::int64_t first = 0, last = 0;
     ScanHits hits;
     std::vector<QString> keyValues;
+    std::uint32_t fileVersion = 0;  // the state of the file it was read in
 };
 
 ParallelScan::ParallelScan(QString file, std::vector<ScanTable> tables, Options options)
@@ -255,66 +278,88 @@ double ParallelScan::Progress() const {
 }
 
 void ParallelScan::Coordinate() {
+    // A commit by another connection between two ranges: the scan is made
+    // again, and after a few tries the caller's scan on its own connection
+    // gives the one state of the file.
+    constexpr int kTries = 3;
     // The thread boundary: what fails here is handed to Results().
     try {
         auto items = std::make_unique<std::vector<Item>>();
-        std::vector<Item> ranges;
-        {
-            Connection planner(m_file, m_cancel);
-            m_keys.assign(m_tables.size(), false);
-            for (std::size_t t = 0; t < m_tables.size(); ++t) {
-                const ScanTable& table = m_tables[t];
-                const Repeats mode = RepeatsMode(planner.cache(), table);
-                m_keys[t] = mode == Repeats::Keys;
-                // First: it is one pass over its table, and the ranges fill
-                // the time it takes.
-                if (mode == Repeats::Query) items->push_back({t, true, false, 0, 0, {}, {}});
-                detail::Query q(planner.cache(),
-                                QStringLiteral("SELECT min(rowid), max(rowid) FROM %1")
-                                    .arg(detail::QuoteName(table.table)));
-                if (!q.Step() || q.Value(0).isNull()) continue;  // an empty table
-                const std::int64_t lo = q.Int(0), hi = q.Int(1);
-                std::int64_t step = m_options.rangeRows;
-                if (step <= 0)
-                    step = std::max(
-                        kMinRangeRows,
-                        (hi - lo) / (std::int64_t(m_options.threads) * kRangesPerWorker) + 1);
-                for (std::int64_t first = lo;; first += step) {
-                    const std::int64_t last = hi - first < step ? hi : first + step - 1;
-                    ranges.push_back({t, false, m_keys[t], first, last, {}, {}});
-                    if (last == hi) break;
-                }
-            }
-        }
-        items->insert(items->end(), std::make_move_iterator(ranges.begin()),
-                      std::make_move_iterator(ranges.end()));
-        m_itemsTotal.store(int(items->size()));
-        const int workers =
-            std::min<int>(m_options.threads, int(std::max<std::size_t>(1, items->size())));
-        m_failures.assign(std::size_t(workers), nullptr);
-        std::vector<std::thread> threads;
-        for (int w = 1; w < workers; ++w)
-            threads.emplace_back([this, w, &items] {
-                try {
-                    Work(*items);
-                } catch (...) {
-                    m_failures[std::size_t(w)] = std::current_exception();
-                    Cancel();
-                }
-            });
-        try {
-            Work(*items);
-        } catch (...) {
-            m_failures[0] = std::current_exception();
-            Cancel();
-        }
-        for (std::thread& t : threads) t.join();
+        bool consistent = false;
+        for (int attempt = 0; attempt < kTries && !consistent && !m_cancel.load(); ++attempt)
+            consistent = ScanOnce(items);
+        if (m_cancel.load())
+            items.reset();  // Results() tells of the cancel
+        else if (!consistent)
+            throw Failure(err::EngineFailure, QStringLiteral("the file changed during the scan"));
         m_items = std::move(items);
     } catch (...) {
         m_planFailure = std::current_exception();
     }
     m_finished.store(true);
     if (m_onFinished) m_onFinished();
+}
+
+bool ParallelScan::ScanOnce(std::unique_ptr<std::vector<Item>>& items) {
+    items = std::make_unique<std::vector<Item>>();
+    std::vector<Item> ranges;
+    std::uint32_t planned = 0;
+    {
+        Connection planner(m_file, m_cancel);
+        planned = planner.BeginRead();
+        m_keys.assign(m_tables.size(), false);
+        for (std::size_t t = 0; t < m_tables.size(); ++t) {
+            const ScanTable& table = m_tables[t];
+            const Repeats mode = RepeatsMode(planner.cache(), table);
+            m_keys[t] = mode == Repeats::Keys;
+            // First: it is one pass over its table, and the ranges fill
+            // the time it takes.
+            if (mode == Repeats::Query) items->push_back({t, true, false, 0, 0, {}, {}, 0});
+            detail::Query q(planner.cache(), QStringLiteral("SELECT min(rowid), max(rowid) FROM %1")
+                                                 .arg(detail::QuoteName(table.table)));
+            if (!q.Step() || q.Value(0).isNull()) continue;  // an empty table
+            const std::int64_t lo = q.Int(0), hi = q.Int(1);
+            std::int64_t step = m_options.rangeRows;
+            if (step <= 0)
+                step =
+                    std::max(kMinRangeRows,
+                             (hi - lo) / (std::int64_t(m_options.threads) * kRangesPerWorker) + 1);
+            for (std::int64_t first = lo;; first += step) {
+                const std::int64_t last = hi - first < step ? hi : first + step - 1;
+                ranges.push_back({t, false, m_keys[t], first, last, {}, {}, 0});
+                if (last == hi) break;
+            }
+        }
+        planner.EndRead();
+    }
+    if (m_options.afterPlanning) m_options.afterPlanning();
+    items->insert(items->end(), std::make_move_iterator(ranges.begin()),
+                  std::make_move_iterator(ranges.end()));
+    m_next.store(0);
+    m_itemsDone.store(0);
+    m_itemsTotal.store(int(items->size()));
+    const int workers =
+        std::min<int>(m_options.threads, int(std::max<std::size_t>(1, items->size())));
+    m_failures.assign(std::size_t(workers), nullptr);
+    std::vector<std::thread> threads;
+    for (int w = 1; w < workers; ++w)
+        threads.emplace_back([this, w, &items] {
+            try {
+                Work(*items);
+            } catch (...) {
+                m_failures[std::size_t(w)] = std::current_exception();
+                Cancel();
+            }
+        });
+    try {
+        Work(*items);
+    } catch (...) {
+        m_failures[0] = std::current_exception();
+        Cancel();
+    }
+    for (std::thread& t : threads) t.join();
+    return std::all_of(items->begin(), items->end(),
+                       [&](const Item& item) { return item.fileVersion == planned; });
 }
 
 void ParallelScan::Work(std::vector<Item>& items) {
@@ -326,11 +371,13 @@ void ParallelScan::Work(std::vector<Item>& items) {
         if (!connection) connection = std::make_unique<Connection>(m_file, m_cancel);
         Item& item = items[i];
         const ScanTable& table = m_tables[item.table];
+        item.fileVersion = connection->BeginRead();
         if (item.repeatsQuery)
             ListRepeats(connection->cache(), table, item.hits);
         else
             ScanRange(connection->cache(), table, item.first, item.last, item.hits,
                       item.keys ? &item.keyValues : nullptr);
+        connection->EndRead();
         m_itemsDone.fetch_add(1);
     }
 }

@@ -6,7 +6,8 @@
 // worker threads, each with a read-only connection of its own to the file
 // (SQLite's default threading mode allows one connection per thread). The
 // rows come back per table in rowid order, as one scan over the table gives
-// them. Workers see what is committed in the file: a scan while the
+// them, all from one state of the file: a scan during which another
+// connection committed is made again. Workers see what is committed in the file: a scan while the
 // program's own connection holds an open transaction, or of a database
 // without a file, runs on that connection instead (ScanOnConnection).
 
@@ -57,6 +58,9 @@ public:
     struct Options {
         int threads = 0;             // 0: one per core
         std::int64_t rangeRows = 0;  // rowids per range; 0: from the table's size
+        // For tests: runs on the scan's thread after the ranges are planned,
+        // before any is scanned, with no lock on the file held.
+        std::function<void()> afterPlanning = {};
     };
 
     ParallelScan(QString file, std::vector<ScanTable> tables, Options options);
@@ -87,6 +91,9 @@ private:
     struct Item;
     struct Worker;
     void Coordinate();
+    // One scan of the whole file: false when not all of it was read from
+    // the state of the file it was planned in.
+    bool ScanOnce(std::unique_ptr<std::vector<Item>>& items);
     void Work(std::vector<Item>& items);
 
     QString m_file;

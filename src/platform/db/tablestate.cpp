@@ -43,7 +43,11 @@ void TableState::Detach(Recordset* rs) {
 void TableState::Refresh(bool rolledBack) {
     ValuesChanged();
     DropLookups();
-    if (m_open.empty()) return;
+    m_fullIndex.reset();  // another connection may have changed the indexes too
+    // Recordsets whose rows are not read yet will read them as they are.
+    if (std::none_of(m_open.begin(), m_open.end(),
+                     [](const Recordset* rs) { return rs->RowsRead(); }))
+        return;
     std::vector<std::int64_t> rowids;
     {
         detail::Query q(
@@ -80,6 +84,7 @@ void TableState::DropLookups() {
 
 void TableState::IndexesChanged() {
     DropLookups();
+    m_fullIndex.reset();
     for (Lookup& lookup : m_lookups) {
         lookup.fileIndex.reset();
         lookup.text.reset();
@@ -99,6 +104,17 @@ bool TableState::ComparesAsText(int column) {
                                                 nullptr, nullptr) == SQLITE_OK &&
                   HasTextAffinity(declared) && IsBinary(collation);
     return *lookup.text;
+}
+
+const QString& TableState::FullIndex() {
+    if (!m_fullIndex) {
+        detail::Query q(m_cache,
+                        QStringLiteral("SELECT name FROM pragma_index_list(?1) WHERE partial = 0 "
+                                       "ORDER BY name LIMIT 1"));
+        q.BindText(1, m_name);
+        m_fullIndex = q.Step() ? q.Text(0) : QString();
+    }
+    return *m_fullIndex;
 }
 
 bool TableState::HasFileIndex(int column) {
@@ -176,6 +192,7 @@ std::optional<std::vector<std::int64_t>> TableState::RowidsMatching(
 }
 
 void TableState::RowInserted(std::int64_t rowid) {
+    for (Recordset* rs : m_open) rs->RowAdded(rowid);
     for (int c = 0; c < int(m_lookups.size()); ++c) {
         Lookup& lookup = m_lookups[std::size_t(c)];
         if (!lookup.built) continue;

@@ -50,6 +50,9 @@ public:
     bool ComparesAsText(int column);
     // True when a full index of the file leads with the column.
     bool HasFileIndex(int column);
+    // A full index of the table in the file, by name, or "" when it has
+    // none: the rowids are read from its pages, which are smaller.
+    const QString& FullIndex();
 
     // --- equality look-ups ----------------------------------------------
     // "column = text" as SQL compares it (binary, a TEXT value only), for
@@ -92,7 +95,8 @@ private:
     QStringList m_columns;
     std::uint64_t m_version = 1;
     std::vector<Recordset*> m_open;
-    std::vector<Lookup> m_lookups;  // one per column
+    std::vector<Lookup> m_lookups;       // one per column
+    std::optional<QString> m_fullIndex;  // FullIndex, asked once
     // Values of the row being deleted, per built index: removed once the
     // delete succeeded.
     std::vector<std::pair<int, std::uint64_t>> m_leaving;

@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "dbtest.h"
@@ -461,8 +463,10 @@ TEST_F(RecordsetTest, ReadTextsOfALongTableAsOneConnectionReadsThem) {
 }
 
 // The rows of a long table without an index, read on several connections
-// at open: every row, in table order, whatever gaps and negative rowids it
-// has.
+// at the first use, by a walk or in the one pass of ReadTexts: every row, in
+// table order, whatever gaps and negative rowids it has, the count exact
+// from the first row handed over, and not the row another recordset added
+// after it was opened.
 TEST_F(RecordsetTest, ALongTableWithoutAnIndexOpensWithEveryRow) {
     sqlite3_exec(m_db->handle(),
                  "CREATE TABLE Plain (A TEXT, B TEXT);"
@@ -477,12 +481,33 @@ TEST_F(RecordsetTest, ALongTableWithoutAnIndexOpensWithEveryRow) {
     while (sqlite3_step(stmt) == SQLITE_ROW)
         expected << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
     sqlite3_finalize(stmt);
-
-    auto plain = m_db->OpenRecordset("Plain");
-    EXPECT_EQ(plain->RecordCount(), expected.size());
-    EXPECT_TRUE(Walk(*plain, 0) == expected);
     EXPECT_EQ(expected.front(), "neg");
     EXPECT_EQ(expected.back(), "far");
+
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "in a transaction" : "outside");
+        auto walked = m_db->OpenRecordset("Plain");
+        auto read = m_db->OpenRecordset("Plain");
+        std::optional<platform::db::Transaction> transaction;
+        if (inTransaction) transaction.emplace(*m_db);
+        auto adding = m_db->OpenRecordset("Plain");
+        Add(*adding, {"added", "b"});
+
+        EXPECT_EQ(walked->RecordCount(), expected.size());
+        EXPECT_TRUE(Walk(*walked, 0) == expected);
+        QStringList texts;
+        long countAtFirst = -1;
+        read->ReadTexts({0}, [&](const std::vector<QString>& row) {
+            if (countAtFirst < 0) countAtFirst = read->RecordCount();
+            texts << row[0];
+        });
+        EXPECT_EQ(countAtFirst, expected.size());
+        EXPECT_TRUE(texts == expected);
+        EXPECT_TRUE(read->Eof());
+        EXPECT_TRUE(Walk(*read, 0) == expected);
+        EXPECT_EQ(Walk(*m_db->OpenRecordset("Plain"), 0).last(), "added");
+        expected << "added";  // committed, unless rolled back at the end
+    }
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // order as one pass on the program's own connection and as a filtered
 // recordset, what the workers see of the file, and when they are not used.
 
-#include <gtest/gtest.h>
 #include <sqlite3.h>
+
+#include <gtest/gtest.h>
 
 #include "dbtest.h"
 #include "platform/busy.h"
@@ -261,6 +262,34 @@ TEST_F(ScanTest, ThePassOnTheOwnConnectionLetsTheWindowsPaintBetweenItsRanges) {
         EXPECT_EQ(ids, Filtered(kTables[t], criteria));
     }
     EXPECT_EQ(Listed(own[1]).last(), QStringLiteral("R-950 遠い設計書"));
+}
+
+// Another connection commits between the planning and the ranges: the
+// scan is made again, and lists the rows of the file as it is now, all of
+// them, as one pass gives them.
+TEST_F(ScanTest, ACommitDuringTheScanGivesTheRowsOfOneStateOfTheFile) {
+    const QString criteria = Contains("新しい");
+    int plans = 0;
+    ParallelScan scan(ParallelScanFile(*m_db), Request(criteria),
+                      {.threads = 2, .rangeRows = 2, .afterPlanning = [&] {
+                           if (++plans > 1) return;
+                           sqlite3* other = nullptr;
+                           sqlite3_open_v2(m_path.toUtf8().constData(), &other,
+                                           SQLITE_OPEN_READWRITE, nullptr);
+                           // Beyond the last planned rowid, and in a range already planned.
+                           sqlite3_exec(other,
+                                        "INSERT INTO RefDoc VALUES ('新しい文献', 'R-902', '本文');"
+                                        "UPDATE Main SET Name = '新しい定義' WHERE rowid = 1;",
+                                        nullptr, nullptr, nullptr);
+                           sqlite3_close(other);
+                       }});
+    const auto hits = scan.Run();
+    EXPECT_EQ(plans, 2);
+    const auto once = ScanOnConnection(*m_db, Request(criteria));
+    ASSERT_EQ(hits.size(), once.size());
+    for (std::size_t t = 0; t < hits.size(); ++t) EXPECT_EQ(Listed(hits[t]), Listed(once[t]));
+    EXPECT_EQ(Listed(hits[1]), QStringList{"R-902 新しい文献"});
+    EXPECT_EQ(Listed(hits[0]).size(), 1);
 }
 
 TEST_F(ScanTest, AFileThatCannotBeOpenedOrACancelFailsTheScan) {

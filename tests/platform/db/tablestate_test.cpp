@@ -5,6 +5,8 @@
 
 #include <sqlite3.h>
 
+#include <QHash>
+
 #include <gtest/gtest.h>
 
 #include "dbtest.h"
@@ -208,6 +210,70 @@ TEST_P(LookupTest, UnmatchedRowsAsTheAntiJoinGivesThem) {
                                                "m.Object_ID) AND ?1 = ?1 ORDER BY rowid"),
                                 QString()));
     EXPECT_EQ(ids, (QStringList{"M-4", "m-1", "", "<NULL>"}));
+}
+
+// Many keys over a long table are looked up in one pass on several
+// connections: for every key the first row of the set that has it, as SQL
+// finds it, whether the recordset's rows are read yet or not, for a
+// filtered set and with rows added through another recordset meanwhile.
+TEST_P(LookupTest, ManyKeysOverALongTableAsSqlFindsThem) {
+    SCOPED_TRACE(GetParam().name);
+    // Without an index, keys held twice: the first row must win.
+    m_raw->Exec(GetParam().indexed
+                    ? "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                      "30000) INSERT INTO Main SELECT '名' || i, 'X-' || i, CASE WHEN i % 3 = 0 "
+                      "THEN NULL ELSE 'e' END FROM n;"
+                      "INSERT INTO Main VALUES (7, 'N-7', 'e'), ('数', 12, 'e');"
+                    : "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < "
+                      "30000) INSERT INTO Main SELECT '名' || i, 'X-' || (i % 20000), CASE WHEN i "
+                      "% 3 = 0 THEN NULL ELSE 'e' END FROM n;"
+                      "INSERT INTO Main VALUES ('遠', 'M-1', 'e'), (7, 'N-7', 'e'), ('数', 12, "
+                      "'e');");
+    QStringList keys{"M-1", "M-4", "M-9", "m-1", "", "12", "N-7", "X-0", "X-19999", "X-20000"};
+    for (int i = 1; i < 30000; i += 7) keys << QStringLiteral("X-%1").arg(i);
+    keys << "X-1"
+         << "M-1";  // listed twice
+
+    auto unread = m_db->OpenRecordset(QStringLiteral("Main"));
+    auto read = m_db->OpenRecordset(QStringLiteral("Main"));
+    read->MoveLast();
+    m_main->SetFilter(QStringLiteral("Explanation = 'e'"));
+    auto filtered = m_main->OpenRecordset();
+    Add(*m_db->OpenRecordset(QStringLiteral("Main")), {"後", "Y-8", "e"});
+    const QString before =
+        m_raw->Query(QStringLiteral("SELECT max(rowid) - 1 FROM Main WHERE ?1 = ?1"), QString())
+            .front();
+
+    const struct {
+        const char* name;
+        std::shared_ptr<Recordset> rs;
+        const char* where;
+    } sets[] = {{"not read yet", unread, "rowid <= ?1"},
+                {"read", read, "rowid <= ?1"},
+                {"filtered", filtered, "rowid <= ?1 AND Explanation = 'e'"}};
+    for (const auto& set : sets) {
+        SCOPED_TRACE(set.name);
+        QHash<QString, QString> firstName;
+        for (const QString& row : m_raw->Query(
+                 QStringLiteral("SELECT Object_ID || char(9) || ifnull(Name, '<NULL>') FROM Main "
+                                "WHERE typeof(Object_ID) = 'text' AND %1 ORDER BY rowid")
+                     .arg(QString::fromLatin1(set.where)),
+                 before)) {
+            const qsizetype tab = row.indexOf(u'\t');
+            if (!firstName.contains(row.left(tab)))
+                firstName.insert(row.left(tab), row.mid(tab + 1));
+        }
+        const auto names = set.rs->LookUp(1, 0, keys);
+        ASSERT_EQ(names.size(), std::size_t(keys.size()));
+        for (qsizetype i = 0; i < keys.size(); ++i) {
+            const auto& found = names[std::size_t(i)];
+            ASSERT_EQ(found.has_value(), firstName.contains(keys[i])) << keys[i].toStdString();
+            if (!found) continue;
+            EXPECT_EQ(found->isNull() ? QStringLiteral("<NULL>") : found->toString(),
+                      firstName.value(keys[i]))
+                << keys[i].toStdString();
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, LookupTest,
