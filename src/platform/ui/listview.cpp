@@ -25,12 +25,10 @@ namespace {
 
 // Below this many rows one thread makes the keys faster than several start.
 constexpr std::size_t kParallelKeyRows = 4096;
-// From this many rows the order is made on several threads, and the views
-// are shown its first screen before the rest: a longer sort would hold the
+// From this many rows the order is made, and the rows put in it, on
+// several threads while the windows paint: a longer sort would hold the
 // window still.
 constexpr std::size_t kParallelSortRows = 20000;
-// More than a screen shows, on any display.
-constexpr std::size_t kFirstScreenRows = 256;
 
 std::size_t Workers() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
@@ -182,20 +180,8 @@ void ListModel::endBulk() {
         return;
     }
     // Still in bulk: the sort moves the rows without telling the views,
-    // which see their own copy of the first rows of the new order meanwhile
-    // when the order takes long, else the rows of before or none.
-    bool shownFirst = false;
-    settle([this, &shownFirst](const std::vector<int>& first) {
-        std::vector<Row> rows;
-        rows.reserve(first.size());
-        for (int old : first) rows.push_back({m_rows[std::size_t(old)].cells, std::nullopt});
-        m_shown = std::move(rows);
-        m_shownCount = static_cast<int>(first.size());
-        endResetModel();
-        shownFirst = true;
-        WhileBusy();  // painted now, not after the rest
-    });
-    if (shownFirst) beginResetModel();
+    // which go on seeing the rows of before or none while it runs.
+    settle();
     m_bulk = 0;
     m_shown.reset();
     m_shownCount = 0;
@@ -338,10 +324,6 @@ int ListModel::settledPosition(int row) {
 }
 
 void ListModel::settle() {
-    settle({});
-}
-
-void ListModel::settle(const FirstRows& first) {
     // Asked again while it waits for its workers (a settle the view queued):
     // the one running does it.
     if (m_sortColumn < 0 || m_busy) return;
@@ -350,7 +332,7 @@ void ListModel::settle(const FirstRows& first) {
     if (!m_disordered && m_sortedCount == n) return;
     std::vector<int> order;
     if (n >= kParallelSortRows) {
-        order = parallelOrder(first);
+        order = parallelOrder();
     } else {
         order.resize(n);
         std::iota(order.begin(), order.end(), 0);
@@ -370,7 +352,7 @@ void ListModel::settle(const FirstRows& first) {
     reorder(order);
 }
 
-std::vector<int> ListModel::parallelOrder(const FirstRows& first) {
+std::vector<int> ListModel::parallelOrder() {
     const Busy busy(m_busy);
     const std::size_t n = m_rows.size();
     // Equal keys keep their present order, as in a stable sort: with the
@@ -402,21 +384,6 @@ std::vector<int> ListModel::parallelOrder(const FirstRows& first) {
                           order.begin() + std::ptrdiff_t(bounds[j + 1]), cmp);
             });
         RunAndWait(std::move(tasks));
-    }
-
-    if (first) {
-        // The first rows of the whole order: the least heads of the pieces.
-        std::vector<std::size_t> heads(bounds.begin(), bounds.end() - 1);
-        std::vector<int> rows;
-        while (rows.size() < std::min(n, kFirstScreenRows)) {
-            std::size_t best = heads.size();
-            for (std::size_t j = 0; j < heads.size(); ++j)
-                if (heads[j] < bounds[j + 1] &&
-                    (best == heads.size() || cmp(order[heads[j]], order[heads[best]])))
-                    best = j;
-            rows.push_back(order[heads[best]++]);
-        }
-        first(rows);
     }
 
     // The pieces merged two by two, each pair on a worker, until one is left.

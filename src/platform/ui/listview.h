@@ -57,9 +57,7 @@ public:
     // list changed, instead of once per row; the rows are sorted then. Until
     // then the views go on seeing the rows as they were when it began, or
     // none once it cleared the list (a paint during a long fill never shows
-    // it half-built), while the program reads and writes the new ones. At
-    // the end of a long one they are shown the first rows of the new order
-    // while the rest of it is made.
+    // it half-built), while the program reads and writes the new ones.
     void beginBulk();
     void endBulk();
     // The rows the program sees; rowCount() is what the views see.
@@ -77,13 +75,9 @@ private:
     // Makes the keys that rows added in bulk (or a new sort column) still
     // lack.
     void ensureKeys();
-    // Given the first rows of the new order (old positions) before the rest
-    // of it is known.
-    using FirstRows = std::function<void(const std::vector<int>&)>;
-    void settle(const FirstRows& first);
     // The new order of many rows, made on workers while the interface's
-    // thread waits; first hears of its start on the way.
-    std::vector<int> parallelOrder(const FirstRows& first);
+    // thread waits.
+    std::vector<int> parallelOrder();
     // Workers read the rows while the interface's thread waits for them and
     // lets the windows paint: nothing may change them meanwhile.
     void checkIdle() const;

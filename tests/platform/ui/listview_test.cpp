@@ -192,10 +192,10 @@ void RecordShown() {
 }  // namespace
 
 // A long batch has its sort keys made on several threads, and a longer one
-// its order as well, the views shown the first screen of it before the
-// rest: the order is the one of the same rows added one by one, on the
-// first column and after a change of the sort column, and the selection
-// and the current row start anew.
+// its order as well, the windows painting meanwhile with the views seeing
+// the rows of before: the order is the one of the same rows added one by
+// one, on the first column and after a change of the sort column, and the
+// selection and the current row start anew.
 TEST_F(ListViewTest, ALongBatchSortsAsTheSameRowsAddedOneByOne) {
     const QStringList pieces{"あ", "ア", "ｱ", "亜", "a", "A", "ａ", "1", "１", "ー", "が", "か"};
     QAbstractItemModelTester tester(list.listModel(),
@@ -204,12 +204,8 @@ TEST_F(ListViewTest, ALongBatchSortsAsTheSameRowsAddedOneByOne) {
     g_shownWhileBusy = &shown;
     g_busyModel = list.model();
     const platform::BusyHook before = platform::SetWhileBusy(&RecordShown);
-    struct Case {
-        int rows;
-        bool firstScreen;  // shown before the rest
-    };
-    for (const Case c : {Case{10000, false}, Case{30000, true}}) {
-        SCOPED_TRACE(c.rows);
+    for (const int rows : {10000, 30000}) {
+        SCOPED_TRACE(rows);
         shown.clear();
         list.Clear();
         list.SetSortKey(0);
@@ -221,7 +217,7 @@ TEST_F(ListViewTest, ALongBatchSortsAsTheSameRowsAddedOneByOne) {
         list.SetCurrentRow(0);
         list.BeginBatch();
         quint32 seed = 7;
-        for (int i = 0; i < c.rows; ++i) {
+        for (int i = 0; i < rows; ++i) {
             QString text;
             for (int k = 0; k < 3; ++k) {
                 seed = seed * 1103515245u + 12345u;
@@ -237,20 +233,10 @@ TEST_F(ListViewTest, ALongBatchSortsAsTheSameRowsAddedOneByOne) {
         EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
         EXPECT_EQ(list.CurrentRow(), -1);
         EXPECT_EQ(list.SelectedCount(), 0);
-        // Meanwhile the views saw the rows of before the batch, then, for
-        // the longer one, its first screen and nothing else.
-        QStringList firstScreen;
-        for (int row = 0; row < 256; ++row)
-            firstScreen << single.Text(row) + u'|' + single.SubItem(row, 1);
-        const QStringList rowsBefore{QStringLiteral("前の行|0")};
-        int firstScreens = 0;
-        for (const QStringList& rows : shown) {
-            if (rows == firstScreen)
-                ++firstScreens;
-            else
-                EXPECT_TRUE(rows == rowsBefore) << rows.size() << " rows";
-        }
-        EXPECT_EQ(firstScreens > 0, c.firstScreen);
+        // Whenever the windows painted meanwhile, the views saw the rows of
+        // before the batch, never a half-sorted list.
+        for (const QStringList& seen : shown)
+            EXPECT_EQ(seen, QStringList{QStringLiteral("前の行|0")}) << seen.size() << " rows";
         shown.clear();
         list.SetSortKey(1);
         single.SetSortKey(1);
