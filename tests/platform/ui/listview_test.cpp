@@ -177,11 +177,13 @@ TEST_F(ListViewTest, ABatchSortsOnceAtItsEnd) {
 
 namespace {
 
-// What the views were shown each time the list let the windows paint while
-// it made its order: "text|sub-item" of every row they saw.
+// What the views of a list were shown each time the windows painted during
+// its batch: "text|sub-item" of every row they saw.
 std::vector<QStringList>* g_shownWhileBusy = nullptr;
 const QAbstractItemModel* g_busyModel = nullptr;
+bool g_inBatch = false;
 void RecordShown() {
+    if (!g_inBatch) return;
     QStringList rows;
     for (int row = 0; row < g_busyModel->rowCount(); ++row)
         rows << g_busyModel->data(g_busyModel->index(row, 0)).toString() + u'|' +
@@ -216,6 +218,7 @@ TEST_F(ListViewTest, ALongBatchSortsAsTheSameRowsAddedOneByOne) {
         single.AddRow(QStringLiteral("前の行"), {"0"});
         list.SetCurrentRow(0);
         list.BeginBatch();
+        g_inBatch = true;
         quint32 seed = 7;
         for (int i = 0; i < rows; ++i) {
             QString text;
@@ -228,6 +231,7 @@ TEST_F(ListViewTest, ALongBatchSortsAsTheSameRowsAddedOneByOne) {
             single.AddRow(text, subItems);
         }
         list.EndBatch();
+        g_inBatch = false;
         ASSERT_EQ(list.Count(), single.Count());
         EXPECT_TRUE(Texts(list) == Texts(single));
         EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
