@@ -12,7 +12,11 @@
 #include <sys/resource.h>
 
 #include <QApplication>
+#include <QElapsedTimer>
+#include <QEvent>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -103,6 +107,75 @@ private:
     sqlite3* m_db = nullptr;
 };
 
+// How the window fares while a command runs: the longest time its events
+// waited (a 10 ms timer, the largest interval between its firings, the
+// start and the end of the command included), and when the list first
+// painted rows of the command, after it emptied the list (the end of the
+// command when it painted none before, as the loop paints it then).
+class Responsiveness : public QObject {
+public:
+    Responsiveness() {
+        m_timer.setInterval(10);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            Stalled();
+            SawRows();
+        });
+        MainWindow()->lsvData->viewport()->installEventFilter(this);
+        QObject::connect(MainWindow()->lsvData->model(), &QAbstractItemModel::modelReset, this,
+                         [this] {
+                             if (MainWindow()->lsvData->model()->rowCount() == 0) m_emptied = true;
+                         });
+    }
+    ~Responsiveness() override { MainWindow()->lsvData->viewport()->removeEventFilter(this); }
+    Responsiveness(const Responsiveness&) = delete;
+    Responsiveness& operator=(const Responsiveness&) = delete;
+
+    void Start() {
+        m_emptied = false;
+        m_firstRows = -1;
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    void Stop() {
+        m_timer.stop();
+        Stalled();
+        if (m_firstRows < 0) m_firstRows = m_clock.elapsed();
+        m_firstRowsTotal += double(m_firstRows);
+        ++m_runs;
+    }
+    void Report(benchmark::State& state) const {
+        state.counters["max_stall_ms"] = double(m_maxStall);
+        state.counters["first_rows_ms"] = m_runs ? m_firstRowsTotal / m_runs : 0.0;
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) SawRows();
+        return false;
+    }
+
+private:
+    void Stalled() {
+        const qint64 now = m_clock.elapsed();
+        m_maxStall = std::max(m_maxStall, now - m_last);
+        m_last = now;
+    }
+    void SawRows() {
+        if (m_firstRows < 0 && m_emptied && MainWindow()->lsvData->model()->rowCount() > 0)
+            m_firstRows = m_clock.elapsed();
+    }
+
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_maxStall = 0;
+    qint64 m_firstRows = -1;
+    bool m_emptied = false;
+    double m_firstRowsTotal = 0;
+    int m_runs = 0;
+};
+
 // "既存データベース展開(&O)": the open with the tree, then every item listed.
 void OpenThroughMenu(const QString& path) {
     gResponder->answerFileDialog(path);
@@ -111,7 +184,13 @@ void OpenThroughMenu(const QString& path) {
 
 void OpenAndListAll(benchmark::State& state, KbFile* kb) {
     const QString& path = kb->Path();
-    for (auto _ : state) OpenThroughMenu(path);
+    Responsiveness window;
+    for (auto _ : state) {
+        window.Start();
+        OpenThroughMenu(path);
+        window.Stop();
+    }
+    window.Report(state);
     state.counters["rows"] = MainWindow()->lsvData->Count();
     state.counters["tree_nodes"] = MainWindow()->tvwCategory->Count();
     state.counters["peak_rss_MB"] = PeakRssMb();
@@ -122,11 +201,15 @@ void OpenAndListAll(benchmark::State& state, KbFile* kb) {
 // server (QT_QPA_PLATFORM=xcb) this is the open as a person waits for it.
 void OpenListAndPaint(benchmark::State& state, KbFile* kb) {
     const QString& path = kb->Path();
+    Responsiveness window;
     for (auto _ : state) {
+        window.Start();
         OpenThroughMenu(path);
         QCoreApplication::processEvents();
         MainWindow()->repaint();
+        window.Stop();
     }
+    window.Report(state);
     state.counters["rows"] = MainWindow()->lsvData->Count();
 }
 

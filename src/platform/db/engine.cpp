@@ -4,8 +4,11 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <functional>
 #include <thread>
+#include <utility>
 
+#include "platform/busy.h"
 #include "platform/db/dberrors.h"
 #include "platform/failure.h"
 
@@ -44,23 +47,15 @@ sqlite3* OpenSliceReader(const QByteArray& path) {
     return db;
 }
 
-// Every slice not read yet, each on a thread of its own (the first on the
-// calling thread); true when all were read to their end.
+// Every slice not read yet, each on a thread of its own, while the calling
+// thread only waits and lets the windows paint meanwhile; true when all were
+// read to their end.
 template <class Slice, class Read>
 bool ReadSlices(std::vector<Slice>& slices, Read read) {
-    {
-        std::vector<std::thread> threads;
-        Slice* here = nullptr;
-        for (Slice& slice : slices) {
-            if (slice.ok) continue;
-            if (!here)
-                here = &slice;
-            else
-                threads.emplace_back([&read, s = &slice] { read(*s); });
-        }
-        if (here) read(*here);
-        for (std::thread& t : threads) t.join();
-    }
+    std::vector<std::function<void()>> reads;
+    for (Slice& slice : slices)
+        if (!slice.ok) reads.emplace_back([&read, s = &slice] { read(*s); });
+    RunAndWait(std::move(reads));
     return std::all_of(slices.begin(), slices.end(), [](const Slice& s) { return s.ok; });
 }
 

@@ -111,8 +111,9 @@ void ReadRowSlice(const QByteArray& path, const QByteArray& sql, int fields, Row
 // How many readers share `rows` rows, at least `rowsPerReader` each: one per
 // core, at most 8 (beyond that they wait on the disk and on each other).
 std::size_t ParallelReaders(std::uint64_t rows, std::uint64_t rowsPerReader);
-// Every slice not read yet, each on a thread of its own (the first on the
-// calling thread); true when all were read to their end.
+// Every slice not read yet, each on a thread of its own, while the calling
+// thread waits with platform::WhileBusy(); true when all were read to their
+// end.
 bool ReadRowSlices(const QByteArray& path, const QByteArray& sql, int fields,
                    std::vector<RowSlice>& slices);
 

@@ -9,6 +9,7 @@
 #include <limits>
 #include <utility>
 
+#include "platform/busy.h"
 #include "platform/db/database.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/engine.h"
@@ -24,6 +25,10 @@ constexpr std::int64_t kMinRangeRows = 64;
 // Ranges per worker and table: enough for the fast workers to take over
 // the ranges of a slow one.
 constexpr std::int64_t kRangesPerWorker = 4;
+// A scan on the program's own connection: rowids per range, a few
+// milliseconds of work, and at most this many ranges per table.
+constexpr std::int64_t kOwnConnectionRangeRows = 2048;
+constexpr std::uint64_t kOwnConnectionMaxRanges = 4096;
 
 QString MatchingRowsSql(const ScanTable& t) {
     QStringList names{QStringLiteral("rowid")};
@@ -196,14 +201,39 @@ QString ParallelScanFile(const Database& db) {
 }
 
 std::vector<ScanHits> ScanOnConnection(Database& db, const std::vector<ScanTable>& tables) {
+    // The ranges below read one state of the file, as one statement would:
+    // another connection's commit waits for the end of the scan.
+    const detail::ReadScope read(db.handle());
     detail::StatementCache cache(db.handle());
     std::vector<ScanHits> out(tables.size());
     for (std::size_t i = 0; i < tables.size(); ++i) {
         const Repeats mode = RepeatsMode(cache, tables[i]);
         std::vector<QString> keys;
-        ScanRange(cache, tables[i], std::numeric_limits<std::int64_t>::min(),
-                  std::numeric_limits<std::int64_t>::max(), out[i],
-                  mode == Repeats::Keys ? &keys : nullptr);
+        // In ranges of rowids, in their order, with the windows let paint
+        // between them: this runs on the interface's thread.
+        std::int64_t lo = 0, hi = -1;
+        {
+            detail::Query q(cache, QStringLiteral("SELECT min(rowid), max(rowid) FROM %1")
+                                       .arg(detail::QuoteName(tables[i].table)));
+            if (q.Step() && !q.Value(0).isNull()) {
+                lo = q.Int(0);
+                hi = q.Int(1);
+            }
+        }
+        // Sparse rowids make fewer rows per range, never more ranges.
+        const std::uint64_t span = std::uint64_t(hi) - std::uint64_t(lo);
+        const std::uint64_t ranges = std::clamp<std::uint64_t>(
+            span / std::uint64_t(kOwnConnectionRangeRows) + 1, 1, kOwnConnectionMaxRanges);
+        const std::uint64_t step = span / ranges + 1;
+        for (std::uint64_t done = 0; hi >= lo && done <= span;) {
+            const std::uint64_t end = span - done < step ? span : done + step - 1;
+            ScanRange(cache, tables[i], std::int64_t(std::uint64_t(lo) + done),
+                      std::int64_t(std::uint64_t(lo) + end), out[i],
+                      mode == Repeats::Keys ? &keys : nullptr);
+            if (end == span) break;
+            done = end + 1;
+            WhileBusy();
+        }
         if (mode == Repeats::Keys) CountRepeats({&keys}, out[i]);
         if (mode == Repeats::Query) ListRepeats(cache, tables[i], out[i]);
     }

@@ -10,6 +10,7 @@
 #include <numeric>
 #include <thread>
 
+#include "platform/busy.h"
 #include "platform/failure.h"
 #include "platform/ui/drag.h"
 #include "platform/ui/errors.h"
@@ -19,6 +20,53 @@
 namespace platform::ui {
 
 // ---- ListModel -------------------------------------------------------------
+
+namespace {
+
+// Below this many rows one thread makes the keys faster than several start.
+constexpr std::size_t kParallelKeyRows = 4096;
+// From this many rows the order is made, and the rows put in it, on
+// several threads while the windows paint: a longer sort would hold the
+// window still.
+constexpr std::size_t kParallelSortRows = 20000;
+
+std::size_t Workers() {
+    return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
+}
+
+// Marks the model busy for a scope.
+class Busy {
+public:
+    explicit Busy(bool& busy) : m_busy(busy) { m_busy = true; }
+    ~Busy() { m_busy = false; }
+    Busy(const Busy&) = delete;
+    Busy& operator=(const Busy&) = delete;
+
+private:
+    bool& m_busy;
+};
+
+// Frees the rows; a long list takes long to free, on a worker while the
+// windows paint.
+template <typename Rows>
+void Discard(Rows& rows) {
+    Rows gone;
+    gone.swap(rows);
+    if (gone.size() < kParallelSortRows) return;
+    RunAndWait({[&gone] { Rows().swap(gone); }});
+}
+
+// A collator of its own for another thread, with the same settings: one
+// ICU collator is not to be used by two threads at once.
+QCollator CollatorLike(const QCollator& c) {
+    QCollator copy(c.locale());
+    copy.setCaseSensitivity(c.caseSensitivity());
+    copy.setNumericMode(c.numericMode());
+    copy.setIgnorePunctuation(c.ignorePunctuation());
+    return copy;
+}
+
+}  // namespace
 
 ListModel::ListModel(QObject* parent)
     : QAbstractTableModel(parent), m_collator(QLocale(QLocale::Japanese)) {}
@@ -94,9 +142,12 @@ void ListModel::setHeaders(const QStringList& headers) {
 }
 
 void ListModel::clear() {
+    checkIdle();
     if (!m_bulk) beginResetModel();
+    std::vector<Row> rows, shown;
+    rows.swap(m_rows);
+    if (m_shown) shown.swap(*m_shown);
     m_shown.reset();
-    m_rows.clear();
     m_keysPending = false;
     m_sortedCount = 0;
     m_disordered = false;
@@ -109,22 +160,27 @@ void ListModel::clear() {
         endResetModel();
         beginResetModel();
     }
+    // Once no view sees them.
+    Discard(rows);
+    Discard(shown);
 }
 
 void ListModel::beginBulk() {
+    checkIdle();
     if (m_bulk++ > 0) return;
     beginResetModel();
     m_shownCount = count();
 }
 
 void ListModel::endBulk() {
+    checkIdle();
     if (m_bulk == 0) return;
     if (m_bulk > 1) {
         --m_bulk;
         return;
     }
-    // Still in bulk: the sort moves the rows without telling the views, and
-    // nothing paints before the reset below.
+    // Still in bulk: the sort moves the rows without telling the views,
+    // which go on seeing the rows of before or none while it runs.
     settle();
     m_bulk = 0;
     m_shown.reset();
@@ -133,6 +189,7 @@ void ListModel::endBulk() {
 }
 
 void ListModel::appendRow(QStringList cells) {
+    checkIdle();
     const int row = static_cast<int>(m_rows.size());
     Row r{std::move(cells), std::nullopt};
     // In bulk the key waits for the sort at the end, which makes all the
@@ -148,6 +205,7 @@ void ListModel::appendRow(QStringList cells) {
 }
 
 void ListModel::removeRow(int row) {
+    checkIdle();
     if (!m_bulk) beginRemoveRows({}, row, row);
     if (row < m_shownCount) keepShown();
     m_rows.erase(m_rows.begin() + row);
@@ -162,6 +220,7 @@ const QString& ListModel::cell(int row, int column) const {
 }
 
 void ListModel::setCell(int row, int column, const QString& text) {
+    checkIdle();
     if (row < m_shownCount) keepShown();
     Row& r = m_rows[row];
     while (r.cells.size() <= column) r.cells.append(QString());
@@ -182,6 +241,7 @@ void ListModel::sortRows(int column) {
 }
 
 void ListModel::setSortColumn(int column) {
+    checkIdle();
     if (column == m_sortColumn) return;
     m_sortColumn = column;
     for (Row& r : m_rows) r.key.reset();
@@ -203,25 +263,14 @@ void ListModel::computeKey(Row& row) const {
     row.key.emplace(m_collator.sortKey(text));
 }
 
-namespace {
-
-// Below this many rows one thread makes the keys faster than several start.
-constexpr std::size_t kParallelKeyRows = 4096;
-
-// A collator of its own for another thread, with the same settings: one
-// ICU collator is not to be used by two threads at once.
-QCollator CollatorLike(const QCollator& c) {
-    QCollator copy(c.locale());
-    copy.setCaseSensitivity(c.caseSensitivity());
-    copy.setNumericMode(c.numericMode());
-    copy.setIgnorePunctuation(c.ignorePunctuation());
-    return copy;
+void ListModel::checkIdle() const {
+    if (m_busy)
+        throw Failure(errnum::InvalidCall,
+                      QStringLiteral("the list changed while its rows were being sorted"));
 }
 
-}  // namespace
-
 void ListModel::ensureKeys() {
-    if (!m_keysPending) return;
+    if (!m_keysPending || m_busy) return;
     m_keysPending = false;
     if (m_sortColumn < 0) return;
     std::vector<Row*> missing;
@@ -236,20 +285,22 @@ void ListModel::ensureKeys() {
                 collator.sortKey(m_sortColumn < cells.size() ? cells[m_sortColumn] : none));
         }
     };
+    if (n < kParallelKeyRows) {
+        make(0, n, m_collator);
+        return;
+    }
     // The sort keys are most of the cost of listing many rows: a long list
-    // has them made on several cores.
-    const std::size_t threads =
-        n < kParallelKeyRows ? 1
-                             : std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 8);
+    // has them made on several cores, while the windows paint.
+    const std::size_t threads = Workers();
     const std::size_t chunk = (n + threads - 1) / threads;
-    std::vector<std::thread> pool;
-    for (std::size_t t = 1; t < threads; ++t)
-        pool.emplace_back([&, t] {
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t t = 0; t < threads; ++t)
+        tasks.emplace_back([&, t] {
             const QCollator collator = CollatorLike(m_collator);
             make(std::min(n, t * chunk), std::min(n, (t + 1) * chunk), collator);
         });
-    make(0, std::min(n, chunk), m_collator);
-    for (std::thread& thread : pool) thread.join();
+    const Busy busy(m_busy);
+    RunAndWait(std::move(tasks));
 }
 
 bool ListModel::less(const Row& a, const Row& b) const {
@@ -273,45 +324,112 @@ int ListModel::settledPosition(int row) {
 }
 
 void ListModel::settle() {
-    if (m_sortColumn < 0) return;
+    // Asked again while it waits for its workers (a settle the view queued):
+    // the one running does it.
+    if (m_sortColumn < 0 || m_busy) return;
     ensureKeys();
     const size_t n = m_rows.size();
     if (!m_disordered && m_sortedCount == n) return;
-    std::vector<int> order(n);
-    std::iota(order.begin(), order.end(), 0);
-    const auto cmp = [this](int a, int b) { return less(m_rows[a], m_rows[b]); };
-    if (m_disordered) {
-        std::stable_sort(order.begin(), order.end(), cmp);
+    std::vector<int> order;
+    if (n >= kParallelSortRows) {
+        order = parallelOrder();
     } else {
-        // Sorting only the waiting rows and merging keeps adding rows one by
-        // one from costing a full sort each time.
-        const auto mid = order.begin() + m_sortedCount;
-        std::stable_sort(mid, order.end(), cmp);
-        std::inplace_merge(order.begin(), mid, order.end(), cmp);
+        order.resize(n);
+        std::iota(order.begin(), order.end(), 0);
+        const auto cmp = [this](int a, int b) { return less(m_rows[a], m_rows[b]); };
+        if (m_disordered) {
+            std::stable_sort(order.begin(), order.end(), cmp);
+        } else {
+            // Sorting only the waiting rows and merging keeps adding rows one
+            // by one from costing a full sort each time.
+            const auto mid = order.begin() + m_sortedCount;
+            std::stable_sort(mid, order.end(), cmp);
+            std::inplace_merge(order.begin(), mid, order.end(), cmp);
+        }
     }
     m_sortedCount = n;
     m_disordered = false;
     reorder(order);
 }
 
+std::vector<int> ListModel::parallelOrder() {
+    const Busy busy(m_busy);
+    const std::size_t n = m_rows.size();
+    // Equal keys keep their present order, as in a stable sort: with the
+    // position as the last criterion every order of the work gives the
+    // same rows.
+    std::vector<const QCollatorSortKey*> keys(n);
+    for (std::size_t i = 0; i < n; ++i) keys[i] = &*m_rows[i].key;
+    const auto cmp = [&keys](int a, int b) {
+        const int c = keys[std::size_t(a)]->compare(*keys[std::size_t(b)]);
+        return c < 0 || (c == 0 && a < b);
+    };
+    std::vector<int> order(n);
+    std::iota(order.begin(), order.end(), 0);
+
+    // Pieces sorted each on a worker; rows already in order are one piece.
+    std::vector<std::size_t> bounds{0};
+    const std::size_t sorted = m_disordered ? 0 : m_sortedCount;
+    if (sorted > 0) bounds.push_back(sorted);
+    const std::size_t pieces = Workers();
+    for (std::size_t p = 1; p <= pieces; ++p) {
+        const std::size_t bound = sorted + (n - sorted) * p / pieces;
+        if (bound > bounds.back()) bounds.push_back(bound);
+    }
+    {
+        std::vector<std::function<void()>> tasks;
+        for (std::size_t j = sorted > 0 ? 1 : 0; j + 1 < bounds.size(); ++j)
+            tasks.emplace_back([&, j] {
+                std::sort(order.begin() + std::ptrdiff_t(bounds[j]),
+                          order.begin() + std::ptrdiff_t(bounds[j + 1]), cmp);
+            });
+        RunAndWait(std::move(tasks));
+    }
+
+    // The pieces merged two by two, each pair on a worker, until one is left.
+    std::vector<int> merged(n);
+    while (bounds.size() > 2) {
+        std::vector<std::function<void()>> tasks;
+        std::vector<std::size_t> next{0};
+        for (std::size_t j = 0; j + 1 < bounds.size(); j += 2) {
+            const std::size_t begin = bounds[j], mid = bounds[j + 1];
+            const std::size_t end = j + 2 < bounds.size() ? bounds[j + 2] : mid;
+            tasks.emplace_back([&, begin, mid, end] {
+                std::merge(order.begin() + std::ptrdiff_t(begin),
+                           order.begin() + std::ptrdiff_t(mid), order.begin() + std::ptrdiff_t(mid),
+                           order.begin() + std::ptrdiff_t(end),
+                           merged.begin() + std::ptrdiff_t(begin), cmp);
+            });
+            next.push_back(end);
+        }
+        RunAndWait(std::move(tasks));
+        order.swap(merged);
+        bounds.swap(next);
+    }
+    return order;
+}
+
 void ListModel::reorder(const std::vector<int>& order) {
     bool identity = true;
     for (size_t i = 0; i < order.size() && identity; ++i) identity = order[i] == int(i);
     if (identity) return;
+    // A long list is copied in its new order before the views hear of it
+    // (they may paint it as it is meanwhile), a short one moved after.
+    const bool copied = order.size() >= kParallelSortRows;
+    std::vector<Row> rows;
+    if (copied || m_bulk) rows = reordered(order);
     if (m_bulk) {
-        std::vector<Row> rows;
-        rows.reserve(m_rows.size());
-        for (int old : order) rows.push_back(std::move(m_rows[old]));
+        // The views may paint while the old rows are freed.
+        if (copied) keepShown();
         m_rows.swap(rows);
+        Discard(rows);
         return;
     }
 
     Q_EMIT layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
     std::vector<int> newPosition(order.size());
     for (size_t i = 0; i < order.size(); ++i) newPosition[order[i]] = static_cast<int>(i);
-    std::vector<Row> rows;
-    rows.reserve(m_rows.size());
-    for (int old : order) rows.push_back(std::move(m_rows[old]));
+    if (!copied) rows = reordered(order);
     m_rows.swap(rows);
     const QModelIndexList before = persistentIndexList();
     QModelIndexList after;
@@ -319,6 +437,31 @@ void ListModel::reorder(const std::vector<int>& order) {
     for (const QModelIndex& i : before) after << index(newPosition[i.row()], i.column());
     changePersistentIndexList(before, after);
     Q_EMIT layoutChanged({}, QAbstractItemModel::VerticalSortHint);
+    Discard(rows);
+}
+
+std::vector<ListModel::Row> ListModel::reordered(const std::vector<int>& order) {
+    const std::size_t n = order.size();
+    std::vector<Row> rows;
+    if (n < kParallelSortRows) {
+        // Moved: the views do not read them until told of the new order.
+        rows.reserve(n);
+        for (int old : order) rows.push_back(std::move(m_rows[std::size_t(old)]));
+        return rows;
+    }
+    // Copies, which share the texts and the keys, made on workers: the
+    // views may go on reading the rows as they are meanwhile.
+    const Busy busy(m_busy);
+    // Even making room for a million rows takes long (its pages are new).
+    RunAndWait({[&rows, n] { rows.resize(n); }});
+    const std::size_t pieces = Workers();
+    std::vector<std::function<void()>> tasks;
+    for (std::size_t p = 0; p < pieces; ++p)
+        tasks.emplace_back([&, begin = n * p / pieces, end = n * (p + 1) / pieces] {
+            for (std::size_t i = begin; i < end; ++i) rows[i] = m_rows[std::size_t(order[i])];
+        });
+    RunAndWait(std::move(tasks));
+    return rows;
 }
 
 // ---- ListView --------------------------------------------------------------

@@ -75,8 +75,16 @@ private:
     // Makes the keys that rows added in bulk (or a new sort column) still
     // lack.
     void ensureKeys();
+    // The new order of many rows, made on workers while the interface's
+    // thread waits.
+    std::vector<int> parallelOrder();
+    // Workers read the rows while the interface's thread waits for them and
+    // lets the windows paint: nothing may change them meanwhile.
+    void checkIdle() const;
     // order[new position] = old position
     void reorder(const std::vector<int>& order);
+    // The rows in that order.
+    std::vector<Row> reordered(const std::vector<int>& order);
     // In bulk, before a row the views still see is changed or removed: they
     // are given a copy of their own.
     void keepShown();
@@ -89,6 +97,7 @@ private:
     size_t m_sortedCount = 0;  // rows [0, m_sortedCount) are in order
     bool m_disordered = false;
     bool m_keysPending = false;  // some rows have no key yet
+    bool m_busy = false;         // workers make its keys or its order
     int m_bulk = 0;
     // In bulk: how many rows the views see, and, once one of those was
     // changed, their own copy of them (else they are m_rows' first rows).

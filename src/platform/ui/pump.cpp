@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/busy.h"
 #include "platform/ui/responder.h"
 
 namespace platform::ui {
@@ -21,6 +22,10 @@ constexpr std::chrono::milliseconds kDefaultInterval{50};
 
 std::chrono::milliseconds s_interval = kDefaultInterval;
 bool s_pumping = false;
+
+// The waits and the long steps of the core let the windows paint as a
+// progress bar does, in every program that has windows.
+[[maybe_unused]] const bool s_installed = (platform::SetWhileBusy(&LetWindowsPaint), true);
 
 // Since the events last ran, by this pump or by any event loop: a command
 // started from the loop pays for no pump in its first interval.

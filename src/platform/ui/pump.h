@@ -2,7 +2,9 @@
 // Letting the windows paint during a long command that runs on the GUI
 // thread: at most every PaintInterval, the posted events, the timers and the
 // paints run, while the user's input waits until the command has returned,
-// so that no command starts inside another.
+// so that no command starts inside another. It is also what
+// platform::WhileBusy() runs: the waits of the interface's thread for
+// workers and the long steps below the toolkit let the windows paint too.
 
 #include <chrono>
 

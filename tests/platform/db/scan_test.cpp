@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "dbtest.h"
+#include "platform/busy.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/engine.h"
 #include "platform/db/scan.h"
@@ -228,6 +229,53 @@ TEST_F(ScanTest, WorkersSeeWhatIsCommittedAndAreNotUsedInsideATransaction) {
         EXPECT_EQ(Listed(own[1]), (QStringList{"R-900 新しい文献", "R-901 新しい定義"}));
     }
     EXPECT_EQ(ParallelScanFile(*m_db), m_path);
+}
+
+sqlite3* g_connection = nullptr;
+int g_between = 0;       // calls of the hook
+int g_midStatement = 0;  // of them, while a statement of the connection was running
+QByteArray g_file;       // another connection writes to it between the first two ranges
+int g_otherWrite = -1;   // and what SQLite said to it
+void CountBetween() {
+    if (g_between++ == 0 && !g_file.isEmpty()) {
+        sqlite3* other = nullptr;
+        sqlite3_open_v2(g_file.constData(), &other, SQLITE_OPEN_READWRITE, nullptr);
+        g_otherWrite = sqlite3_exec(other,
+                                    "INSERT INTO RefDoc (rowid, Name, Object_ID, Explanation) "
+                                    "VALUES (50000, '後の設計書', 'R-951', '')",
+                                    nullptr, nullptr, nullptr);
+        sqlite3_close(other);
+    }
+    for (sqlite3_stmt* s = sqlite3_next_stmt(g_connection, nullptr); s;
+         s = sqlite3_next_stmt(g_connection, s))
+        if (sqlite3_stmt_busy(s)) ++g_midStatement;
+}
+
+// The pass on the program's own connection runs on the interface's thread:
+// it lets the windows paint between ranges of rowids, with no statement of
+// the connection running then, and finds the same rows in the same order,
+// of one state of the file: another connection's commit waits for its end.
+TEST_F(ScanTest, ThePassOnTheOwnConnectionLetsTheWindowsPaintBetweenItsRanges) {
+    platform::db::detail::ExecuteOnce(
+        m_db->handle(), QStringLiteral("INSERT INTO RefDoc (rowid, Name, Object_ID, Explanation) "
+                                       "VALUES (40000, '遠い設計書', 'R-950', '')"));
+    g_connection = m_db->handle();
+    g_file = m_path.toUtf8();
+    g_between = g_midStatement = 0;
+    const platform::BusyHook before = platform::SetWhileBusy(&CountBetween);
+    const QString criteria = Contains("設計");
+    const auto own = ScanOnConnection(*m_db, Request(criteria));
+    platform::SetWhileBusy(before);
+    g_file.clear();
+    EXPECT_GT(g_between, 0);
+    EXPECT_EQ(g_midStatement, 0);
+    EXPECT_EQ(g_otherWrite, SQLITE_BUSY);
+    for (std::size_t t = 0; t < kTables.size(); ++t) {
+        QStringList ids;
+        for (const auto& row : own[t].values) ids << row[1].toString();
+        EXPECT_EQ(ids, Filtered(kTables[t], criteria));
+    }
+    EXPECT_EQ(Listed(own[1]).last(), QStringLiteral("R-950 遠い設計書"));
 }
 
 // Another connection commits between the planning and the ranges: the

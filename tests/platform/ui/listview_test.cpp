@@ -11,6 +11,7 @@
 #include <functional>
 #include <vector>
 
+#include "platform/busy.h"
 #include "platform/ui/drag.h"
 #include "platform/ui/errors.h"
 #include "platform/ui/listview.h"
@@ -174,34 +175,79 @@ TEST_F(ListViewTest, ABatchSortsOnceAtItsEnd) {
     EXPECT_EQ(Texts(list), (QStringList{"a", "b", "0"}));
 }
 
-// A long batch has its sort keys made on several threads: the order is the
-// one of the same rows added one by one, on the first column and after a
-// change of the sort column.
+namespace {
+
+// What the views of a list were shown each time the windows painted during
+// its batch: "text|sub-item" of every row they saw.
+std::vector<QStringList>* g_shownWhileBusy = nullptr;
+const QAbstractItemModel* g_busyModel = nullptr;
+bool g_inBatch = false;
+void RecordShown() {
+    if (!g_inBatch) return;
+    QStringList rows;
+    for (int row = 0; row < g_busyModel->rowCount(); ++row)
+        rows << g_busyModel->data(g_busyModel->index(row, 0)).toString() + u'|' +
+                    g_busyModel->data(g_busyModel->index(row, 1)).toString();
+    g_shownWhileBusy->push_back(rows);
+}
+
+}  // namespace
+
+// A long batch has its sort keys made on several threads, and a longer one
+// its order as well, the windows painting meanwhile with the views seeing
+// the rows of before: the order is the one of the same rows added one by
+// one, on the first column and after a change of the sort column, and the
+// selection and the current row start anew.
 TEST_F(ListViewTest, ALongBatchSortsAsTheSameRowsAddedOneByOne) {
     const QStringList pieces{"あ", "ア", "ｱ", "亜", "a", "A", "ａ", "1", "１", "ー", "が", "か"};
-    ListView single;
-    single.AddColumn(QStringLiteral("名称"), 2000);
-    single.AddColumn(QStringLiteral("ＩＤ"), 1500);
-    list.BeginBatch();
-    quint32 seed = 7;
-    for (int i = 0; i < 10000; ++i) {
-        QString text;
-        for (int k = 0; k < 3; ++k) {
-            seed = seed * 1103515245u + 12345u;
-            text += pieces[(seed >> 16) % pieces.size()];
+    QAbstractItemModelTester tester(list.listModel(),
+                                    QAbstractItemModelTester::FailureReportingMode::Fatal);
+    std::vector<QStringList> shown;
+    g_shownWhileBusy = &shown;
+    g_busyModel = list.model();
+    const platform::BusyHook before = platform::SetWhileBusy(&RecordShown);
+    for (const int rows : {10000, 30000}) {
+        SCOPED_TRACE(rows);
+        shown.clear();
+        list.Clear();
+        list.SetSortKey(0);
+        ListView single;
+        single.AddColumn(QStringLiteral("名称"), 2000);
+        single.AddColumn(QStringLiteral("ＩＤ"), 1500);
+        list.AddRow(QStringLiteral("前の行"), {"0"});
+        single.AddRow(QStringLiteral("前の行"), {"0"});
+        list.SetCurrentRow(0);
+        list.BeginBatch();
+        g_inBatch = true;
+        quint32 seed = 7;
+        for (int i = 0; i < rows; ++i) {
+            QString text;
+            for (int k = 0; k < 3; ++k) {
+                seed = seed * 1103515245u + 12345u;
+                text += pieces[(seed >> 16) % pieces.size()];
+            }
+            const QStringList subItems{QString::number((seed >> 8) % 5000)};
+            list.AddRow(text, subItems);
+            single.AddRow(text, subItems);
         }
-        const QStringList subItems{QString::number((seed >> 8) % 5000)};
-        list.AddRow(text, subItems);
-        single.AddRow(text, subItems);
+        list.EndBatch();
+        g_inBatch = false;
+        ASSERT_EQ(list.Count(), single.Count());
+        EXPECT_TRUE(Texts(list) == Texts(single));
+        EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
+        EXPECT_EQ(list.CurrentRow(), -1);
+        EXPECT_EQ(list.SelectedCount(), 0);
+        // Whenever the windows painted meanwhile, the views saw the rows of
+        // before the batch, never a half-sorted list.
+        for (const QStringList& seen : shown)
+            EXPECT_EQ(seen, QStringList{QStringLiteral("前の行|0")}) << seen.size() << " rows";
+        shown.clear();
+        list.SetSortKey(1);
+        single.SetSortKey(1);
+        EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
+        EXPECT_TRUE(Texts(list) == Texts(single));
     }
-    list.EndBatch();
-    ASSERT_EQ(list.Count(), single.Count());
-    EXPECT_TRUE(Texts(list) == Texts(single));
-    EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
-    list.SetSortKey(1);
-    single.SetSortKey(1);
-    EXPECT_TRUE(Texts(list, 1) == Texts(single, 1));
-    EXPECT_TRUE(Texts(list) == Texts(single));
+    platform::SetWhileBusy(before);
 }
 
 // While a batch fills the list the views go on seeing the rows it had before,

@@ -9,7 +9,10 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <atomic>
+#include <thread>
 
+#include "platform/busy.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/progressbar.h"
 #include "platform/ui/pump.h"
@@ -137,4 +140,17 @@ TEST_F(PumpTest, NoPumpWithinTheIntervalOrInsideAnother) {
     SetPaintInterval(0ms);
     LetWindowsPaint();
     EXPECT_EQ(fired, before + 1);
+}
+
+// The interface's thread waiting for workers runs the windows' timers
+// meanwhile: here a worker that waits for a timer ends.
+TEST_F(PumpTest, AWaitForWorkersRunsTheTimers) {
+    std::atomic<bool> fired{false};
+    QTimer::singleShot(0, [&] { fired = true; });
+    bool seen = false;
+    platform::RunAndWait({[&] {
+        for (int i = 0; i < 1000 && !fired; ++i) std::this_thread::sleep_for(10ms);
+        seen = fired;
+    }});
+    EXPECT_TRUE(seen);
 }
