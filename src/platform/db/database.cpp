@@ -336,17 +336,10 @@ std::vector<std::pair<std::int64_t, std::int64_t>> Database::ParallelRanges(
     // Other connections see only what is committed, and the file they open
     // by its name must be this one.
     if (InTransaction() || !StillAtItsPath()) return {};
-    std::int64_t low = 0, high = -1;
-    {
-        detail::Query q(
-            m_tables->cache,
-            QStringLiteral("SELECT min(rowid), max(rowid) FROM %1").arg(detail::QuoteName(table)));
-        if (q.Step() && q.Value(0).isValid()) {
-            low = q.Int(0);
-            high = q.Int(1);
-        }
-    }
-    if (high < low || (high - low) / rowsPerReader < 2) return {};
+    const auto bounds = detail::RowidBounds(m_tables->cache, table);
+    if (!bounds) return {};
+    const auto [low, high] = *bounds;
+    if ((high - low) / rowsPerReader < 2) return {};
     const auto readers = std::int64_t(
         detail::ParallelReaders(std::uint64_t(high - low), std::uint64_t(rowsPerReader)));
     const std::int64_t span = (high - low) / readers + 1;

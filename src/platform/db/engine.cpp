@@ -302,6 +302,16 @@ void ReadKeyedSlice(const QByteArray& path, const QByteArray& sql, const WantedK
 
 }  // namespace
 
+std::optional<std::pair<std::int64_t, std::int64_t>> RowidBounds(StatementCache& cache,
+                                                                 const QString& table) {
+    // SQLite reads only an end of the table for a lone min() or max(), but
+    // scans the whole table for both in one select.
+    Query q(cache, QStringLiteral("SELECT (SELECT min(rowid) FROM %1), (SELECT max(rowid) FROM %1)")
+                       .arg(QuoteName(table)));
+    if (!q.Step() || q.Value(0).isNull()) return std::nullopt;
+    return std::make_pair(q.Int(0), q.Int(1));
+}
+
 void ReadRowSlice(const QByteArray& path, const QByteArray& sql, int fields, RowSlice& slice) {
     StepSlice(path, sql, slice, [&](sqlite3_stmt* stmt) {
         slice.rowids.push_back(sqlite3_column_int64(stmt, 0));

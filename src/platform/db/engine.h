@@ -7,9 +7,11 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 struct sqlite3;
@@ -94,6 +96,11 @@ private:
 
 // Runs one statement that is not cached (creation statements, pragmas).
 void ExecuteOnce(sqlite3* db, const QString& sql);
+
+// The lowest and the highest rowid of a table, or nullopt when it is empty:
+// two look-ups at the ends of the table, not a scan of it.
+std::optional<std::pair<std::int64_t, std::int64_t>> RowidBounds(StatementCache& cache,
+                                                                 const QString& table);
 
 // One slice of a table's rows, read by a connection of its own: the rows of
 // rowid first..last that `sql` (bound with ?1 = first, ?2 = last) gives,

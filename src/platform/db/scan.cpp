@@ -211,15 +211,8 @@ std::vector<ScanHits> ScanOnConnection(Database& db, const std::vector<ScanTable
         std::vector<QString> keys;
         // In ranges of rowids, in their order, with the windows let paint
         // between them: this runs on the interface's thread.
-        std::int64_t lo = 0, hi = -1;
-        {
-            detail::Query q(cache, QStringLiteral("SELECT min(rowid), max(rowid) FROM %1")
-                                       .arg(detail::QuoteName(tables[i].table)));
-            if (q.Step() && !q.Value(0).isNull()) {
-                lo = q.Int(0);
-                hi = q.Int(1);
-            }
-        }
+        const auto bounds = detail::RowidBounds(cache, tables[i].table);
+        const std::int64_t lo = bounds ? bounds->first : 0, hi = bounds ? bounds->second : -1;
         // Sparse rowids make fewer rows per range, never more ranges.
         const std::uint64_t span = std::uint64_t(hi) - std::uint64_t(lo);
         const std::uint64_t ranges = std::clamp<std::uint64_t>(
@@ -315,10 +308,9 @@ bool ParallelScan::ScanOnce(std::unique_ptr<std::vector<Item>>& items) {
             // First: it is one pass over its table, and the ranges fill
             // the time it takes.
             if (mode == Repeats::Query) items->push_back({t, true, false, 0, 0, {}, {}, 0});
-            detail::Query q(planner.cache(), QStringLiteral("SELECT min(rowid), max(rowid) FROM %1")
-                                                 .arg(detail::QuoteName(table.table)));
-            if (!q.Step() || q.Value(0).isNull()) continue;  // an empty table
-            const std::int64_t lo = q.Int(0), hi = q.Int(1);
+            const auto bounds = detail::RowidBounds(planner.cache(), table.table);
+            if (!bounds) continue;  // an empty table
+            const auto [lo, hi] = *bounds;
             std::int64_t step = m_options.rangeRows;
             if (step <= 0)
                 step =
