@@ -44,12 +44,11 @@ void TableState::Refresh(bool rolledBack) {
     ValuesChanged();
     DropLookups();
     m_fullIndex.reset();  // another connection may have changed the indexes too
-    // Recordsets whose rows are not read yet will read them as they are.
-    if (std::none_of(m_open.begin(), m_open.end(),
-                     [](const Recordset* rs) { return rs->RowsRead(); }))
-        return;
+    // Recordsets whose rows are not read yet will read them as they are:
+    // without a read one, the table is not read now.
     std::vector<std::int64_t> rowids;
-    {
+    if (std::any_of(m_open.begin(), m_open.end(),
+                    [](const Recordset* rs) { return rs->RowsRead(); })) {
         detail::Query q(
             m_cache,
             QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(detail::QuoteName(m_name)));

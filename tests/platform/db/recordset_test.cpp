@@ -165,6 +165,22 @@ TEST_F(RecordsetTest, AddedRowJoinsAtTheEndAndCurrentStays) {
     auto filtered = Filtered(*m_rs, "Object_ID = 'M-1'");
     Add(*filtered, {"八", "M-8", ""});
     EXPECT_EQ(Walk(*filtered), QStringList({"M-1", "M-8"}));
+    // After another connection's commit a recordset over the whole table
+    // holds the rows on disk, whether its rows were read before or not,
+    // also when it is the only recordset of its table left open.
+    auto notRead = m_db->OpenRecordset("RefFile");
+    Add(*m_db->OpenRecordset("RefFile"), {"図", "F-1", ""});
+    Add(*m_rs, {"九", "M-9", ""});
+    EXPECT_EQ(other->RecordCount(), 5);
+    {
+        sqlite3* writer = nullptr;
+        sqlite3_open_v2(m_path.toUtf8().constData(), &writer, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_exec(writer, "UPDATE Main SET Explanation = 'x' WHERE Object_ID = 'M-1'", nullptr,
+                     nullptr, nullptr);
+        sqlite3_close(writer);
+    }
+    EXPECT_EQ(Walk(*other).size(), 9);  // the walk looks at the file
+    EXPECT_EQ(Walk(*notRead), QStringList{"F-1"});
 }
 
 TEST_F(RecordsetTest, AddNewOnAnEmptyTable) {
