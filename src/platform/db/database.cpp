@@ -342,11 +342,7 @@ std::vector<std::pair<std::int64_t, std::int64_t>> Database::ParallelRanges(
     if ((high - low) / rowsPerReader < 2) return {};
     const auto readers = std::int64_t(
         detail::ParallelReaders(std::uint64_t(high - low), std::uint64_t(rowsPerReader)));
-    const std::int64_t span = (high - low) / readers + 1;
-    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
-    for (std::int64_t i = 0; i < readers; ++i)
-        ranges.emplace_back(low + i * span, i + 1 == readers ? high : low + (i + 1) * span - 1);
-    return ranges;
+    return detail::SplitRowids(low, high, std::uint64_t(high - low) / std::uint64_t(readers) + 1);
 }
 
 bool Database::ReadTableInSlices(const QString& table, const QString& columns, int fields,
@@ -384,7 +380,8 @@ void Database::SyncWithFile() {
 
 void Database::RefreshAll(bool rolledBack) {
     m_stale = true;
-    for (auto& [name, state] : m_tables->states) state->Refresh(rolledBack);
+    for (auto& [name, state] : m_tables->states)
+        state->Refresh(rolledBack, [this, &table = name] { return ReadRowids(table); });
     m_stale = false;
 }
 

@@ -16,6 +16,11 @@ namespace platform::db::detail {
 
 namespace {
 
+QString ColumnText(sqlite3_stmt* stmt, int column) {
+    return QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
+                             sqlite3_column_bytes(stmt, column));
+}
+
 QVariant ColumnValue(sqlite3_stmt* stmt, int column) {
     switch (sqlite3_column_type(stmt, column)) {
         case SQLITE_NULL:
@@ -29,9 +34,7 @@ QVariant ColumnValue(sqlite3_stmt* stmt, int column) {
             return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, column)));
         }
         default:
-            return QVariant(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, column)),
-                                  sqlite3_column_bytes(stmt, column)));
+            return QVariant(ColumnText(stmt, column));
     }
 }
 
@@ -221,8 +224,7 @@ std::int64_t Query::Int(int column) const {
 }
 
 QString Query::Text(int column) const {
-    const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_stmt, column));
-    return QString::fromUtf8(text, sqlite3_column_bytes(m_stmt, column));
+    return ColumnText(m_stmt, column);
 }
 
 bool Query::Utf8(int column, std::string_view& bytes) const {
@@ -312,13 +314,25 @@ std::optional<std::pair<std::int64_t, std::int64_t>> RowidBounds(StatementCache&
     return std::make_pair(q.Int(0), q.Int(1));
 }
 
+std::vector<std::pair<std::int64_t, std::int64_t>> SplitRowids(std::int64_t lo, std::int64_t hi,
+                                                               std::uint64_t step) {
+    // Unsigned: the span of the extreme rowids does not fit a signed one.
+    std::vector<std::pair<std::int64_t, std::int64_t>> ranges;
+    if (hi < lo || step == 0) return ranges;
+    const std::uint64_t span = std::uint64_t(hi) - std::uint64_t(lo);
+    for (std::uint64_t done = 0;; done += step) {
+        const std::uint64_t end = span - done < step ? span : done + step - 1;
+        ranges.emplace_back(std::int64_t(std::uint64_t(lo) + done),
+                            std::int64_t(std::uint64_t(lo) + end));
+        if (end == span) break;
+    }
+    return ranges;
+}
+
 void ReadRowSlice(const QByteArray& path, const QByteArray& sql, int fields, RowSlice& slice) {
     StepSlice(path, sql, slice, [&](sqlite3_stmt* stmt) {
         slice.rowids.push_back(sqlite3_column_int64(stmt, 0));
-        for (int j = 1; j <= fields; ++j)
-            slice.texts.push_back(
-                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, j)),
-                                  sqlite3_column_bytes(stmt, j)));
+        for (int j = 1; j <= fields; ++j) slice.texts.push_back(ColumnText(stmt, j));
     });
 }
 

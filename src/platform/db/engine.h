@@ -102,6 +102,11 @@ void ExecuteOnce(sqlite3* db, const QString& sql);
 std::optional<std::pair<std::int64_t, std::int64_t>> RowidBounds(StatementCache& cache,
                                                                  const QString& table);
 
+// The rowids lo..hi in consecutive ranges of `step` rowids each (the last
+// one shorter), in order; none when hi < lo.
+std::vector<std::pair<std::int64_t, std::int64_t>> SplitRowids(std::int64_t lo, std::int64_t hi,
+                                                               std::uint64_t step);
+
 // One slice of a table's rows, read by a connection of its own: the rows of
 // rowid first..last that `sql` (bound with ?1 = first, ?2 = last) gives,
 // their rowid in column 0 and `fields` texts after it.

@@ -211,21 +211,19 @@ std::vector<ScanHits> ScanOnConnection(Database& db, const std::vector<ScanTable
         std::vector<QString> keys;
         // In ranges of rowids, in their order, with the windows let paint
         // between them: this runs on the interface's thread.
-        const auto bounds = detail::RowidBounds(cache, tables[i].table);
-        const std::int64_t lo = bounds ? bounds->first : 0, hi = bounds ? bounds->second : -1;
-        // Sparse rowids make fewer rows per range, never more ranges.
-        const std::uint64_t span = std::uint64_t(hi) - std::uint64_t(lo);
-        const std::uint64_t ranges = std::clamp<std::uint64_t>(
-            span / std::uint64_t(kOwnConnectionRangeRows) + 1, 1, kOwnConnectionMaxRanges);
-        const std::uint64_t step = span / ranges + 1;
-        for (std::uint64_t done = 0; hi >= lo && done <= span;) {
-            const std::uint64_t end = span - done < step ? span : done + step - 1;
-            ScanRange(cache, tables[i], std::int64_t(std::uint64_t(lo) + done),
-                      std::int64_t(std::uint64_t(lo) + end), out[i],
-                      mode == Repeats::Keys ? &keys : nullptr);
-            if (end == span) break;
-            done = end + 1;
-            WhileBusy();
+        if (const auto bounds = detail::RowidBounds(cache, tables[i].table)) {
+            const auto [lo, hi] = *bounds;
+            // Sparse rowids make fewer rows per range, never more ranges.
+            const std::uint64_t span = std::uint64_t(hi) - std::uint64_t(lo);
+            const std::uint64_t ranges = std::clamp<std::uint64_t>(
+                span / std::uint64_t(kOwnConnectionRangeRows) + 1, 1, kOwnConnectionMaxRanges);
+            bool first = true;
+            for (const auto& [from, to] : detail::SplitRowids(lo, hi, span / ranges + 1)) {
+                if (!first) WhileBusy();
+                first = false;
+                ScanRange(cache, tables[i], from, to, out[i],
+                          mode == Repeats::Keys ? &keys : nullptr);
+            }
         }
         if (mode == Repeats::Keys) CountRepeats({&keys}, out[i]);
         if (mode == Repeats::Query) ListRepeats(cache, tables[i], out[i]);
@@ -311,16 +309,14 @@ bool ParallelScan::ScanOnce(std::unique_ptr<std::vector<Item>>& items) {
             const auto bounds = detail::RowidBounds(planner.cache(), table.table);
             if (!bounds) continue;  // an empty table
             const auto [lo, hi] = *bounds;
-            std::int64_t step = m_options.rangeRows;
-            if (step <= 0)
-                step =
-                    std::max(kMinRangeRows,
-                             (hi - lo) / (std::int64_t(m_options.threads) * kRangesPerWorker) + 1);
-            for (std::int64_t first = lo;; first += step) {
-                const std::int64_t last = hi - first < step ? hi : first + step - 1;
+            std::uint64_t step = std::uint64_t(m_options.rangeRows);
+            if (m_options.rangeRows <= 0)
+                step = std::max(std::uint64_t(kMinRangeRows),
+                                (std::uint64_t(hi) - std::uint64_t(lo)) /
+                                        (std::uint64_t(m_options.threads) * kRangesPerWorker) +
+                                    1);
+            for (const auto& [first, last] : detail::SplitRowids(lo, hi, step))
                 ranges.push_back({t, false, m_keys[t], first, last, {}, {}, 0});
-                if (last == hi) break;
-            }
         }
         planner.EndRead();
     }

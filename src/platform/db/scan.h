@@ -7,9 +7,10 @@
 // (SQLite's default threading mode allows one connection per thread). The
 // rows come back per table in rowid order, as one scan over the table gives
 // them, all from one state of the file: a scan during which another
-// connection committed is made again. Workers see what is committed in the file: a scan while the
-// program's own connection holds an open transaction, or of a database
-// without a file, runs on that connection instead (ScanOnConnection).
+// connection committed is made again. Workers see what is committed in the
+// file: a scan while the program's own connection holds an open
+// transaction, or of a database without a file, runs on that connection
+// instead (ScanOnConnection).
 
 #include <QString>
 #include <QStringList>

@@ -40,7 +40,8 @@ void TableState::Detach(Recordset* rs) {
     m_open.erase(std::remove(m_open.begin(), m_open.end(), rs), m_open.end());
 }
 
-void TableState::Refresh(bool rolledBack) {
+void TableState::Refresh(bool rolledBack,
+                         const std::function<std::vector<std::int64_t>()>& readRowids) {
     ValuesChanged();
     DropLookups();
     m_fullIndex.reset();  // another connection may have changed the indexes too
@@ -48,12 +49,8 @@ void TableState::Refresh(bool rolledBack) {
     // without a read one, the table is not read now.
     std::vector<std::int64_t> rowids;
     if (std::any_of(m_open.begin(), m_open.end(),
-                    [](const Recordset* rs) { return rs->RowsRead(); })) {
-        detail::Query q(
-            m_cache,
-            QStringLiteral("SELECT rowid FROM %1 ORDER BY rowid").arg(detail::QuoteName(m_name)));
-        while (q.Step()) rowids.push_back(q.Int(0));
-    }
+                    [](const Recordset* rs) { return rs->RowsRead(); }))
+        rowids = readRowids();
     for (Recordset* rs : m_open) rs->Reconcile(rowids, rolledBack);
 }
 

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string_view>
 #include <utility>
@@ -42,8 +43,9 @@ public:
     // A row was deleted through one of the recordsets: every open one drops it.
     void RowDeleted(std::int64_t rowid);
     // The table may differ from what the recordsets hold (a rollback, another
-    // connection's commit): every open one takes the rows on disk again.
-    void Refresh(bool rolledBack);
+    // connection's commit): every open one takes the rows on disk again,
+    // the table's rowids as `readRowids` gives them.
+    void Refresh(bool rolledBack, const std::function<std::vector<std::int64_t>()>& readRowids);
 
     // True when the column is TEXT and compares in binary: "=" on it is a
     // comparison of the stored bytes.
