@@ -82,15 +82,9 @@ void Recordset::Load() const {
     if (!m_unread) return;
     m_db->SyncWithFile();
     m_rowids = m_db->ReadRowids(m_table);
+    std::erase_if(m_rowids, [this](std::int64_t rowid) { return AddedElsewhere(rowid); });
     m_unread = false;
-    if (!m_addedElsewhere.empty()) {
-        std::sort(m_addedElsewhere.begin(), m_addedElsewhere.end());
-        std::vector<std::int64_t> kept;
-        std::set_difference(m_rowids.begin(), m_rowids.end(), m_addedElsewhere.begin(),
-                            m_addedElsewhere.end(), std::back_inserter(kept));
-        m_rowids = std::move(kept);
-        m_addedElsewhere.clear();
-    }
+    m_addedElsewhere.clear();
     if (m_rowids.empty()) m_pos = -1;  // it stood on a first row there is not
 }
 
@@ -373,20 +367,16 @@ void Recordset::ReadTextsWithRowids(const std::vector<int>& fields,
     }
     // The rows are known before the first is handed over: RecordCount is
     // exact inside `row`.
-    std::sort(m_addedElsewhere.begin(), m_addedElsewhere.end());
-    const auto addedElsewhere = [&](std::int64_t rowid) {
-        return std::binary_search(m_addedElsewhere.begin(), m_addedElsewhere.end(), rowid);
-    };
     std::vector<std::int64_t> rowids;
     for (const detail::RowSlice& s : slices)
         for (std::int64_t rowid : s.rowids)
-            if (!addedElsewhere(rowid)) rowids.push_back(rowid);
+            if (!AddedElsewhere(rowid)) rowids.push_back(rowid);
     m_rowids = std::move(rowids);
     m_unread = false;
     std::vector<QString> texts(fields.size());
     for (detail::RowSlice& s : slices) {
         for (std::size_t k = 0; k < s.rowids.size(); ++k) {
-            if (addedElsewhere(s.rowids[k])) continue;
+            if (AddedElsewhere(s.rowids[k])) continue;
             for (std::size_t j = 0; j < fields.size(); ++j)
                 texts[j] = std::move(s.texts[k * fields.size() + j]);
             row(texts);
@@ -424,11 +414,9 @@ std::vector<std::optional<QVariant>> Recordset::LookUp(int keyField, int field,
     const QString key = detail::QuoteName(columns()[keyField]);
     const QString value = detail::QuoteName(columns()[field]);
     const auto mine = [&](std::int64_t rowid) {
-        if (passOverUnread)
-            return !std::binary_search(m_addedElsewhere.begin(), m_addedElsewhere.end(), rowid);
+        if (passOverUnread) return !AddedElsewhere(rowid);
         return std::binary_search(m_rowids.begin(), m_rowids.end(), rowid);
     };
-    if (passOverUnread) std::sort(m_addedElsewhere.begin(), m_addedElsewhere.end());
 
     if (m_state->ComparesAsText(keyField) &&
         (passOverUnread || std::size_t(first.size()) * 8 >= m_rowids.size())) {
@@ -762,7 +750,13 @@ void Recordset::RowDeleted(std::int64_t rowid) {
 }
 
 void Recordset::RowAdded(std::int64_t rowid) {
-    if (m_unread) m_addedElsewhere.push_back(rowid);
+    if (!m_unread) return;
+    const auto at = std::lower_bound(m_addedElsewhere.begin(), m_addedElsewhere.end(), rowid);
+    if (at == m_addedElsewhere.end() || *at != rowid) m_addedElsewhere.insert(at, rowid);
+}
+
+bool Recordset::AddedElsewhere(std::int64_t rowid) const {
+    return std::binary_search(m_addedElsewhere.begin(), m_addedElsewhere.end(), rowid);
 }
 
 void Recordset::Reconcile(const std::vector<std::int64_t>& present, bool rolledBack) {

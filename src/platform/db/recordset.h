@@ -142,6 +142,7 @@ private:
     // in the one pass over the table.
     void ReadTextsWithRowids(const std::vector<int>& fields,
                              const std::function<void(const std::vector<QString>&)>& row);
+    bool AddedElsewhere(std::int64_t rowid) const;
     bool HasCurrent() const;
     std::int64_t CurrentRowid() const;
     const QVariant& CachedValue(int index) const;
@@ -165,8 +166,9 @@ private:
     // and the position they set, change in const look-ups.
     mutable std::vector<std::int64_t> m_rowids;
     mutable bool m_unread = false;
-    // Rows added through other recordsets while unread: not among its rows,
-    // as a recordset opened before a row was added does not hold it.
+    // Rows added through other recordsets while unread (ascending): not
+    // among its rows, as a recordset opened before a row was added does not
+    // hold it.
     mutable std::vector<std::int64_t> m_addedElsewhere;
     bool m_wholeTable;  // every row of the table, not a filtered set
     // Rows dropped during the transaction numbered m_droppedIn.
