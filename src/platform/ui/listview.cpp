@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -33,18 +34,6 @@ constexpr std::size_t kParallelSortRows = 20000;
 std::size_t Workers() {
     return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 2, 8);
 }
-
-// Marks the model busy for a scope.
-class Busy {
-public:
-    explicit Busy(bool& busy) : m_busy(busy) { m_busy = true; }
-    ~Busy() { m_busy = false; }
-    Busy(const Busy&) = delete;
-    Busy& operator=(const Busy&) = delete;
-
-private:
-    bool& m_busy;
-};
 
 // Frees the rows; a long list takes long to free, on a worker while the
 // windows paint.
@@ -299,7 +288,7 @@ void ListModel::ensureKeys() {
             const QCollator collator = CollatorLike(m_collator);
             make(std::min(n, t * chunk), std::min(n, (t + 1) * chunk), collator);
         });
-    const Busy busy(m_busy);
+    const QScopedValueRollback busy(m_busy, true);
     RunAndWait(std::move(tasks));
 }
 
@@ -353,7 +342,7 @@ void ListModel::settle() {
 }
 
 std::vector<int> ListModel::parallelOrder() {
-    const Busy busy(m_busy);
+    const QScopedValueRollback busy(m_busy, true);
     const std::size_t n = m_rows.size();
     // Equal keys keep their present order, as in a stable sort: with the
     // position as the last criterion every order of the work gives the
@@ -451,7 +440,7 @@ std::vector<ListModel::Row> ListModel::reordered(const std::vector<int>& order) 
     }
     // Copies, which share the texts and the keys, made on workers: the
     // views may go on reading the rows as they are meanwhile.
-    const Busy busy(m_busy);
+    const QScopedValueRollback busy(m_busy, true);
     // Even making room for a million rows takes long (its pages are new).
     RunAndWait({[&rows, n] { rows.resize(n); }});
     const std::size_t pieces = Workers();
