@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <utility>
+#include <vector>
+
 #include "dbtest.h"
 #include "platform/busy.h"
 #include "platform/db/dberrors.h"
@@ -304,6 +308,45 @@ TEST_F(ScanTest, ACommitDuringTheScanGivesTheRowsOfOneStateOfTheFile) {
     for (std::size_t t = 0; t < hits.size(); ++t) EXPECT_EQ(Listed(hits[t]), Listed(once[t]));
     EXPECT_EQ(Listed(hits[1]), QStringList{"R-902 新しい文献"});
     EXPECT_EQ(Listed(hits[0]).size(), 1);
+}
+
+// The ranges the scans read: every rowid once, in order, also at the ends of
+// the rowids, where their span does not fit a signed number.
+TEST(RowidRanges, CoverTheRowidsOnceInOrder) {
+    constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
+    constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+    using Ranges = std::vector<std::pair<std::int64_t, std::int64_t>>;
+    const struct {
+        std::int64_t lo, hi;
+        std::uint64_t step;
+        Ranges ranges;
+    } cases[] = {
+        {1, 10, 4, {{1, 4}, {5, 8}, {9, 10}}},
+        {1, 8, 4, {{1, 4}, {5, 8}}},
+        {-3, 2, 100, {{-3, 2}}},
+        {7, 7, 1, {{7, 7}}},
+        {5, 4, 1, {}},
+        {kMin, kMax, std::uint64_t(1) << 63, {{kMin, -1}, {0, kMax}}},
+        {kMax - 2, kMax, 2, {{kMax - 2, kMax - 1}, {kMax, kMax}}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::db::detail::SplitRowids(c.lo, c.hi, c.step), c.ranges)
+            << c.lo << ".." << c.hi << " by " << c.step;
+}
+
+// Rows at both ends of the rowids are found by the workers as by one pass.
+TEST_F(ScanTest, RowsAtTheEndsOfTheRowidsAreScanned) {
+    ASSERT_EQ(sqlite3_exec(m_db->handle(),
+                           "INSERT INTO RefDoc (rowid, Name, Object_ID, Explanation) VALUES "
+                           "(-9223372036854775808, '端の文献', 'R-900', ''),"
+                           "(9223372036854775807, '端の文献', 'R-901', '')",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    const QString criteria = Contains("端の");
+    ParallelScan scan(ParallelScanFile(*m_db), Request(criteria), {.threads = 3});
+    const auto hits = scan.Run();
+    EXPECT_EQ(Listed(hits[1]), (QStringList{"R-900 端の文献", "R-901 端の文献"}));
+    EXPECT_EQ(Listed(ScanOnConnection(*m_db, Request(criteria))[1]), Listed(hits[1]));
 }
 
 TEST_F(ScanTest, AFileThatCannotBeOpenedOrACancelFailsTheScan) {
