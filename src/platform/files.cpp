@@ -109,13 +109,6 @@ FileId CopyToNewFile(const QString& from, const QString& to) {
     return IdOfStat(st);
 }
 
-void RenameDurably(const QString& from, const QString& to) {
-    BeforeChange(to);
-    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
-        ThrowErrno(errno, QStringLiteral("rename %1 to %2").arg(from, to));
-    SyncFolder(QFileInfo(to).absolutePath());
-}
-
 bool RenameNoReplace(const QString& from, const QString& to) {
     BeforeChange(to);
     const QByteArray source = QFile::encodeName(from);

@@ -23,10 +23,6 @@ struct FileId {
 // returns the copy. A partial copy is removed before the failure is thrown.
 FileId CopyToNewFile(const QString& from, const QString& to);
 
-// Renames `from` to `to`, then syncs the folder that holds both, so that the
-// new name survives a crash.
-void RenameDurably(const QString& from, const QString& to);
-
 // Gives `from` the name `to` unless something is there: false then, and
 // nothing changed. Where the file system cannot rename without replacing, a
 // hard link takes the name and `from` is removed after it.
