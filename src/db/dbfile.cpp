@@ -15,6 +15,7 @@
 #include "app/titles.h"
 #include "db/dbfileview.h"
 #include "db/lookups.h"
+#include "db/storedfiles.h"
 #include "db/tree.h"
 #include "platform/db/criteria.h"
 #include "platform/db/database.h"
@@ -245,6 +246,7 @@ bool OpenDbFile(const QString& path) {
                           QStringLiteral(")が展開されています｡ "));
         opened = true;
         CreateCategoryTree();
+        RecoverStoredFiles();
     });
     return opened;
 }

@@ -1,8 +1,5 @@
 #include "records/frmRefFileEntry.h"
 
-#include <QDateTime>
-#include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -13,10 +10,8 @@
 #include "categories/classify.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/storedfiles.h"
 #include "db/transaction.h"
-#include "platform/db/dberrors.h"
-#include "platform/failure.h"
-#include "platform/files.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/twips.h"
 #include "records/recordforms.h"
@@ -29,34 +24,12 @@ namespace {
 
 constexpr double kClientWidth = 6600;
 constexpr double kClientHeight = 3800;
-// Field 0 of table RefFile holds at most this many characters.
-constexpr qsizetype kNameMax = 50;
 
 const QString kFileNotFound = QStringLiteral("指定されたファイルが見つかりません。");
 const QString kNoRefFileFolder = QStringLiteral(
     "カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。ファイルデータをリンク／表示す"
     "るにはカレントフォルダ内に【RefFile】フォルダが必要です。");
 const QString kNoExplanation = QStringLiteral("未入力");
-
-// A name is taken when anything lies in the folder under it (a dangling link
-// too) or a stored item names it: its file may only be missing for now.
-bool NameTaken(const QString& name) {
-    const QFileInfo stored(RefFileFolder() + u'/' + name);
-    if (stored.exists() || stored.isSymLink()) return true;
-    const QString criteria = QStringLiteral("Name ='") + CriteriaValue(name) + u'\'';
-    return Required(GetFilterResult(grsRefFile, criteria)).RecordCount() > 0;
-}
-
-const QString kPartSuffix = QStringLiteral(".lorivex-part");
-
-// Removes a file when the scope ends, unless it was kept.
-struct RemovedUnlessKept {
-    QString path;
-    bool kept = false;
-    ~RemovedUnlessKept() {
-        if (!kept) QFile::remove(path);
-    }
-};
 
 }  // namespace
 
@@ -181,14 +154,13 @@ bool frmRefFileEntry::RegisterFile() {
         // A relative path is taken from the current folder; the absolute one
         // always holds the delimiter.
         const QString sourcePath = source.absoluteFilePath();
-        const QString name = FreeStoredName(ExtractString(sourcePath, QStringLiteral("/")));
-        // Refused before the copy, so that no file is left without its item.
-        if (name.toUcs4().size() > kNameMax)
-            throw platform::Failure(platform::db::err::FieldTooSmall, QStringLiteral("Name"));
+        const QString wanted = ExtractString(sourcePath, QStringLiteral("/"));
+        // A name too long is refused before the copy.
+        FreeStoredName(wanted);
         const QString id = txtFields[1].Text();
-        const QString stored = RefFileFolder() + u'/' + name;
-        RemovedUnlessKept copy{RefFileFolder() + u'/' + PartName(name)};
-        platform::CopyToNewFile(sourcePath, copy.path);
+        // Removed again, under its stored name too, unless the item is stored.
+        StoredFileCopy copy(sourcePath);
+        const QString name = copy.TakeName(wanted);
         {
             auto transaction = BeginTransaction();
             auto& rs = Required(grsRefFile);
@@ -216,49 +188,13 @@ bool frmRefFileEntry::RegisterFile() {
             }
             transaction.Commit();
         }
-        // The item is stored: from here the copy belongs to it, under its
-        // final name or, if the rename is cut short, until the next recovery.
-        copy.kept = true;
+        copy.Keep();
         registered = true;
-        platform::RenameDurably(copy.path, stored);
-        ui::MsgBox(QStringLiteral("本データを登録しました。"), ui::mb::OKOnly, title::ShortRefFile);
     });
+    if (registered)
+        ui::MsgBox(QStringLiteral("本データを登録しました。"), ui::mb::OKOnly, title::ShortRefFile);
     blnCanClose = registered;
     return registered;
-}
-
-QString frmRefFileEntry::PartName(const QString& name) {
-    return u'.' + name + kPartSuffix;
-}
-
-void frmRefFileEntry::RecoverStoredFiles() {
-    const QDir folder(RefFileFolder());
-    const QStringList parts = folder.entryList({u'*' + kPartSuffix}, QDir::Files | QDir::Hidden);
-    for (const QString& part : parts) {
-        const QString name = part.mid(1, part.size() - 1 - kPartSuffix.size());
-        const QString criteria = QStringLiteral("Name ='") + CriteriaValue(name) + u'\'';
-        const bool stored = Required(GetFilterResult(grsRefFile, criteria)).RecordCount() > 0;
-        if (stored && !QFileInfo::exists(folder.filePath(name)))
-            platform::RenameDurably(folder.filePath(part), folder.filePath(name));
-        // A copy of another instance's registration may still be on its way
-        // to its commit: only an old one is taken for left over.
-        else if (!stored && QFileInfo(folder.filePath(part))
-                                    .lastModified()
-                                    .secsTo(QDateTime::currentDateTime()) > 3600)
-            QFile::remove(folder.filePath(part));
-    }
-}
-
-QString frmRefFileEntry::FreeStoredName(const QString& name) {
-    if (!NameTaken(name)) return name;
-    // The number goes before the extension; a leading dot starts no extension.
-    const qsizetype dot = name.lastIndexOf(u'.');
-    const QString stem = dot > 0 ? name.left(dot) : name;
-    const QString extension = dot > 0 ? name.mid(dot) : QString();
-    for (int n = 2;; ++n) {
-        const QString candidate = stem + QStringLiteral(" (%1)").arg(n) + extension;
-        if (!NameTaken(candidate)) return candidate;
-    }
 }
 
 void frmRefFileEntry::Form_Unload(int& cancel) {

@@ -50,18 +50,6 @@ public:
     void cmdPath_Click();
     void cmdCancel_Click();
 
-    // The stored file's name for a file of this name: the name itself, or
-    // "name (2).ext", "name (3).ext", ... when a file in the RefFile folder
-    // or a stored file item has it already.
-    static QString FreeStoredName(const QString& name);
-
-    // A file is copied under this name next to its final one, and renamed
-    // once its item is committed.
-    static QString PartName(const QString& name);
-    // What a registration cut short left in the RefFile folder: a copy whose
-    // item was committed gets its name; one whose item never was goes.
-    static void RecoverStoredFiles();
-
 protected:
     void Form_Unload(int& cancel) override;
 

@@ -7,6 +7,7 @@
 #include "app/titles.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/storedfiles.h"
 #include "db/vocabulary.h"
 #include "platform/shell.h"
 #include "platform/ui/dialogs.h"
@@ -50,6 +51,7 @@ void ShowRefFile(const QString& id) {
             ui::MsgBox(kNoRefFileFolder, ui::mb::OKOnly, title::Audit);
             return;
         }
+        RecoverStoredFiles();
         const QString path = RefFileFolder() + u'/' + name;
         if (!found || !IsPlainName(name) || !LiesInRefFile(path)) {
             ui::MsgBox(QStringLiteral("指定されたファイルデータが見つかりませんでした。"),

@@ -1,14 +1,16 @@
 // Every command that writes more than one row is all or nothing: its writes
 // are made to fail one after the other (the first, the second, ... the
 // commit), and after each failure the seven tables and the RefFile folder
-// are exactly as before the command, the user has seen one failure report
-// and no word of success.
+// are exactly as before the command (or as another instance left them
+// meanwhile), the user has seen one failure report and no word of success.
 
 #include <sqlite3.h>
 
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QPointer>
 #include <functional>
 #include <utility>
@@ -19,6 +21,7 @@
 #include "platform/db/database.h"
 #include "platform/db/faults.h"
 #include "platform/db/recordset.h"
+#include "platform/files.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/responder.h"
 #include "records/deletion.h"
@@ -48,6 +51,10 @@ struct Command {
     // Scripts the answers of a run that succeeds, into the current responder.
     std::function<void(ui::Responder&)> answers;
     std::function<void(frmMainMenu*)> run;
+    // What another instance stores while the command runs, as the command
+    // claims the stored name of a file: there after the command, whatever
+    // the command did.
+    std::function<void()> elsewhere = {};
 };
 
 class AllOrNothingTest : public RecordTest {
@@ -58,6 +65,7 @@ protected:
         ASSERT_TRUE(QDir(dir()).mkpath(QStringLiteral("RefFile")));
     }
     void TearDown() override {
+        platform::SetBeforeFileChange({});
         faults::Reset();
         RecordTest::TearDown();
     }
@@ -100,16 +108,42 @@ protected:
                 out << row.join(u'|');
             }
         }
-        out << QStringLiteral("[RefFile folder]")
-            << QDir(RefFileFolder()).entryList(QDir::Files | QDir::Hidden, QDir::Name);
-        return out;
+        out << QStringLiteral("[RefFile folder]");
+        const QDir folder(RefFileFolder());
+        QDirIterator files(RefFileFolder(), QDir::Files | QDir::Hidden,
+                           QDirIterator::Subdirectories);
+        QStringList names;
+        while (files.hasNext()) names << folder.relativeFilePath(files.next());
+        names.sort();
+        return out << names;
+    }
+
+    // The other instance's work, once, at the moment the command claims a
+    // stored name.
+    void ArmElsewhere(const Command& c) {
+        if (!c.elsewhere) return;
+        platform::SetBeforeFileChange([this, &c](const QString& path) {
+            if (path != RefFileFolder() + QStringLiteral("/見積.xls") || m_elsewhereDone) return;
+            m_elsewhereDone = true;
+            c.elsewhere();
+        });
+        m_elsewhereDone = false;
     }
 
     void Check(const Command& c) {
         SCOPED_TRACE(c.name);
         OpenFresh();
         c.prepare(form);
-        const QStringList before = Snapshot();
+        QStringList before;
+        if (c.elsewhere) {
+            c.elsewhere();
+            before = Snapshot();
+            OpenFresh();
+            c.prepare(form);
+            ArmElsewhere(c);
+        } else {
+            before = Snapshot();
+        }
         int writes = 0;
         {
             ui::Responder script;
@@ -135,6 +169,7 @@ protected:
             ui::Responder script;
             c.answers(script);
             script.answerMsgBox(ui::mb::OK);  // the failure report
+            ArmElsewhere(c);
             faults::FailWrite(nth, code);
             c.run(form);
             faults::Reset();
@@ -149,6 +184,7 @@ protected:
                                   boxes.back().title) != std::end(kFailureTitles))
                 << "after the report: " << boxes.back().text.toStdString();
         }
+        platform::SetBeforeFileChange({});
     }
 
     void AnswerWith(ui::Responder& r, std::initializer_list<int> answers) {
@@ -157,6 +193,7 @@ protected:
 
 private:
     int m_files = 0;
+    bool m_elsewhereDone = false;
 };
 
 void SelectRows(frmMainMenu* form, const QStringList& ids) {
@@ -259,6 +296,26 @@ TEST_F(AllOrNothingTest, RegistrationsUpdatesAndFileItems) {
              });
          },
          [](frmMainMenu*) { Last<frmMainData>()->mnuLinkRefFile->trigger(); }},
+        {"registration of a file item whose name another instance takes meanwhile",
+         [outside](frmMainMenu* f) {
+             f->tvwCategory->Select(QStringLiteral("A"));
+             f->mnuEntryRefFile->trigger();
+             Last<frmRefFileEntry>()->txtFields[0].SetText(outside);
+         },
+         ok, [](frmMainMenu*) { Last<frmRefFileEntry>()->cmdEntry->click(); },
+         [] {
+             testsupport::WriteAll(RefFileFolder() + QStringLiteral("/見積.xls"), "the other's");
+             sqlite3* db = nullptr;
+             ASSERT_EQ(sqlite3_open(QFile::encodeName(gdbData->path()).constData(), &db),
+                       SQLITE_OK);
+             sqlite3_busy_timeout(db, 5000);
+             EXPECT_EQ(sqlite3_exec(db,
+                                    "INSERT INTO RefFile VALUES ('見積.xls', 'F-240506-009', "
+                                    "'未入力')",
+                                    nullptr, nullptr, nullptr),
+                       SQLITE_OK);
+             sqlite3_close(db);
+         }},
     };
     for (const Command& c : commands) Check(c);
 }

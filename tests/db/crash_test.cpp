@@ -6,7 +6,14 @@
 // kill checks the file: integrity_check says ok, every item has both of its
 // classifications, and no link or classification points at a missing item.
 //
-// LORIVEX_CRASH_KILLS sets the number of kills (default 150).
+// A second child registers file items of one name while this process
+// registers its own of that name; it is killed before each of its changes to
+// a folder in turn, then at random moments. After each kill the knowledge
+// base is opened again: every file item opens its own file, no file lies in
+// RefFile without its item, and nothing is left of the work in progress.
+//
+// LORIVEX_CRASH_KILLS sets the number of kills (default 150, and 40 of file
+// registrations).
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -18,14 +25,21 @@
 #include <QRandomGenerator>
 #include <QThread>
 
+#include <QDir>
+
 #include "app/globals.h"
 #include "db/dbfile.h"
 #include "links/links.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/shell.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "records/deletion.h"
 #include "records/frmMainData.h"
+#include "records/frmRefFileEntry.h"
 #include "records/recordforms.h"
+#include "records/reffile.h"
 #include "support/program.h"
 
 namespace ui = platform::ui;
@@ -33,6 +47,7 @@ namespace ui = platform::ui;
 namespace {
 
 const char* const kChildKb = "LORIVEX_CRASH_KB";
+const char* const kFilesChildKb = "LORIVEX_CRASH_FILES_KB";
 
 // Rows of a query on a file, as text, through a connection of its own.
 QStringList Query(const QString& path, const char* sql) {
@@ -70,7 +85,47 @@ void Empty(const QString& path) {
     sqlite3_close(db);
 }
 
-class CrashTest : public testsupport::ProgramTest {};
+class CrashTest : public testsupport::ProgramTest {
+protected:
+    void TearDown() override {
+        platform::SetBeforeFileChange({});
+        platform::SetShellOpener({});
+        ProgramTest::TearDown();
+    }
+
+    // Registers a file named same.txt whose contents are its item's ID,
+    // through the registration window; the ID.
+    QString RegisterSameTxt(const QString& folder) {
+        form->mnuEntryRefFile->trigger();
+        auto* w =
+            qobject_cast<frmRefFileEntry*>(ui::Forms::Find(QStringLiteral("frmRefFileEntry")));
+        if (!w) return {};
+        const QString id = w->txtFields[1].Text();
+        const QString source = folder + QStringLiteral("/same.txt");
+        testsupport::WriteAll(source, id.toUtf8());
+        w->txtFields[0].SetText(source);
+        responder.answerMsgBox(ui::mb::OK);
+        w->cmdEntry->click();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return id;
+    }
+};
+
+// Starts this executable running one child test with the environment given;
+// true once it said "ready".
+bool StartChild(QProcess& child, const char* test, const QProcessEnvironment& env) {
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CrashTest.") + QString::fromLatin1(test)});
+    if (!child.waitForStarted(10000)) return false;
+    bool ready = false;
+    while (!ready && child.state() == QProcess::Running) {
+        if (!child.canReadLine()) child.waitForReadyRead(100);
+        while (child.canReadLine()) ready = ready || child.readLine().trimmed() == "ready";
+    }
+    return ready;
+}
 
 // The child: commands until it is killed.
 TEST_F(CrashTest, ChildRunsCommandsUntilKilled) {
@@ -116,18 +171,9 @@ TEST_F(CrashTest, EveryKilledCommandIsWhollyThereOrAbsent) {
         QProcess child;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QString::fromLatin1(kChildKb), kb);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=CrashTest.ChildRunsCommandsUntilKilled")});
-        ASSERT_TRUE(child.waitForStarted(10000));
         // "ready": the file is open and the first command begins.
-        bool ready = false;
-        while (!ready && child.state() == QProcess::Running) {
-            if (!child.canReadLine()) child.waitForReadyRead(100);
-            while (child.canReadLine()) ready = ready || child.readLine().trimmed() == "ready";
-        }
-        ASSERT_TRUE(ready) << child.readAll().toStdString();
+        ASSERT_TRUE(StartChild(child, "ChildRunsCommandsUntilKilled", env))
+            << child.readAll().toStdString();
         QThread::usleep(random->bounded(1000, 150000));
         ::kill(pid_t(child.processId()), SIGKILL);
         child.waitForFinished(10000);
@@ -158,6 +204,105 @@ TEST_F(CrashTest, EveryKilledCommandIsWhollyThereOrAbsent) {
         if (kill % 10 == 9) Empty(kb);
     }
     // The children got far enough to have left items behind.
+    EXPECT_GT(items, 0);
+}
+
+// The child: file registrations until it is killed, by itself before its
+// nth change to a folder when LORIVEX_CRASH_FILES_STEP says so.
+TEST_F(CrashTest, ChildRegistersFilesUntilKilled) {
+    const QString kb = qEnvironmentVariable(kFilesChildKb);
+    if (kb.isEmpty())
+        GTEST_SKIP() << "run by CrashTest.EveryKilledFileRegistrationLeavesItsItemOrNothing";
+    gstrCurDir = qEnvironmentVariable("LORIVEX_CRASH_DIR");
+    // A day of its own: the IDs of the two instances never meet.
+    platform::SetClock(QDateTime(QDate(2024, 5, 7), QTime(10, 0)));
+    ASSERT_TRUE(OpenDbFile(kb));
+    const int killAt = qEnvironmentVariableIntValue("LORIVEX_CRASH_FILES_STEP");
+    int changes = 0;
+    platform::SetBeforeFileChange([&](const QString&) {
+        if (++changes == killAt) ::raise(SIGKILL);
+    });
+    const QString folder = gstrCurDir + QStringLiteral("/child");
+    QDir().mkpath(folder);
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    for (;;) ASSERT_FALSE(RegisterSameTxt(folder).isEmpty());
+}
+
+TEST_F(CrashTest, EveryKilledFileRegistrationLeavesItsItemOrNothing) {
+    platform::SetClock(QDateTime(QDate(2024, 5, 6), QTime(10, 0)));
+    gstrCurDir = dir();
+    const QString refFile = path(QStringLiteral("RefFile"));
+    ASSERT_TRUE(QDir().mkpath(refFile));
+    const QString own = path(QStringLiteral("own"));
+    ASSERT_TRUE(QDir().mkpath(own));
+    const QString kb = path(QStringLiteral("kb.mdb"));
+    OpenKnowledgeBase(kb);
+    QStringList opened;
+    platform::SetShellOpener([&](const QString& file) {
+        opened << file;
+        return 42;
+    });
+    const int steps = 12;  // more than two registrations make
+    const int kills = qEnvironmentVariableIsSet("LORIVEX_CRASH_KILLS")
+                          ? qEnvironmentVariableIntValue("LORIVEX_CRASH_KILLS")
+                          : 40;
+    auto* random = QRandomGenerator::global();
+    int items = 0;
+    for (int kill = 0; kill < std::max(kills, steps); ++kill) {
+        SCOPED_TRACE(kill);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kFilesChildKb), kb);
+        env.insert(QStringLiteral("LORIVEX_CRASH_DIR"), dir());
+        if (kill < steps)
+            env.insert(QStringLiteral("LORIVEX_CRASH_FILES_STEP"), QString::number(kill + 1));
+        ASSERT_TRUE(StartChild(child, "ChildRegistersFilesUntilKilled", env));
+        // This instance registers the same name meanwhile.
+        for (int n = int(random->bounded(4)); n > 0; --n) {
+            const auto before = responder.records().size();
+            ASSERT_FALSE(RegisterSameTxt(own).isEmpty());
+            ASSERT_EQ(responder.records().size(), before + 1);
+            EXPECT_EQ(responder.records().back().text, QStringLiteral("本データを登録しました。"));
+        }
+        if (kill >= steps) {
+            QThread::usleep(random->bounded(1000, 100000));
+            ::kill(pid_t(child.processId()), SIGKILL);
+        }
+        ASSERT_TRUE(child.waitForFinished(30000));
+        ASSERT_EQ(child.exitStatus(), QProcess::CrashExit);
+
+        // Opening puts right what the killed one left.
+        const auto before = responder.records().size();
+        ASSERT_TRUE(OpenDbFile(kb));
+        ASSERT_EQ(responder.records().size(), before) << "a box showed while opening";
+        const QStringList rows = Query(kb, "SELECT Object_ID, Name FROM RefFile");
+        QStringList named;
+        for (const QString& row : rows) {
+            const QString id = row.section(u'|', 0, 0);
+            const QString name = row.section(u'|', 1);
+            EXPECT_FALSE(named.contains(name)) << "two items name " << name.toStdString();
+            named << name;
+            opened.clear();
+            ShowRefFile(id);
+            ASSERT_EQ(responder.records().size(), before) << "item " << id.toStdString();
+            ASSERT_EQ(opened, QStringList{refFile + u'/' + name});
+            EXPECT_EQ(testsupport::ReadAll(opened[0]), id.toUtf8());
+        }
+        named.sort();
+        EXPECT_EQ(QDir(refFile).entryList(QDir::Files | QDir::Hidden, QDir::Name), named);
+        EXPECT_EQ(QDir(refFile + QStringLiteral("/.lorivex-work"))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        if (HasFailure()) break;
+        items += int(rows.size());
+        // Object_IDs of one day run out at 999: start again from empty now
+        // and then.
+        if (kill % 10 == 9) {
+            Query(kb, "DELETE FROM RefFile");
+            for (const QString& name : named) QFile::remove(refFile + u'/' + name);
+        }
+    }
     EXPECT_GT(items, 0);
 }
 

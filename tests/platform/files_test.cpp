@@ -2,6 +2,7 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -43,10 +44,40 @@ TEST_F(FilesTest, ACopyNeverReplacesAndAFailedOneLeavesNothing) {
     EXPECT_EQ(FailureOf([&] { platform::CopyToNewFile(path("none"), path("c")); }), 53);
     EXPECT_FALSE(QFile::exists(path("c")));
 
-    platform::CopyToNewFile(path("a"), path("c"));
-    platform::RenameDurably(path("c"), path("d"));
+    const platform::FileId copy = platform::CopyToNewFile(path("a"), path("c"));
+    EXPECT_EQ(platform::IdOf(path("c")), copy);
+    EXPECT_FALSE(platform::RenameNoReplace(path("c"), path("b")));
+    EXPECT_EQ(testsupport::ReadAll(path("b")), "bbb");
+    EXPECT_TRUE(platform::RenameNoReplace(path("c"), path("d")));
     EXPECT_EQ(testsupport::ReadAll(path("d")), "aaa");
     EXPECT_FALSE(QFile::exists(path("c")));
+    EXPECT_EQ(platform::IdOf(path("d")), copy);
+
+    // Only the file itself is removed, never another one under its name.
+    EXPECT_TRUE(platform::RemoveIfSame(path("b"), copy));
+    EXPECT_EQ(testsupport::ReadAll(path("b")), "bbb");
+    EXPECT_TRUE(platform::RemoveIfSame(path("d"), copy));
+    EXPECT_FALSE(QFile::exists(path("d")));
+}
+
+// A held file is taken by no one else, in this process or another, until
+// its holder lets it go; a file being created is never taken for a dead one.
+TEST_F(FilesTest, ALockedFileIsTakenOnlyOnceItsHolderIsGone) {
+    auto held = platform::LockedFile::CreateNew(path("work"));
+    ASSERT_TRUE(held);
+    EXPECT_FALSE(platform::LockedFile::CreateNew(path("work")));
+    held->Write("record");
+    EXPECT_FALSE(platform::LockedFile::TryTake(path("work")));
+    held.reset();
+    auto taken = platform::LockedFile::TryTake(path("work"));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->Read(100), "record");
+    EXPECT_FALSE(platform::LockedFile::TryTake(path("work")));
+    taken->Remove();
+    EXPECT_FALSE(QFile::exists(path("work")));
+    EXPECT_FALSE(platform::LockedFile::TryTake(path("work")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path("pipe")).constData(), 0600), 0);
+    EXPECT_FALSE(platform::LockedFile::TryTake(path("pipe")));
 }
 
 // Over a file-size limit the write fails (the signal that would kill the

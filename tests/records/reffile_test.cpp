@@ -7,15 +7,27 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <QCoreApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <QTest>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
+#include <set>
 
 #include "app/globals.h"
+#include "db/dbfile.h"
+#include "platform/clock.h"
+#include "platform/db/database.h"
 #include "platform/db/dberrors.h"
+#include "platform/db/recordset.h"
 #include "platform/failure.h"
+#include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -67,6 +79,7 @@ protected:
         testsupport::WriteAll(InRefFile(QStringLiteral("stored.pdf")), "pdf");
     }
     void TearDown() override {
+        platform::SetBeforeFileChange({});
         platform::SetShellOpener({});
         RecordTest::TearDown();
     }
@@ -270,6 +283,202 @@ TEST_F(RefFileTest, ANameInUseIsNeverReplacedButNumbered) {
     EXPECT_EQ(testsupport::ReadAll(InRefFile(QStringLiteral("report.doc"))), "first");
     EXPECT_EQ(testsupport::ReadAll(InRefFile(QStringLiteral("report (2).doc"))), "second");
     EXPECT_FALSE(QFile::exists(InRefFile(QStringLiteral("stored.pdf"))));
+}
+
+// The program's own work never has a name a registered file can have: a
+// user's file named like one stays, also long after, and a file named like
+// a copy left over blocks nothing.
+TEST_F(RefFileTest, AFileOfAnyNameStaysAsItWasRegistered) {
+    testsupport::WriteAll(InRefFile(QStringLiteral(".again.txt.lorivex-part")), "left over");
+    const struct {
+        QString name;
+        QString stored;
+    } cases[] = {
+        {QStringLiteral("plain.lorivex-part"), QStringLiteral("plain.lorivex-part")},
+        {QStringLiteral(".memo.lorivex-part"), QStringLiteral(".memo.lorivex-part")},
+        {QStringLiteral(".lorivex-work"), QStringLiteral(".lorivex-work (2)")},
+        {QStringLiteral("again.txt"), QStringLiteral("again.txt")},
+    };
+    QStringList ids;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        frmRefFileEntry* w = OpenEntry(Outside(c.name, c.name.toUtf8()));
+        ids << w->txtFields[1].Text();
+        responder.clearRecords();
+        AnswerOk();
+        w->cmdEntry->click();
+        EXPECT_EQ(Boxes(), QStringList{kRegistered});
+        EXPECT_EQ(Stored(QStringLiteral("RefFile")).back().first(), c.stored);
+    }
+    // Hours later, another registration and the showing of every item.
+    const QDateTime before = QDateTime::currentDateTime().addSecs(-7200);
+    for (const QString& name : StoredFiles()) {
+        QFile file(InRefFile(name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(before, QFileDevice::FileModificationTime));
+    }
+    AnswerOk();
+    OpenEntry(Outside(QStringLiteral("other.txt")))->cmdEntry->click();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].name.toStdString());
+        EXPECT_EQ(testsupport::ReadAll(InRefFile(cases[i].stored)), cases[i].name.toUtf8());
+        opened.clear();
+        ShowRefFile(ids[qsizetype(i)]);
+        EXPECT_EQ(opened, QStringList{InRefFile(cases[i].stored)});
+    }
+    EXPECT_EQ(testsupport::ReadAll(InRefFile(QStringLiteral(".again.txt.lorivex-part"))),
+              "left over");
+    EXPECT_EQ(StoredFiles().size(), std::size(cases) + 3);
+}
+
+// Another instance stores a file of the same name while this one copies:
+// this one takes the next free name, and neither file is replaced.
+TEST_F(RefFileTest, ANameAnotherInstanceTakesMeanwhileLeadsToTheNextFreeName) {
+    const QString otherId = QStringLiteral("F-") + kToday + QStringLiteral("-005");
+    auto other = platform::db::Database::Open(gdbData->path());
+    bool taken = false;
+    platform::SetBeforeFileChange([&](const QString& path) {
+        if (taken || path != InRefFile(QStringLiteral("same.txt"))) return;
+        taken = true;
+        testsupport::WriteAll(path, "the other's");
+        auto rs = other->OpenRecordset(QStringLiteral("RefFile"));
+        rs->AddNew();
+        rs->SetValue(0, QStringLiteral("same.txt"));
+        rs->SetValue(1, otherId);
+        rs->SetValue(2, QStringLiteral("未入力"));
+        rs->Update();
+    });
+    frmRefFileEntry* w = OpenEntry(Outside(QStringLiteral("same.txt"), "this one's"));
+    AnswerOk();
+    w->cmdEntry->click();
+    platform::SetBeforeFileChange({});
+    EXPECT_TRUE(taken);
+    EXPECT_EQ(Boxes(), QStringList{kRegistered});
+    EXPECT_EQ(Stored(QStringLiteral("RefFile")),
+              (std::vector<QStringList>{
+                  {QStringLiteral("stored.pdf"), kF1, QStringLiteral("未入力")},
+                  {QStringLiteral("same.txt"), otherId, QStringLiteral("未入力")},
+                  {QStringLiteral("same (2).txt"), kNewF, QStringLiteral("未入力")}}));
+    EXPECT_EQ(testsupport::ReadAll(InRefFile(QStringLiteral("same.txt"))), "the other's");
+    EXPECT_EQ(testsupport::ReadAll(InRefFile(QStringLiteral("same (2).txt"))), "this one's");
+    ShowRefFile(kNewF);
+    EXPECT_EQ(opened, QStringList{InRefFile(QStringLiteral("same (2).txt"))});
+}
+
+const char* const kRaceKb = "LORIVEX_RACE_KB";
+
+// The other instance of the test below: registers its big.bin in the same
+// folder, stopping before its nth change to a folder until told to go on.
+TEST_F(RefFileTest, ChildRegistersStoppingBeforeAChange) {
+    const QString kb = qEnvironmentVariable(kRaceKb);
+    if (kb.isEmpty()) GTEST_SKIP() << "run by RefFileTest.TwoInstancesRegisteringOneNameKeepBoth";
+    gstrCurDir = qEnvironmentVariable("LORIVEX_RACE_DIR");
+    platform::SetClock(QDateTime(QDate(2024, 5, 7), QTime(10, 0)));  // IDs of its own
+    ASSERT_TRUE(OpenDbFile(kb));
+    const int stopAt = qEnvironmentVariableIntValue("LORIVEX_RACE_STOP");
+    int changes = 0;
+    platform::SetBeforeFileChange([&](const QString&) {
+        if (++changes != stopAt) return;
+        std::fputs("stopped\n", stdout);
+        std::fflush(stdout);
+        char line[16];
+        if (!std::fgets(line, sizeof line, stdin)) std::abort();
+    });
+    frmRefFileEntry* w = OpenEntry(Outside(QStringLiteral("big.bin"), "B"));
+    const QString id = w->txtFields[1].Text();
+    AnswerOk();
+    w->cmdEntry->click();
+    platform::SetBeforeFileChange({});
+    for (const QString& box : Boxes()) std::printf("box %s\n", qPrintable(box));
+    std::printf("id %s\nend\n", qPrintable(id));
+    std::fflush(stdout);
+}
+
+// Two instances register big.bin at once, the other one stopped before each
+// of its changes to a folder in turn while this one opens the knowledge base,
+// registers its own big.bin and shows it: both are stored, under two names,
+// each item with its own file.
+TEST_F(RefFileTest, TwoInstancesRegisteringOneNameKeepBoth) {
+    int rounds = 0;
+    for (int stopAt = 1; stopAt < 20; ++stopAt) {
+        SCOPED_TRACE(stopAt);
+        for (const QString& name : StoredFiles())
+            if (name.startsWith(QStringLiteral("big"))) QFile::remove(InRefFile(name));
+        const QString file = QStringLiteral("race%1.mdb").arg(stopAt);
+        Kb kb;
+        kb.refFile = {{QStringLiteral("stored.pdf"), kF1, QStringLiteral("未入力")}};
+        OpenKb(kb, file);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kRaceKb), path(file));
+        env.insert(QStringLiteral("LORIVEX_RACE_DIR"), dir());
+        env.insert(QStringLiteral("LORIVEX_RACE_STOP"), QString::number(stopAt));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(
+            QCoreApplication::applicationFilePath(),
+            {QStringLiteral("--gtest_filter=RefFileTest.ChildRegistersStoppingBeforeAChange")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        QStringList said;
+        bool stopped = false;
+        auto read = [&] {
+            while (child.canReadLine()) {
+                const QString line = QString::fromUtf8(child.readLine()).trimmed();
+                stopped = stopped || line == QStringLiteral("stopped");
+                said << line;
+            }
+        };
+        while (!stopped && child.state() != QProcess::NotRunning) {
+            child.waitForReadyRead(100);
+            read();
+        }
+        if (!stopped) {  // its registration made fewer changes: all were tried
+            child.waitForFinished(10000);
+            read();
+            ASSERT_TRUE(said.contains(QStringLiteral("end"))) << said.join(u'\n').toStdString();
+            break;
+        }
+        ASSERT_TRUE(OpenDbFile(path(file)));
+        frmRefFileEntry* w = OpenEntry(Outside(QStringLiteral("big.bin"), "A"));
+        const QString id = w->txtFields[1].Text();
+        responder.clearRecords();
+        AnswerOk();
+        w->cmdEntry->click();
+        EXPECT_EQ(Boxes(), QStringList{kRegistered});
+        opened.clear();
+        ShowRefFile(id);
+        ASSERT_EQ(opened.size(), 1);
+        EXPECT_EQ(testsupport::ReadAll(opened[0]), "A");
+
+        child.write("go\n");
+        child.closeWriteChannel();
+        ASSERT_TRUE(child.waitForFinished(30000));
+        read();
+        EXPECT_TRUE(said.contains(QStringLiteral("box ") + kRegistered))
+            << said.join(u'\n').toStdString();
+        QString otherId;
+        for (const QString& line : said)
+            if (line.startsWith(QStringLiteral("id "))) otherId = line.mid(3);
+        std::map<QString, QString> owners;  // stored name -> Object_ID
+        for (const QStringList& row : Stored(QStringLiteral("RefFile"))) {
+            if (row[1] == kF1) continue;
+            EXPECT_TRUE(owners.emplace(row[0], row[1]).second) << "two items name one file";
+            EXPECT_EQ(testsupport::ReadAll(InRefFile(row[0])), row[1] == id ? "A" : "B")
+                << row[0].toStdString();
+        }
+        std::set<QString> ids;
+        for (const auto& [name, owner] : owners) ids.insert(owner);
+        EXPECT_EQ(ids, (std::set<QString>{id, otherId}));
+        EXPECT_EQ(StoredFiles(),
+                  (QStringList{QStringLiteral("big (2).bin"), QStringLiteral("big.bin"),
+                               QStringLiteral("stored.pdf")}));
+        EXPECT_EQ(QDir(InRefFile(QStringLiteral(".lorivex-work")))
+                      .entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  QStringList());
+        ++rounds;
+        if (HasFailure()) break;
+    }
+    EXPECT_GE(rounds, 2);
 }
 
 TEST_F(RefFileTest, ANameTooLongForItsFieldFailsBeforeAnyCopy) {
