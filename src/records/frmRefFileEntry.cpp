@@ -12,6 +12,7 @@
 #include "app/titles.h"
 #include "categories/classify.h"
 #include "db/lookups.h"
+#include "db/references.h"
 #include "db/required.h"
 #include "db/transaction.h"
 #include "platform/db/dberrors.h"
@@ -185,12 +186,14 @@ bool frmRefFileEntry::RegisterFile() {
         // Refused before the copy, so that no file is left without its item.
         if (name.toUcs4().size() > kNameMax)
             throw platform::Failure(platform::db::err::FieldTooSmall, QStringLiteral("Name"));
-        const QString id = txtFields[1].Text();
         const QString stored = RefFileFolder() + u'/' + name;
         RemovedUnlessKept copy{RefFileFolder() + u'/' + PartName(name)};
         platform::CopyToNewFile(sourcePath, copy.path);
+        QString id;
+        Missing missing;
         {
             auto transaction = BeginTransaction();
+            id = ClaimObjectID(txtFields[1].Text());
             auto& rs = Required(grsRefFile);
             rs.AddNew();
             rs.SetValue(0, name);
@@ -200,26 +203,24 @@ bool frmRefFileEntry::RegisterFile() {
             // The first row only: further rows could name a category and its
             // ancestor, and an item is never classified into both. A new item
             // has no other classification to tidy, so the row goes straight in.
-            if (lsvCategory->Count() > 0) {
-                auto& classified = Required(grsCategory);
-                classified.AddNew();
-                classified.SetValue(QStringLiteral("Category_ID"), lsvCategory->SubItem(0, 1));
-                classified.SetValue(QStringLiteral("Object_ID"), id);
-                classified.Update();
-            }
-            if (!strLinkID.isEmpty()) {
-                auto& links = Required(grsLink);
-                links.AddNew();
-                links.SetValue(QStringLiteral("Link_Object_ID"), strLinkID);
-                links.SetValue(QStringLiteral("Object_ID"), id);
-                links.Update();
-            }
-            transaction.Commit();
+            if (lsvCategory->Count() > 0)
+                missing = AddClassificationRow(lsvCategory->SubItem(0, 1), id);
+            if (!missing && !strLinkID.isEmpty()) missing = AddLinkRow(strLinkID, id);
+            // A category or the item to link to gone meanwhile: nothing is
+            // stored, and the copy goes with the scope.
+            if (!missing) transaction.Commit();
+        }
+        if (missing) {
+            SayMissing(missing);
+            if (missing.what == Missing::What::Category) DropVanishedCategories(*lsvCategory);
+            return;
         }
         // The item is stored: from here the copy belongs to it, under its
         // final name or, if the rename is cut short, until the next recovery.
         copy.kept = true;
         registered = true;
+        txtFields[1].SetText(id);
+        Q_EMIT Registered(id);
         platform::RenameDurably(copy.path, stored);
         ui::MsgBox(QStringLiteral("本データを登録しました。"), ui::mb::OKOnly, title::ShortRefFile);
     });

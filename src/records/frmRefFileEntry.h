@@ -50,6 +50,12 @@ public:
     void cmdPath_Click();
     void cmdCancel_Click();
 
+Q_SIGNALS:
+    // The file item is stored under this Object_ID: the one the window
+    // showed or, when another instance took that meanwhile, the next free one.
+    void Registered(const QString& id);
+
+public:
     // The stored file's name for a file of this name: the name itself, or
     // "name (2).ext", "name (3).ext", ... when a file in the RefFile folder
     // or a stored file item has it already.
