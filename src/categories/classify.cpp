@@ -83,6 +83,7 @@ void SelectCategory(const QString& objectID) {
     auto* picker = ui::Forms::Load<frmCategory>();
     ui::TreeView* tree = picker->tvwCategory;
     try {
+        RefreshCategoryTree();
         const ui::TreeView* source = &CategoryTreeView();
         // "CATEGORY", the last fixed node, and the categories after it.
         const QString root = source->Key(kFixedNodeCount);
