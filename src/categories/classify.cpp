@@ -33,23 +33,22 @@ void AddCategory(ui::ListView& list, const QString& objectID) {
     });
 }
 
-void ClassifyCategory(const QString& categoryID, const QString& objectID) {
+Missing ClassifyCategory(const QString& categoryID, const QString& objectID) {
+    Missing missing;
     WithHandler(QStringLiteral("ClassifyCategory"), [&] {
         // A failed look-up has been reported; going on without its result is
         // a failure of this procedure too (object not set).
         auto transaction = BeginTransaction();
         const RecordsetPtr found =
             GetFilterResult(grsCategory, ClassificationCriteria(categoryID, objectID));
-        if (Required(found).RecordCount() == 0) {
-            auto& rs = Required(grsCategory);
-            rs.AddNew();
-            rs.SetValue(0, categoryID);
-            rs.SetValue(1, objectID);
-            rs.Update();
-        }
-        DeleteParentCategory(categoryID, objectID);
+        if (Required(found).RecordCount() == 0)
+            missing = AddClassificationRow(categoryID, objectID);
+        // An item or a category that is gone keeps its classifications as
+        // they are, which deleting it has removed already.
+        if (!missing) DeleteParentCategory(categoryID, objectID);
         transaction.Commit();
     });
+    return missing;
 }
 
 void DeleteParentCategory(const QString& categoryID, const QString& objectID) {
@@ -84,6 +83,7 @@ void SelectCategory(const QString& objectID) {
     auto* picker = ui::Forms::Load<frmCategory>();
     ui::TreeView* tree = picker->tvwCategory;
     try {
+        RefreshCategoryTree();
         const ui::TreeView* source = &CategoryTreeView();
         // "CATEGORY", the last fixed node, and the categories after it.
         const QString root = source->Key(kFixedNodeCount);
@@ -101,5 +101,10 @@ void SelectCategory(const QString& objectID) {
         throw;
     }
     picker->ShowModal();
-    if (gblnCategoryMode) ClassifyCategory(gstrCategoryID, objectID);
+    if (gblnCategoryMode) SayMissing(ClassifyCategory(gstrCategoryID, objectID));
+}
+
+void DropVanishedCategories(ui::ListView& list) {
+    for (int row = list.Count() - 1; row >= 0; --row)
+        if (MissingCategory(list.SubItem(row, 1))) list.Remove(row);
 }

@@ -38,17 +38,23 @@ void ClassifyDropped(const ui::TreeView& tree, const ui::ListView& list, const Q
         if (ui::MsgBox(QStringLiteral("[ ") + name + QStringLiteral(" ] を[ ") + nodeText +
                            QStringLiteral(" ]へ分類してもよろしいですか"),
                        ui::mb::OKCancel) == ui::mb::OK)
-            ClassifyCategory(key, text);
+            SayMissing(ClassifyCategory(key, text));
         return;
     }
     if (ui::MsgBox(QStringLiteral("選択された複数のデータを [ ") + nodeText +
                        QStringLiteral(" ] に分類してもよろしいですか。"),
                    ui::mb::OKCancel) != ui::mb::OK)
         return;
-    auto transaction = BeginTransaction();
-    for (int row = 0; row < list.Count(); ++row)
-        if (list.Selected(row)) ClassifyCategory(key, list.SubItem(row, kObjectIdColumn));
-    transaction.Commit();
+    // All of them or, when one item or the category is gone meanwhile, none.
+    Missing missing;
+    {
+        auto transaction = BeginTransaction();
+        for (int row = 0; row < list.Count() && !missing; ++row)
+            if (list.Selected(row))
+                missing = ClassifyCategory(key, list.SubItem(row, kObjectIdColumn));
+        if (!missing) transaction.Commit();
+    }
+    SayMissing(missing);
 }
 
 bool DeleteListedClassifications(const ui::TreeView& tree, ui::ListView& list) {

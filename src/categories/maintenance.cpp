@@ -3,8 +3,10 @@
 #include "app/globals.h"
 #include "app/handler.h"
 #include "db/lookups.h"
+#include "db/references.h"
 #include "db/required.h"
 #include "db/transaction.h"
+#include "db/tree.h"
 #include "db/vocabulary.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
@@ -41,20 +43,37 @@ QString SelectedNode(const platform::ui::TreeView& tree) {
     return key;
 }
 
+// The selected node, once the tree shows what the other instance changed;
+// empty, and said, when the selected category is gone.
+QString UpToDateSelection(ui::TreeView& tree) {
+    const QString key = SelectedNode(tree);
+    RefreshCategoryTree();
+    if (tree.IndexOf(key) != 0) return key;
+    SayMissing({Missing::What::Category, key});
+    return QString();
+}
+
 }  // namespace
 
 QString GetNewCategory_ID(const ui::TreeView& tree, const QString& strUnderID, bool blnRoot) {
+    auto& categories = Required(grsCategory_ID);
     for (char32_t code = kFirstCode; code <= 0xFFFF; ++code) {
         if (!UsableCode(code)) continue;
         const QString level(QChar(static_cast<char16_t>(code)));
         const QString candidate = blnRoot ? level : strUnderID + u'-' + level;
-        if (tree.IndexOf(candidate) == 0) return candidate;
+        // The file decides: another instance may have taken a code this
+        // tree does not show yet. A node of the tree without a row of its
+        // own still holds its code.
+        if (tree.IndexOf(candidate) != 0) continue;
+        categories.FindFirst(IdCriteria(candidate));
+        if (categories.NoMatch()) return candidate;
     }
     throw platform::Failure(platform::errnum::Overflow);
 }
 
 void EnterCategory(ui::TreeView& tree) {
-    const QString selected = SelectedNode(tree);
+    const QString selected = UpToDateSelection(tree);
+    if (selected.isEmpty()) return;
     const bool root = tree.IndexOf(selected) <= kFixedNodeCount;
     const QString question =
         root ? QStringLiteral("新規にカテゴリを登録しますか。")
@@ -67,24 +86,38 @@ void EnterCategory(ui::TreeView& tree) {
         ui::MsgBox(kEnterName, ui::mb::OKOnly);
         return;
     }
-    const QString id = GetNewCategory_ID(tree, parentKey, root);
+    QString id;
+    Missing missing;
     {
+        // The code is chosen with the write lock held, from the file as it
+        // is then: nobody can take it before the commit.
         auto transaction = BeginTransaction();
-        auto& rs = Required(grsCategory_ID);
-        rs.AddNew();
-        rs.SetValue(0, id);
-        rs.SetValue(1, name);
-        rs.Update();
+        if (!root) missing = MissingCategory(parentKey);
+        if (!missing) {
+            id = GetNewCategory_ID(tree, parentKey, root);
+            auto& rs = Required(grsCategory_ID);
+            rs.AddNew();
+            rs.SetValue(0, id);
+            rs.SetValue(1, name);
+            rs.Update();
+        }
         transaction.Commit();
     }
+    if (missing) {
+        SayMissing(missing);
+        RefreshCategoryTree();
+        return;
+    }
 
-    tree.Add(parentKey, id, name);
+    // A tree built anew holds the new category with the other instance's.
+    if (!RefreshCategoryTree()) tree.Add(parentKey, id, name);
     // The selected node opens, whatever it is; "分類別" keeps the state
     // the user left it in.
-    tree.SetExpanded(selected, true);
+    if (tree.IndexOf(selected) != 0) tree.SetExpanded(selected, true);
 }
 
 void RenameCategory(ui::TreeView& tree) {
+    if (!tree.SelectedKey().isEmpty() && UpToDateSelection(tree).isEmpty()) return;
     const QString key = tree.SelectedKey();
     if (tree.IndexOf(key) <= kFixedNodeCount) {
         ui::MsgBox(QStringLiteral("指定された項目はカテゴリではありません。"), ui::mb::OKOnly);
@@ -124,7 +157,9 @@ void RenameCategory(ui::TreeView& tree) {
 }
 
 bool DeleteSelectedCategory(ui::TreeView& tree) {
-    const QString key = SelectedNode(tree);
+    // Up to date first: a sub-category made elsewhere keeps its parent.
+    const QString key = UpToDateSelection(tree);
+    if (key.isEmpty()) return false;
     if (tree.IndexOf(key) <= kFixedNodeCount) {
         ui::MsgBox(kNoCategoryText, ui::mb::OKOnly);
         return false;

@@ -8,7 +8,9 @@
 #include "platform/ui/treeview.h"
 
 // The ID of a new category under strUnderID (blnRoot: at the top level):
-// the first level code from "A" on that no node of the tree carries.
+// the first level code from "A" on that neither a category of the file nor
+// a node of the tree carries. Inside the creation's transaction, the file's
+// categories are those of every instance.
 QString GetNewCategory_ID(const platform::ui::TreeView& tree, const QString& strUnderID,
                           bool blnRoot);
 // Asks for the name of a new category under the selected node (at the top

@@ -94,6 +94,11 @@ QString CreateObject_ID(const QString& kind) {
         QStringLiteral("all %1 Object_IDs of the day are taken: ").arg(kLastSequence) + prefix);
 }
 
+QString ClaimObjectID(const QString& shown) {
+    if (IsFree(shown)) return shown;
+    return CreateObject_ID(shown.left(1));
+}
+
 QString GetYYMMDD() {
     QString digits;
     WithHandler(QStringLiteral("GetYYMMDD"),

@@ -17,6 +17,12 @@ QString CriteriaValue(const QString& value);
 // when ExistCheck failed: that failure is reported already, once, and the
 // caller makes nothing.
 QString CreateObject_ID(const QString& kind);
+// The Object_ID a new item is stored under, for the one its window showed:
+// that one while no item has it, otherwise (another instance stored an item
+// under it since the window opened) the next free one of its kind today.
+// Inside the registration's transaction, so that nobody takes it before the
+// commit; no handler of its own.
+QString ClaimObjectID(const QString& shown);
 // Today as YYMMDD.
 QString GetYYMMDD();
 // True when no item of the Object_ID's kind has it.

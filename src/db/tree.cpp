@@ -1,3 +1,4 @@
+#include <QScopeGuard>
 #include <QSet>
 #include <QString>
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "db/dbfileview.h"
 #include "db/required.h"
 #include "db/vocabulary.h"
+#include "platform/db/database.h"
 #include "platform/db/recordset.h"
 
 namespace ui = platform::ui;
@@ -55,41 +57,75 @@ void AddCategoryNode(ui::TreeView& tree, const Category& category, QSet<QString>
 
 }  // namespace
 
+namespace {
+
+// The connection and its count of commits from elsewhere when the tree was
+// last built: another instance's changes since then are not in it.
+const platform::db::Database* s_builtFrom = nullptr;
+std::uint64_t s_builtAt = 0;
+
+void BuildTree(DbFileView& view) {
+    ui::TreeView& tree = view.CategoryTree();
+    ui::ProgressBar& progress = view.TreeProgress();
+    tree.Clear();
+    for (const FixedNode& fixed : kFixedNodes)
+        tree.Add(fixed.parent ? *fixed.parent : QString(), fixed.key,
+                 QString::fromUtf16(fixed.text));
+
+    auto& database = Required(gdbData);
+    s_builtFrom = nullptr;
+    const std::uint64_t seen = database.ChangesElsewhere();
+    auto& rs = Required(grsCategory_ID);
+    const long count = rs.RecordCount();
+    if (count > 0) {
+        progress.SetMax(static_cast<int>(count));
+        progress.setVisible(true);
+        progress.SetMin(0);
+        const std::vector<Category> categories = ReadCategories(rs);
+        QSet<QString> placeholders;
+        // A few hundred steps at most: each costs the bar more than a node.
+        const int total = static_cast<int>(categories.size());
+        const int stride = std::max(1, total / 256);
+        int done = 0;
+        for (const Category& category : categories) {
+            if (++done % stride == 0 || done == total) progress.SetValue(done);
+            AddCategoryNode(tree, category, placeholders);
+        }
+    }
+    tree.SetExpanded(node::Div, true);
+    tree.SetExpanded(node::Category, true);
+    tree.Select(node::Div);
+    s_builtFrom = &database;
+    s_builtAt = seen;
+}
+
+}  // namespace
+
 void CreateCategoryTree() {
     DbFileView* shown = nullptr;
     WithHandler(QStringLiteral("OpenDbFile"), [&] {
-        DbFileView& view = CurrentDbFileView();
-        shown = &view;
-        ui::TreeView& tree = view.CategoryTree();
-        ui::ProgressBar& progress = view.TreeProgress();
-        tree.Clear();
-        for (const FixedNode& fixed : kFixedNodes)
-            tree.Add(fixed.parent ? *fixed.parent : QString(), fixed.key,
-                     QString::fromUtf16(fixed.text));
-
-        auto& rs = Required(grsCategory_ID);
-        const long count = rs.RecordCount();
-        if (count > 0) {
-            progress.SetMax(static_cast<int>(count));
-            progress.setVisible(true);
-            progress.SetMin(0);
-            const std::vector<Category> categories = ReadCategories(rs);
-            QSet<QString> placeholders;
-            // A few hundred steps at most: each costs the bar more than a node.
-            const int total = static_cast<int>(categories.size());
-            const int stride = std::max(1, total / 256);
-            int done = 0;
-            for (const Category& category : categories) {
-                if (++done % stride == 0 || done == total) progress.SetValue(done);
-                AddCategoryNode(tree, category, placeholders);
-            }
-        }
-        tree.SetExpanded(node::Div, true);
-        tree.SetExpanded(node::Category, true);
-        tree.Select(node::Div);
+        shown = &CurrentDbFileView();
+        BuildTree(*shown);
     });
     // Also after a failure: a bar left standing would claim work goes on.
     if (shown) shown->TreeProgress().setVisible(false);
+}
+
+bool RefreshCategoryTree() {
+    if (!gdbData || s_builtFrom != gdbData.get() || s_builtAt == gdbData->ChangesElsewhere())
+        return false;
+    DbFileView& view = CurrentDbFileView();
+    ui::TreeView& tree = view.CategoryTree();
+    const QString selected = tree.SelectedKey();
+    QStringList expanded;
+    for (int index = 1; index <= tree.Count(); ++index)
+        if (tree.Expanded(tree.Key(index))) expanded << tree.Key(index);
+    const auto hideBar = qScopeGuard([&view] { view.TreeProgress().setVisible(false); });
+    BuildTree(view);
+    for (const QString& key : expanded)
+        if (tree.IndexOf(key) != 0) tree.SetExpanded(key, true);
+    if (!selected.isEmpty() && tree.IndexOf(selected) != 0) tree.Select(selected);
+    return true;
 }
 
 int GetNodeIndex(const QString& key) {

@@ -2,6 +2,7 @@
 
 #include "app/handler.h"
 #include "db/lookups.h"
+#include "db/references.h"
 #include "db/required.h"
 #include "db/transaction.h"
 #include "platform/ui/dialogs.h"
@@ -34,6 +35,11 @@ void DeleteFirstLink(const QString& a, const QString& b) {
 bool LinkData(const QString& a, const QString& b, int mode) {
     bool linked = false;
     WithHandler(QStringLiteral("LinkData"), [&] {
+        // Before the question, which would otherwise name a gone item "不明".
+        if (const Missing missing = MissingItem(a, b)) {
+            SayMissing(missing);
+            return;
+        }
         const QString nameA = GetDataName(a);
         const QString nameB = GetDataName(b);
         if (mode == kLinkAsk || mode == kLinkAskAndReport) {
@@ -42,19 +48,18 @@ bool LinkData(const QString& a, const QString& b, int mode) {
             if (ui::MsgBox(question, ui::mb::OKCancel) != ui::mb::OK) return;
         }
         // The check and the row together: a second instance cannot slip the
-        // same link in between.
+        // same link in between, nor delete one of the items.
         bool exists = false;
+        Missing missing;
         {
             auto transaction = BeginTransaction();
             exists = CountLinks(a, b) + CountLinks(b, a) != 0;
-            if (!exists) {
-                auto& links = Required(grsLink);
-                links.AddNew();
-                links.SetValue(0, a);
-                links.SetValue(1, b);
-                links.Update();
-            }
+            if (!exists) missing = AddLinkRow(a, b);
             transaction.Commit();
+        }
+        if (missing) {
+            SayMissing(missing);
+            return;
         }
         if (exists) {
             ui::MsgBox(QStringLiteral("既に同一のリンクが存在します。"), ui::mb::OKOnly);

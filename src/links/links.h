@@ -17,8 +17,8 @@ inline constexpr int kLinkAskAndReport = 3;
 
 // Links a to b with one row (Link_Object_ID a, Object_ID b) unless the pair
 // is linked already in either orientation. True when a row was written;
-// false when the user cancelled, on a duplicate (which it says) and after a
-// failure.
+// false when the user cancelled, on a duplicate or when either item is not
+// stored (which it says), and after a failure.
 bool LinkData(const QString& a, const QString& b, int mode);
 
 // Removes the link between a and b, whichever its orientation, and says so

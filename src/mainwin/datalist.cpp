@@ -9,6 +9,7 @@
 #include "app/handler.h"
 #include "db/lookups.h"
 #include "db/required.h"
+#include "db/tree.h"
 #include "db/vocabulary.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/failure.h"
@@ -131,6 +132,9 @@ void frmMainMenu::CreateNoCategoryList(const RecordsetPtr& rs) {
 void frmMainMenu::SetDataList() {
     if (tvwCategory->Count() == 0) return;
     WithHandler(QStringLiteral("SetDataList"), [&] {
+        // A click or a key on the tree: it shows the other instance's
+        // categories from now on.
+        RefreshCategoryTree();
         const QString key = tvwCategory->SelectedKey();
         {
             ui::ListBatch batch(*lsvData);  // "DIV" fills three times and sorts once

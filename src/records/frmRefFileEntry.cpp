@@ -9,6 +9,7 @@
 #include "app/titles.h"
 #include "categories/classify.h"
 #include "db/lookups.h"
+#include "db/references.h"
 #include "db/required.h"
 #include "db/storedfiles.h"
 #include "db/transaction.h"
@@ -157,12 +158,14 @@ bool frmRefFileEntry::RegisterFile() {
         const QString wanted = ExtractString(sourcePath, QStringLiteral("/"));
         // A name too long is refused before the copy.
         FreeStoredName(wanted);
-        const QString id = txtFields[1].Text();
         // Removed again, under its stored name too, unless the item is stored.
         StoredFileCopy copy(sourcePath);
         const QString name = copy.TakeName(wanted);
+        QString id;
+        Missing missing;
         {
             auto transaction = BeginTransaction();
+            id = ClaimObjectID(txtFields[1].Text());
             auto& rs = Required(grsRefFile);
             rs.AddNew();
             rs.SetValue(0, name);
@@ -172,24 +175,22 @@ bool frmRefFileEntry::RegisterFile() {
             // The first row only: further rows could name a category and its
             // ancestor, and an item is never classified into both. A new item
             // has no other classification to tidy, so the row goes straight in.
-            if (lsvCategory->Count() > 0) {
-                auto& classified = Required(grsCategory);
-                classified.AddNew();
-                classified.SetValue(QStringLiteral("Category_ID"), lsvCategory->SubItem(0, 1));
-                classified.SetValue(QStringLiteral("Object_ID"), id);
-                classified.Update();
-            }
-            if (!strLinkID.isEmpty()) {
-                auto& links = Required(grsLink);
-                links.AddNew();
-                links.SetValue(QStringLiteral("Link_Object_ID"), strLinkID);
-                links.SetValue(QStringLiteral("Object_ID"), id);
-                links.Update();
-            }
-            transaction.Commit();
+            if (lsvCategory->Count() > 0)
+                missing = AddClassificationRow(lsvCategory->SubItem(0, 1), id);
+            if (!missing && !strLinkID.isEmpty()) missing = AddLinkRow(strLinkID, id);
+            // A category or the item to link to gone meanwhile: nothing is
+            // stored, and the copy goes with the scope.
+            if (!missing) transaction.Commit();
+        }
+        if (missing) {
+            SayMissing(missing);
+            if (missing.what == Missing::What::Category) DropVanishedCategories(*lsvCategory);
+            return;
         }
         copy.Keep();
         registered = true;
+        txtFields[1].SetText(id);
+        Q_EMIT Registered(id);
     });
     if (registered)
         ui::MsgBox(QStringLiteral("本データを登録しました。"), ui::mb::OKOnly, title::ShortRefFile);

@@ -50,6 +50,11 @@ public:
     void cmdPath_Click();
     void cmdCancel_Click();
 
+Q_SIGNALS:
+    // The file item is stored under this Object_ID: the one the window
+    // showed or, when another instance took that meanwhile, the next free one.
+    void Registered(const QString& id);
+
 protected:
     void Form_Unload(int& cancel) override;
 

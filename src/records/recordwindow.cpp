@@ -390,14 +390,23 @@ bool RecordWindow::FindStoredRecord() {
     return !rs.NoMatch() && rs.Text(1) == id;
 }
 
-void RecordWindow::AddRecord() {
-    auto transaction = BeginTransaction();
-    auto& rs = Required(Table());
-    rs.AddNew();
-    for (int i = 0; i < 3; ++i) rs.SetValue(i, txtFields[i].Text());
-    rs.Update();
-    ClassifyListedCategories();
-    transaction.Commit();
+Missing RecordWindow::AddRecord() {
+    QString id;
+    {
+        auto transaction = BeginTransaction();
+        id = ClaimObjectID(ObjectID());
+        auto& rs = Required(Table());
+        rs.AddNew();
+        rs.SetValue(0, txtFields[0].Text());
+        rs.SetValue(1, id);
+        rs.SetValue(2, txtFields[2].Text());
+        rs.Update();
+        // A category gone meanwhile takes the whole registration with it.
+        if (const Missing missing = ClassifyListedCategories(id)) return missing;
+        transaction.Commit();
+    }
+    txtFields[1].SetText(id);
+    return {};
 }
 
 void RecordWindow::mnuDataEntry_Click() {
@@ -405,7 +414,10 @@ void RecordWindow::mnuDataEntry_Click() {
         blnCanClose = false;
         return;
     }
-    AddRecord();
+    if (const Missing missing = AddRecord()) {
+        RefuseFor(missing);
+        return;
+    }
     SetFormMode(this, kDisplayMode);
     ReportRegistered();
     blnCanClose = true;
@@ -422,25 +434,40 @@ void RecordWindow::mnuDataUpdate_Click() {
 }
 
 bool RecordWindow::StoreEdits(bool reclassify) {
-    if (!FindStoredRecord()) {
-        ui::MsgBox(kNotFoundText, ui::mb::OKOnly | ui::mb::Information, KindName());
-        blnCanClose = false;
+    Missing missing;
+    {
+        // Looked up with the write lock held: another instance's deletion
+        // is either seen here or waits for the commit.
+        auto transaction = BeginTransaction();
+        if (!FindStoredRecord()) {
+            missing = {Missing::What::Item, ObjectID()};
+        } else {
+            auto& rs = Required(Table());
+            rs.Edit();
+            for (int i = 0; i < 3; ++i) rs.SetValue(i, txtFields[i].Text());
+            rs.Update();
+            if (reclassify) missing = ClassifyListedCategories(ObjectID());
+        }
+        if (!missing) transaction.Commit();
+    }
+    if (missing) {
+        RefuseFor(missing);
         return false;
     }
-    auto transaction = BeginTransaction();
-    auto& rs = Required(Table());
-    rs.Edit();
-    for (int i = 0; i < 3; ++i) rs.SetValue(i, txtFields[i].Text());
-    rs.Update();
-    if (reclassify) ClassifyListedCategories();
-    transaction.Commit();
     return true;
 }
 
-void RecordWindow::ClassifyListedCategories() {
-    const QString id = ObjectID();
+Missing RecordWindow::ClassifyListedCategories(const QString& id) {
     for (int row = 0; row < lsvCategory->Count(); ++row)
-        ClassifyCategory(lsvCategory->SubItem(row, 1), id);
+        if (Missing missing = ClassifyCategory(lsvCategory->SubItem(row, 1), id)) return missing;
+    return {};
+}
+
+void RecordWindow::RefuseFor(const Missing& missing) {
+    SayMissing(missing);
+    // The list then shows what the next try will classify into.
+    if (missing.what == Missing::What::Category) DropVanishedCategories(*lsvCategory);
+    blnCanClose = false;
 }
 
 // --- Links and classification ------------------------------------------------

@@ -12,6 +12,7 @@
 #include <array>
 
 #include "app/globals.h"
+#include "db/references.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/statusbar.h"
@@ -136,15 +137,22 @@ protected:
     // Moves the kind's recordset onto this window's record; false when the
     // item is no longer stored.
     bool FindStoredRecord();
-    // Appends the texts as a new record of the kind's table and classifies
-    // it into every row of the category list: one transaction.
-    void AddRecord();
+    // Appends the texts as a new record of the kind's table, under the
+    // window's Object_ID or, when another instance has taken that, the next
+    // free one (which the window then shows), and classifies it into every
+    // row of the category list: one transaction. When a listed category is
+    // gone meanwhile it writes nothing and gives that category.
+    Missing AddRecord();
     // Writes the texts back, and with `reclassify` classifies the item into
-    // every row of the category list, in one transaction; when the item is
-    // gone it says so and writes nothing (false).
+    // every row of the category list, in one transaction; when the item or a
+    // listed category is gone it says so and writes nothing (false).
     bool StoreEdits(bool reclassify);
-    // ClassifyCategory for every row of the category list.
-    void ClassifyListedCategories();
+    // ClassifyCategory for every row of the category list, up to the first
+    // whose category or item is missing.
+    Missing ClassifyListedCategories(const QString& id);
+    // Says what is missing and takes vanished categories off the list; the
+    // window stays.
+    void RefuseFor(const Missing& missing);
 
     // Each window's test on a key press in a field.
     virtual void KeyPressCheck(int index, int keyCode) = 0;

@@ -76,9 +76,9 @@ bool LinkNewRefFile(const QString& id) {
     window->txtFields[1].SetText(newID);
     // The link is written with the item, in its registration's transaction.
     window->strLinkID = id;
+    bool registered = false;
+    QObject::connect(window, &frmRefFileEntry::Registered, window,
+                     [&registered](const QString&) { registered = true; });
     window->ShowModal();
-
-    auto& files = Required(grsRefFile);
-    files.FindFirst(ObjectIdCriteria(newID));
-    return !files.NoMatch() && files.Text(1) == newID;
+    return registered;
 }

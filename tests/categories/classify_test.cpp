@@ -35,9 +35,13 @@ class ClassifyCategoryTest : public RecordTest,
 TEST_P(ClassifyCategoryTest, KeepsNoClassificationIntoAnAncestor) {
     const ClassifyCase& c = GetParam();
     Kb kb;
+    kb.main = {{QStringLiteral("用語"), kItem, QStringLiteral("x")},
+               {QStringLiteral("他の用語"), kOther, QStringLiteral("x")}};
+    for (const char* id : {"A", "A-B", "A-C", "A-B-C", "B-A", "C", "Q'", "Q'-A"})
+        kb.categoryId.push_back({QString::fromUtf8(id), QStringLiteral("分類")});
     kb.category = c.before;
     OpenKb(kb);
-    ClassifyCategory(QString::fromUtf8(c.category), kItem);
+    EXPECT_FALSE(ClassifyCategory(QString::fromUtf8(c.category), kItem));
     EXPECT_EQ(Stored(QStringLiteral("Category")), c.after);
     EXPECT_TRUE(Boxes().isEmpty());
 }

@@ -264,6 +264,18 @@ TEST_F(AllOrNothingTest, RegistrationsUpdatesAndFileItems) {
         {"registration of a definition with two classifications",
          [](frmMainMenu* f) { OpenRegistration<frmMainData>(f, "M"); }, ok,
          [](frmMainMenu*) { Last<frmMainData>()->mnuDataEntry->trigger(); }},
+        {"registration of a definition whose Object_ID another instance took",
+         [](frmMainMenu* f) {
+             OpenRegistration<frmMainData>(f, "M");
+             auto other = platform::db::Database::Open(gdbData->path());
+             auto rs = other->OpenRecordset(QStringLiteral("Main"));
+             rs->AddNew();
+             rs->SetValue(0, QStringLiteral("他方の用語"));
+             rs->SetValue(1, Last<frmMainData>()->ObjectID());
+             rs->SetValue(2, QStringLiteral("他方の定義"));
+             rs->Update();
+         },
+         ok, [](frmMainMenu*) { Last<frmMainData>()->mnuDataEntry->trigger(); }},
         {"registration of a document with two classifications",
          [](frmMainMenu* f) { OpenRegistration<frmRefDoc>(f, "R"); }, none,
          [](frmMainMenu*) { Last<frmRefDoc>()->mnuDataEntry->trigger(); }},

@@ -104,16 +104,17 @@ TEST_F(LinkTest, QuotesInObjectIdsAreOnlyData) {
     AnswerOk();
     EXPECT_FALSE(LinkData(kM2, kQuoted, kLinkSilent));
     EXPECT_EQ(Boxes(), QStringList{kDuplicate});
-    // A criteria-looking Object_ID matches no row and is named "不明".
+    // A criteria-looking Object_ID matches no item: nothing is linked to it.
     const QString odd = QStringLiteral("' OR ''='");
+    responder.clearRecords();
     AnswerOk();
-    EXPECT_TRUE(LinkData(odd, kM1, kLinkReport));
-    EXPECT_EQ(Boxes().last(), kApp + QStringLiteral("<不明> と <用語1> をリンクしました。"));
-    EXPECT_EQ(Stored(QStringLiteral("Link")),
-              (std::vector<QStringList>{{kQuoted, kM2}, {odd, kM1}}));
+    EXPECT_FALSE(LinkData(odd, kM1, kLinkReport));
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral(
+                           "LORIVEX データ調査分析部|指定されたデータが見つかりませんでした。")});
+    EXPECT_EQ(Stored(QStringLiteral("Link")), (std::vector<QStringList>{{kQuoted, kM2}}));
     AnswerOk();
     EXPECT_TRUE(DeleteLink(kM2, kQuoted));
-    EXPECT_EQ(Stored(QStringLiteral("Link")), (std::vector<QStringList>{{odd, kM1}}));
+    EXPECT_TRUE(Stored(QStringLiteral("Link")).empty());
 }
 
 TEST_F(LinkTest, AFailureWritesNothingAndIsReportedUnderLinkData) {

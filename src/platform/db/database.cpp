@@ -374,8 +374,14 @@ void Database::SyncWithFile() {
         if (q.Step()) version = q.Int(0);
     }
     if (version == m_dataVersion && !m_stale) return;
+    if (version != m_dataVersion) ++m_changesElsewhere;
     m_dataVersion = version;
     RefreshAll(false);
+}
+
+std::uint64_t Database::ChangesElsewhere() {
+    SyncWithFile();
+    return m_changesElsewhere;
 }
 
 void Database::RefreshAll(bool rolledBack) {
@@ -390,11 +396,19 @@ void Database::BeginTransaction() {
         ++m_txDepth;
         return;
     }
-    SyncWithFile();
     detail::AtWrite(QStringLiteral("BEGIN"));
     // IMMEDIATE: the write lock now, so that a file another instance is
     // writing is waited for here rather than failing half-way.
     detail::ExecuteOnce(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    // Only now, with the lock held, is what the file holds settled: a commit
+    // of another instance that the lock waited for is in view before the
+    // first check of the transaction, and none can follow until it ends.
+    try {
+        SyncWithFile();
+    } catch (...) {
+        sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
     m_txDepth = 1;
     m_txDoomed = false;
     ++m_txSerial;

@@ -71,6 +71,11 @@ public:
     // before every look-up, list and walk; cheap when nothing changed.
     void SyncWithFile();
 
+    // Counts the commits of other connections brought in so far (by
+    // SyncWithFile, which it runs first): whatever was built from the file
+    // at one count may be out of date at a later one.
+    std::uint64_t ChangesElsewhere();
+
     bool InTransaction() const { return m_txDepth > 0; }
     // True while the file at path() is still the one this connection opened
     // (not renamed away and replaced): other connections may then read it.
@@ -117,6 +122,7 @@ private:
     bool m_txDoomed = false;
     std::uint64_t m_txSerial = 0;
     std::int64_t m_dataVersion = 0;
+    std::uint64_t m_changesElsewhere = 0;
     // The file's identity when it was opened.
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "dbtest.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/faults.h"
@@ -213,6 +216,42 @@ TEST_F(SecondConnectionTest, AnUpdateOfARowDeletedElsewhereStoresNothing) {
     m_rs->Delete();
     EXPECT_EQ(FailureOf([&] { m_otherMain->Update(); }), 3021);
     EXPECT_EQ(OnDisk(), QStringList({"M-1", "M-3", "|"}));
+}
+
+}  // namespace
+
+namespace {
+
+// The other instance's command still holds the write lock when this one
+// begins; its commit comes while this one waits for the lock. What the
+// transaction then looks up must include it: its checks decide what it may
+// write.
+TEST_F(SecondConnectionTest, ATransactionSeesTheCommitItsLockWaitedFor) {
+    EXPECT_EQ(m_rs->RecordCount(), 3);  // what this connection has seen so far
+    m_rs->FindFirst("Object_ID = 'M-2'");
+    // The other instance, as SQLite alone: its own thread may end it.
+    sqlite3* elsewhere = nullptr;
+    ASSERT_EQ(
+        sqlite3_open_v2(m_path.toUtf8().constData(), &elsewhere, SQLITE_OPEN_READWRITE, nullptr),
+        SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(elsewhere,
+                           "BEGIN IMMEDIATE; INSERT INTO Main VALUES ('四', 'M-4', 'e4'); "
+                           "DELETE FROM Main WHERE Object_ID = 'M-2';",
+                           nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    std::thread committer([elsewhere] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sqlite3_exec(elsewhere, "COMMIT", nullptr, nullptr, nullptr);
+    });
+    {
+        Transaction t(*m_db);
+        m_rs->FindFirst("Object_ID = 'M-4'");
+        EXPECT_FALSE(m_rs->NoMatch());
+        EXPECT_EQ(Walk(*m_db->OpenRecordset("Main")), QStringList({"M-1", "M-3", "M-4"}));
+        t.Commit();
+    }
+    committer.join();
+    sqlite3_close(elsewhere);
 }
 
 }  // namespace
