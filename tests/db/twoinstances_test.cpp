@@ -4,7 +4,9 @@
 // definitions, documents and files (the same file names in both, with
 // contents of their own), creates categories, links, classifies and deletes:
 // first in lock-step where the other instance's write has to fall between two
-// of its steps, then free-running from a seed. Each child writes down what
+// of its steps (for the same-named files the parent holds the file's write
+// lock, so that one instance's copy waits for its commit while the other
+// registers), then free-running from a seed. Each child writes down what
 // its windows told it. The parent then checks the file and the RefFile
 // folder: the file is sound, every Link and Category row names items and
 // categories that exist, Object_IDs are unique, every registration the user
@@ -260,9 +262,9 @@ protected:
         LogStep(step, QStringLiteral("delete ") + id);
         return deleted;
     }
-    // 本画面を閉じる; "No" to registering what a failed registration left.
     // A record window may have closed itself, or have been made to.
     static bool Gone(const QPointer<RecordWindow>& w) { return !w || !w->isLoaded(); }
+    // 本画面を閉じる; "No" to registering what a failed registration left.
     void Close(const QPointer<RecordWindow>& w) {
         if (Gone(w)) return;
         Step step(QStringLiteral("close"));
@@ -271,8 +273,8 @@ protected:
     }
 
     // 新規データ登録 › 定義データ / 文献データ of the main window.
-    RecordWindow* OpenRegistration(const QString& kind) {
-        if (kind == kind::Main) {
+    RecordWindow* OpenRegistration(const QString& letter) {
+        if (letter == kind::Main) {
             form->mnuEntryMain->trigger();
             return SharedMainDataForm();
         }
@@ -283,15 +285,15 @@ protected:
     // the window shows afterwards and whether it was told it was stored.
     bool Register(const QString& stepName, RecordWindow* w, const QString& name) {
         Step step(stepName);
-        const QString kind = w->ObjectID().left(1);
+        const QString letter = w->ObjectID().left(1);
         const QString body = name + QStringLiteral("の本文");
         w->txtFields[0].SetText(name);
         w->txtFields[2].SetText(body);
         w->mnuDataEntry->trigger();
         // A document's registration says nothing; its window turns to display.
-        const bool stored =
-            w->InDisplayMode() && !step.Failed() && (kind != kind::Main || step.Said(kRegistered));
-        Log({QStringLiteral("register"), step.name, kind,
+        const bool stored = w->InDisplayMode() && !step.Failed() &&
+                            (letter != kind::Main || step.Said(kRegistered));
+        Log({QStringLiteral("register"), step.name, letter,
              stored ? QStringLiteral("ok") : QStringLiteral("refused"), w->ObjectID(), name, body,
              step.Boxes()});
         return stored;
@@ -678,8 +680,10 @@ TEST_F(TwoInstancesTest, BothKeepEveryItemAndFileTheirOwn) {
         while (!done() && clock.elapsed() < ms) QThread::msleep(1);
         return done();
     };
+    // A child that ended, or died, ends the waiting.
     const auto ended = [&] {
-        return mark(QStringLiteral("A-end")) || mark(QStringLiteral("B-end"));
+        return mark(QStringLiteral("A-end")) || mark(QStringLiteral("B-end")) ||
+               children[0].waitForFinished(0) || children[1].waitForFinished(0);
     };
     if (await(
             [&] {
