@@ -100,7 +100,7 @@ QString Tab(const QStringList& fields) {
 
 // --- The child: one instance driven through its windows ----------------------
 
-class TwoInstancesTest : public testsupport::ProgramTest {
+class TwoProgramsTest : public testsupport::ProgramTest {
 protected:
     // One user action: a responder of its own, whose boxes are written down
     // with the action.
@@ -386,7 +386,7 @@ protected:
 
 // Each race of the two instances at the moment it matters: A's steps and
 // B's, joined by the marks they post and await.
-void TwoInstancesTest::RunLockStep() {
+void TwoProgramsTest::RunLockStep() {
     const bool a = m_role == u'A';
     const QString me = m_role, other = m_other;
     auto mine = [&](const QString& n) { return me + n; };
@@ -531,7 +531,7 @@ void TwoInstancesTest::RunLockStep() {
 // Both at once, each from its seed: registrations of every kind (the files
 // under the same few names, some of them megabytes), links between whatever
 // the lists show, deletions of definitions and documents.
-void TwoInstancesTest::RunFree() {
+void TwoProgramsTest::RunFree() {
     Post(m_role + QStringLiteral("-free"));
     ASSERT_TRUE(Await(m_other + QStringLiteral("-free")));
     const QString names[] = {QStringLiteral("shared.bin"), QStringLiteral("same.txt")};
@@ -585,9 +585,9 @@ void TwoInstancesTest::RunFree() {
     }
 }
 
-TEST_F(TwoInstancesTest, ChildIsOneInstance) {
+TEST_F(TwoProgramsTest, ChildIsOneInstance) {
     if (qEnvironmentVariable(kRoleVar).isEmpty())
-        GTEST_SKIP() << "run by TwoInstancesTest.BothKeepEveryItemAndFileTheirOwn";
+        GTEST_SKIP() << "run by TwoProgramsTest.BothKeepEveryItemAndFileTheirOwn";
     StartChild();
     if (!HasFatalFailure()) {
         m_random.seed(quint32(qEnvironmentVariableIntValue(kSeedVar)) * 2 + (m_role == u'B'));
@@ -642,7 +642,7 @@ QString Listed(const QStringList& faults) {
     return QStringLiteral("\n  ") + faults.join(QStringLiteral("\n  "));
 }
 
-TEST_F(TwoInstancesTest, BothKeepEveryItemAndFileTheirOwn) {
+TEST_F(TwoProgramsTest, BothKeepEveryItemAndFileTheirOwn) {
     const QString folder = dir();
     const QString kb = path(QStringLiteral("kb.mdb"));
     const QString refFile = path(QStringLiteral("RefFile"));
@@ -665,7 +665,7 @@ TEST_F(TwoInstancesTest, BothKeepEveryItemAndFileTheirOwn) {
         children[i].setStandardOutputFile(
             path(QStringLiteral("out-") + roles[i] + QStringLiteral(".txt")));
         children[i].start(QCoreApplication::applicationFilePath(),
-                          {QStringLiteral("--gtest_filter=TwoInstancesTest.ChildIsOneInstance")});
+                          {QStringLiteral("--gtest_filter=TwoProgramsTest.ChildIsOneInstance")});
         ASSERT_TRUE(children[i].waitForStarted(10000));
     }
 
