@@ -12,6 +12,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "app/globals.h"
@@ -20,6 +21,7 @@
 #include "platform/db/engine.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/pump.h"
 #include "records/frmDataSelect.h"
 #include "search/frmFind.h"
 #include "support/recordtest.h"
@@ -543,6 +545,51 @@ TEST_F(OneCommandAtATimeTest, NothingThatComesInDuringTheSearchRunsInsideIt) {
         EXPECT_EQ(Stored(QStringLiteral("Main")).size(), 3u);
         Results()->Unload();
     }
+}
+
+// A call posted while a file opens (a queued call, an action that comes
+// over D-Bus) runs no search inside the open's pumps: the search runs once
+// the open has ended, in the file now open.
+TEST_F(FindTest, ASearchPostedDuringAnOpenRunsAfterItInTheNewFile) {
+    const std::chrono::milliseconds interval = ui::PaintInterval();
+    ui::SetPaintInterval(std::chrono::milliseconds(0));  // the open pumps at every step
+    const QString other = path(QStringLiteral("other.mdb"));
+    testsupport::MakeKnowledgeBase(
+        other, {{QStringLiteral("Main"), {{QStringLiteral("別物"), kM1, QStringLiteral("説明")}}}});
+    find->chkRefDoc->setChecked(false);
+    find->chkRefFile->setChecked(false);
+    find->txtFind->setText(QStringLiteral("カタログ"));
+    QMetaObject::invokeMethod(find->cmdFind, &QPushButton::click, Qt::QueuedConnection);
+    const bool opened = OpenDbFile(other);
+    ui::SetPaintInterval(interval);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(Results(), nullptr);
+    EXPECT_TRUE(Boxes().isEmpty());
+
+    AnswerOk();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Boxes(), QStringList{kMainTitle + u'|' + kNotFound});
+    ASSERT_NE(Results(), nullptr);
+    EXPECT_EQ(Results()->lsvData->Count(), 0);
+}
+
+// Another instance deletes an item while the search waits for its lock:
+// the hits are those of the file after its commit.
+TEST_F(FindWhileLockedTest, AnItemDeletedElsewhereDuringTheSearchIsNotListed) {
+    find->chkRefDoc->setChecked(false);
+    find->chkRefFile->setChecked(false);
+    AnswerOk();
+    SearchWhile(QStringLiteral("カタログ"), [&] {
+        platform::db::detail::ExecuteOnce(
+            m_other->handle(),
+            QStringLiteral("DELETE FROM Main WHERE Object_ID = '") + kM1 + u'\'');
+        platform::db::detail::ExecuteOnce(m_other->handle(), QStringLiteral("COMMIT"));
+        platform::db::detail::ExecuteOnce(m_other->handle(), QStringLiteral("BEGIN"));
+        return true;
+    });
+    EXPECT_EQ(Boxes(), QStringList{kMainTitle + u'|' + kNotFound});
+    ASSERT_NE(Results(), nullptr);
+    EXPECT_EQ(Results()->lsvData->Count(), 0);
 }
 
 }  // namespace
