@@ -61,7 +61,7 @@ frmSplash::frmSplash() : Form(QStringLiteral("frmSplash")) {
     layout->addWidget(cmdClose, 0, Qt::AlignRight);
 
     connect(tmrSwitch, &ui::Timer::Timeout, this,
-            Guard(QStringLiteral("tmrSwitch_Timer"), [this] { tmrSwitch_Timer(); }));
+            Guard(this, QStringLiteral("tmrSwitch_Timer"), [this] { tmrSwitch_Timer(); }));
     ConnectClick(cmdClose, "cmdClose_Click", this, &frmSplash::cmdClose_Click);
 }
 

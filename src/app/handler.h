@@ -12,11 +12,13 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QPointer>
 #include <QString>
 #include <exception>
 #include <functional>
 
 #include "platform/failure.h"
+#include "platform/ui/command.h"
 
 // Runs the body; a failure is reported under the location name. Returns true
 // when the body completed. Inside an open transaction the failure is not
@@ -32,14 +34,19 @@ bool WithShortHandler(const QString& title, const std::function<void()>& body);
 // inside an open transaction the failure is passed on, as WithHandler does.
 void IgnoringFailures(const std::function<void()>& body);
 
-// Wraps an event handler so that nothing it lets through reaches Qt's event
-// loop: the failure is reported under the handler's name and the program
-// keeps running. For connect():
-//     connect(mnuFileNew, &QAction::triggered, this, Guard("mnuFileNew_Click", [this] { ... }));
+// Wraps an event handler of owner's window so that nothing it lets through
+// reaches Qt's event loop: the failure is reported under the handler's name
+// and the program keeps running. The handler is a command: one that comes
+// in while another command waits runs once that one has ended
+// (platform/ui/command.h), with the arguments it came with. For connect():
+//     connect(mnuFileNew, &QAction::triggered, this,
+//             Guard(this, "mnuFileNew_Click", [this] { ... }));
 template <class F>
-auto Guard(QString location, F body) {
-    return [location = std::move(location), body = std::move(body)](auto&&... args) {
-        WithHandler(location, [&] { body(std::forward<decltype(args)>(args)...); });
+auto Guard(const QObject* owner, QString location, F body) {
+    return [owner = QPointer<const QObject>(owner), location = std::move(location),
+            body = std::move(body)](auto... args) {
+        platform::ui::RunCommand(
+            owner, [location, body, args...] { WithHandler(location, [&] { body(args...); }); });
     };
 }
 
@@ -49,11 +56,11 @@ template <class Owner, class Base, class R>
 void ConnectClick(QAction* action, const char* name, Owner* owner, R (Base::*handler)()) {
     QObject::connect(
         action, &QAction::triggered, owner,
-        Guard(QString::fromLatin1(name), [owner, handler](bool) { (owner->*handler)(); }));
+        Guard(owner, QString::fromLatin1(name), [owner, handler](bool) { (owner->*handler)(); }));
 }
 template <class Owner, class Base, class R>
 void ConnectClick(QAbstractButton* button, const char* name, Owner* owner, R (Base::*handler)()) {
     QObject::connect(
         button, &QAbstractButton::clicked, owner,
-        Guard(QString::fromLatin1(name), [owner, handler](bool) { (owner->*handler)(); }));
+        Guard(owner, QString::fromLatin1(name), [owner, handler](bool) { (owner->*handler)(); }));
 }

@@ -47,7 +47,7 @@ frmCategory::frmCategory() : Form(QStringLiteral("frmCategory")) {
     ConnectClick(cmdOK, "cmdOK_Click", this, &frmCategory::cmdOK_Click);
     ConnectClick(cmdCancel, "cmdCancel_Click", this, &frmCategory::cmdCancel_Click);
     connect(tvwCategory, &ui::TreeView::KeyDown, this,
-            Guard(QStringLiteral("tvwCategory_KeyDown"),
+            Guard(this, QStringLiteral("tvwCategory_KeyDown"),
                   [this](int keyCode, int shift) { tvwCategory_KeyDown(keyCode, shift); }));
 }
 

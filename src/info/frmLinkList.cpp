@@ -92,7 +92,7 @@ void frmLinkList::ConnectHandlers() {
     ConnectClick(cmdLinkDelete, "cmdLinkDelete_Click", this, &frmLinkList::mnuLinkDelete_Click);
     ConnectClick(mnuLinkClose, "mnuLinkClose_Click", this, &frmLinkList::Unload);
     connect(lsvLink, &ui::ListView::ColumnClick, this,
-            Guard(QStringLiteral("lsvLink_ColumnClick"),
+            Guard(this, QStringLiteral("lsvLink_ColumnClick"),
                   [this](int column) { lsvLink_ColumnClick(column); }));
 }
 

@@ -255,37 +255,38 @@ void frmMainMenu::ConnectHandlers() {
     onClick(mnuInfoRef, "mnuInfoRef_Click", &frmMainMenu::mnuInfoRef_Click);
     onClick(mnuInfoSystem, "mnuInfoSystem_Click", &frmMainMenu::mnuInfoSystem_Click);
     connect(tvwCategory, &ui::TreeView::TextDropped, this,
-            Guard(QStringLiteral("tvwCategory_OLEDragDrop"),
+            Guard(this, QStringLiteral("tvwCategory_OLEDragDrop"),
                   [this](const QString& text, const QString& key) {
                       tvwCategory_OLEDragDrop(text, key);
                   }));
 
-    connect(
-        tvwCategory, &ui::TreeView::NodeClick, this,
-        Guard(QStringLiteral("tvwCategory_NodeClick"), [this](const QString&) { SetDataList(); }));
+    connect(tvwCategory, &ui::TreeView::NodeClick, this,
+            Guard(this, QStringLiteral("tvwCategory_NodeClick"),
+                  [this](const QString&) { SetDataList(); }));
     connect(tvwCategory, &ui::TreeView::KeyUp, this,
-            Guard(QStringLiteral("tvwCategory_KeyUp"),
+            Guard(this, QStringLiteral("tvwCategory_KeyUp"),
                   [this](int keyCode, int shift) { tvwCategory_KeyUp(keyCode, shift); }));
     connect(tvwCategory, &ui::TreeView::KeyDown, this,
-            Guard(QStringLiteral("tvwCategory_KeyDown"),
+            Guard(this, QStringLiteral("tvwCategory_KeyDown"),
                   [this](int keyCode, int shift) { tvwCategory_KeyDown(keyCode, shift); }));
     connect(lsvData, &ui::ListView::DblClick, this,
-            Guard(QStringLiteral("lsvData_DblClick"), [this] { lsvData_DblClick(); }));
+            Guard(this, QStringLiteral("lsvData_DblClick"), [this] { lsvData_DblClick(); }));
     connect(lsvData, &ui::ListView::KeyDown, this,
-            Guard(QStringLiteral("lsvData_KeyDown"),
+            Guard(this, QStringLiteral("lsvData_KeyDown"),
                   [this](int keyCode, int shift) { lsvData_KeyDown(keyCode, shift); }));
     connect(lsvData, &ui::ListView::MouseDown, this,
-            Guard(QStringLiteral("lsvData_MouseDown"), [this](int button, int shift, int x, int y) {
-                lsvData_MouseDown(button, shift, x, y);
-            }));
+            Guard(this, QStringLiteral("lsvData_MouseDown"),
+                  [this](int button, int shift, int x, int y) {
+                      lsvData_MouseDown(button, shift, x, y);
+                  }));
     connect(lsvData, &ui::ListView::ColumnClick, this,
-            Guard(QStringLiteral("lsvData_ColumnClick"),
+            Guard(this, QStringLiteral("lsvData_ColumnClick"),
                   [this](int column) { lsvData_ColumnClick(column); }));
     connect(lsvData, &ui::ListView::MouseMove, this,
-            Guard(QStringLiteral("lsvData_MouseMove"),
+            Guard(this, QStringLiteral("lsvData_MouseMove"),
                   [this](int, int, int, int) { sbStatus->SetText(kStatusKey, kListHint); }));
     connect(tvwCategory, &ui::TreeView::MouseMove, this,
-            Guard(QStringLiteral("tvwCategory_MouseMove"),
+            Guard(this, QStringLiteral("tvwCategory_MouseMove"),
                   [this](int, int, int, int) { sbStatus->SetText(kStatusKey, kTreeHint); }));
 }
 

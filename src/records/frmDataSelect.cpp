@@ -109,12 +109,12 @@ void frmDataSelect::ConnectHandlers() {
     ConnectClick(cmdOK, "cmdOK_Click", this, &frmDataSelect::ExecuteSelect);
     ConnectClick(cmdCancel, "cmdCancel_Click", this, &frmDataSelect::Unload);
     connect(lsvData, &ui::ListView::DblClick, this,
-            Guard(QStringLiteral("lsvData_DblClick"), [this] { ExecuteSelect(); }));
+            Guard(this, QStringLiteral("lsvData_DblClick"), [this] { ExecuteSelect(); }));
     connect(lsvData, &ui::ListView::KeyDown, this,
-            Guard(QStringLiteral("lsvData_KeyDown"),
+            Guard(this, QStringLiteral("lsvData_KeyDown"),
                   [this](int keyCode, int shift) { lsvData_KeyDown(keyCode, shift); }));
     connect(lsvData, &ui::ListView::ColumnClick, this,
-            Guard(QStringLiteral("lsvData_ColumnClick"),
+            Guard(this, QStringLiteral("lsvData_ColumnClick"),
                   [this](int column) { lsvData->SetSortKey(column); }));
 }
 

@@ -45,9 +45,9 @@ frmRefDoc::frmRefDoc() : RecordWindow(QStringLiteral("frmRefDoc")) {
     ConnectHandlers();
     ConnectClick(mnuDataLoadText, "mnuDataLoadText_Click", this, &frmRefDoc::mnuDataLoadText_Click);
     for (int index = 0; index < 3; ++index)
-        connect(
-            cmdSize[index], &QPushButton::clicked, this,
-            Guard(QStringLiteral("cmdSize_Click"), [this, index](bool) { cmdSize_Click(index); }));
+        connect(cmdSize[index], &QPushButton::clicked, this,
+                Guard(this, QStringLiteral("cmdSize_Click"),
+                      [this, index](bool) { cmdSize_Click(index); }));
     dlgPath.Filter = kTextFilter;
 
     // The design's client area is the area between the two bars.

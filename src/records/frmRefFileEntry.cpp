@@ -118,7 +118,7 @@ void frmRefFileEntry::ConnectHandlers() {
     ConnectClick(cmdCancel, "cmdCancel_Click", this, &frmRefFileEntry::cmdCancel_Click);
     // Enter in the path box presses the default button, as in a dialog.
     connect(txtFields[0].line(), &QLineEdit::returnPressed, this,
-            Guard(QStringLiteral("cmdEntry_Click"), [this] { mnuDataEntry_Click(); }));
+            Guard(this, QStringLiteral("cmdEntry_Click"), [this] { mnuDataEntry_Click(); }));
 }
 
 void frmRefFileEntry::mnuDataEntry_Click() {

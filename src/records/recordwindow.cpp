@@ -170,12 +170,12 @@ void RecordWindow::ConnectHandlers() {
     onClick(mnuCategoryDelete, "mnuCategoryDelete_Click", &RecordWindow::mnuCategoryDelete_Click);
 
     connect(lsvLink, &ui::ListView::DblClick, this,
-            Guard(QStringLiteral("lsvLink_DblClick"), [this] { mnuLinkView_Click(); }));
+            Guard(this, QStringLiteral("lsvLink_DblClick"), [this] { mnuLinkView_Click(); }));
     connect(lsvLink, &ui::ListView::MouseDown, this,
-            Guard(QStringLiteral("lsvLink_MouseDown"),
+            Guard(this, QStringLiteral("lsvLink_MouseDown"),
                   [this](int button, int, int, int) { lsvLink_MouseDown(button); }));
     connect(lsvCategory, &ui::ListView::MouseDown, this,
-            Guard(QStringLiteral("lsvCategory_MouseDown"),
+            Guard(this, QStringLiteral("lsvCategory_MouseDown"),
                   [this](int button, int, int, int) { lsvCategory_MouseDown(button); }));
 }
 

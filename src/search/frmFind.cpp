@@ -3,7 +3,6 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
-#include <QEventLoop>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QSet>
@@ -20,11 +19,13 @@
 #include "db/required.h"
 #include "db/vocabulary.h"
 #include "links/links.h"
+#include "platform/busy.h"
 #include "platform/db/criteria.h"
 #include "platform/db/database.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/recordset.h"
 #include "platform/db/scan.h"
+#include "platform/ui/command.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
@@ -207,11 +208,17 @@ void frmFind::Search(const QString& text) {
     if (!tables.empty() && database) {
         const QString file = platform::db::ParallelScanFile(*database);
         if (!file.isEmpty()) {
-            const ScanOutcome outcome = ScanWhileAnswering(file, tables, found);
+            std::uint32_t version = 0;
+            const ScanOutcome outcome = ScanWhileAnswering(file, tables, found, version);
             // Closed, ended, or another file opened meanwhile: these hits
             // belong to nobody now.
             if (outcome == ScanOutcome::Abandoned) return;
-            scanned = outcome == ScanOutcome::Done;
+            // Written since the state the hits were read from, here or by
+            // another instance: they may name rows that are gone, so the
+            // pass below on the program's own connection lists what the
+            // file holds now.
+            if (outcome == ScanOutcome::Done)
+                IgnoringFailures([&] { scanned = database->FileVersion() == version; });
         }
     }
 
@@ -257,19 +264,16 @@ void frmFind::Search(const QString& text) {
 
 frmFind::ScanOutcome frmFind::ScanWhileAnswering(const QString& file,
                                                  const std::vector<platform::db::ScanTable>& tables,
-                                                 std::vector<platform::db::ScanHits>& found) {
+                                                 std::vector<platform::db::ScanHits>& found,
+                                                 std::uint32_t& version) {
     const std::shared_ptr<platform::db::Database> database = gdbData;
-    // Declared first: the scan, which posts to it, ends before it goes.
-    QEventLoop loop;
     platform::db::ParallelScan scan(file, tables, {});
     const QPointer<frmFind> self(this);
-    auto abandoned = [&] {
-        return !self || m_stopSearch || ui::Forms::Ending() || gdbData != database;
-    };
 
     m_searching = true;
     m_stopSearch = false;
-    cmdFind->setEnabled(false);  // against a second search inside this one
+    m_scan = &scan;
+    cmdFind->setEnabled(false);
     QPointer<QLabel> status = StatusPanel();
     const QString before = status ? status->text() : QString();
     QString shown;
@@ -277,32 +281,36 @@ frmFind::ScanOutcome frmFind::ScanWhileAnswering(const QString& file,
     clock.start();
     QTimer tick;
     tick.setInterval(kProgressIntervalMs);
-    connect(&tick, &QTimer::timeout, &loop, [&] {
-        if (abandoned()) {
-            loop.quit();
-            return;
-        }
+    connect(&tick, &QTimer::timeout, this, [&] {
         if (!status || clock.elapsed() < kQuietMs) return;
         shown = kSearchingText.arg(int(scan.Progress() * 100));
         status->setText(shown);
     });
-    scan.Start([&loop] { QMetaObject::invokeMethod(&loop, [&loop] { loop.quit(); }); });
     tick.start();
-    if (!scan.Finished()) loop.exec();
+    {
+        // The search is the command that runs: the windows paint, this one
+        // answers so that Esc or a close stops it, and nothing else starts
+        // before it has ended.
+        const ui::CommandWait answering(this);
+        platform::RunAndWait({[&scan] {
+            scan.Start();
+            scan.Wait();
+        }});
+    }
     tick.stop();
 
-    const bool gone = abandoned();
-    if (gone) scan.Cancel();
-    scan.Wait();
     if (!self) return ScanOutcome::Abandoned;
+    m_scan = nullptr;
     // Unless something else has written the panel since.
     if (status && !shown.isEmpty() && status->text() == shown) status->setText(before);
     m_searching = false;
     if (!ui::Forms::Ending()) cmdFind->setEnabled(true);
-    if (gone) return ScanOutcome::Abandoned;
+    // Stopped, ended, or another file open: these hits belong to nobody now.
+    if (m_stopSearch || ui::Forms::Ending() || gdbData != database) return ScanOutcome::Abandoned;
     bool done = false;
     IgnoringFailures([&] {
         found = scan.Results();
+        version = scan.FileVersion();
         done = true;
     });
     return done ? ScanOutcome::Done : ScanOutcome::Failed;
@@ -312,6 +320,7 @@ void frmFind::Form_Unload(int& cancel) {
     if (!m_searching) return;
     // The search stops first; the window goes once it has returned.
     m_stopSearch = true;
+    if (m_scan) m_scan->Cancel();
     m_closeAfterSearch = true;
     cancel = 1;
 }

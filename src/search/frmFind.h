@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <cstdint>
 #include <vector>
 
 #include "platform/ui/forms.h"
@@ -17,6 +18,7 @@
 namespace platform::db {
 struct ScanTable;
 struct ScanHits;
+class ParallelScan;
 }  // namespace platform::db
 
 class frmFind : public platform::ui::Form {
@@ -33,8 +35,10 @@ public:
     QPushButton* cmdFind;  // pressed by Enter anywhere in the window
 
     // Runs the search; the hits of each ticked kind are added below the rows
-    // the selection window already lists. The window keeps answering while
-    // the tables are scanned; the call returns once the hits are listed.
+    // the selection window already lists. The search is one command: while
+    // the tables are scanned the windows paint and this one answers (Esc or
+    // a close stops the search), no other command starts; the call returns
+    // once the hits are listed.
     void cmdFind_Click();
 
 protected:
@@ -46,14 +50,17 @@ private:
     // Lists the hits of text, kind by kind.
     void Search(const QString& text);
     enum class ScanOutcome { Done, Failed, Abandoned };
-    // Scans the file on worker threads while the windows keep answering.
+    // Scans the file on worker threads while the windows paint; version is
+    // the file's change counter in the state the hits were read from.
     ScanOutcome ScanWhileAnswering(const QString& file,
                                    const std::vector<platform::db::ScanTable>& tables,
-                                   std::vector<platform::db::ScanHits>& found);
+                                   std::vector<platform::db::ScanHits>& found,
+                                   std::uint32_t& version);
 
     bool m_searching = false;
     // Closing the window during a search stops the search; the window goes
     // once the search has returned.
     bool m_closeAfterSearch = false;
     bool m_stopSearch = false;
+    platform::db::ParallelScan* m_scan = nullptr;  // while it runs
 };

@@ -109,7 +109,7 @@ TEST_F(ReportErrorTest, CompletedBodyReportsNothing) {
 TEST_F(ReportErrorTest, GuardedEventHandlerReportsUnderItsNameAndReturns) {
     responder.answerMsgBox(ui::mb::OK);
     int seen = 0;
-    auto handler = Guard(QStringLiteral("lsvData_KeyDown"), [&](int keyCode, int shift) {
+    auto handler = Guard(nullptr, QStringLiteral("lsvData_KeyDown"), [&](int keyCode, int shift) {
         seen = keyCode + shift;
         throw Failure(3021);
     });

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QAccessible>
+#include <QApplication>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <functional>
 
 #include "app/globals.h"
@@ -16,6 +21,7 @@
 #include "platform/db/engine.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
+#include "platform/ui/pump.h"
 #include "records/frmDataSelect.h"
 #include "search/frmFind.h"
 #include "support/recordtest.h"
@@ -396,6 +402,194 @@ TEST_F(FindWhileLockedTest, ClosingTheWindowStopsTheSearch) {
     EXPECT_EQ(FindWindow(), nullptr);
     EXPECT_EQ(Results(), nullptr);
     EXPECT_TRUE(Boxes().isEmpty());
+}
+
+// The search is one command: whatever comes in while it waits for a locked
+// file (a menu item chosen, a key, a drop, the console key, a posted call,
+// an action of assistive technology) starts nothing inside it. A command
+// that was asked for runs once the search has listed its hits; the window
+// system's input to another window is ignored meanwhile, as under a modal
+// window.
+class OneCommandAtATimeTest : public FindWhileLockedTest {
+protected:
+    void SetUp() override {
+        FindWhileLockedTest::SetUp();
+        platform::db::detail::ExecuteOnce(m_other->handle(), QStringLiteral("ROLLBACK"));
+        // The main list shows the definitions, カタログ current.
+        SelectNode(QStringLiteral("M_DIV"));
+        form->SetDataList();
+        QCoreApplication::processEvents();
+        for (int row = 0; row < form->lsvData->Count(); ++row)
+            if (form->lsvData->Text(row) == QStringLiteral("カタログ")) {
+                form->lsvData->SetSelected(row, true);
+                form->lsvData->SetCurrentRow(row);
+            }
+        find->chkRefDoc->setChecked(false);
+        find->chkRefFile->setChecked(false);
+    }
+    // Searches for カタログ while another connection holds the write lock;
+    // `during` comes in at the search's first wait, then the lock goes.
+    // Gives what the responder recorded meanwhile.
+    QStringList SearchWhileDuring(const std::function<void()>& during) {
+        platform::db::detail::ExecuteOnce(m_other->handle(), QStringLiteral("BEGIN EXCLUSIVE"));
+        QStringList inside;
+        bool searching = false;
+        QTimer poll;
+        poll.setSingleShot(true);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            searching = !find->cmdFind->isEnabled();
+            const auto before = responder.records().size();
+            during();
+            for (auto i = before; i < responder.records().size(); ++i)
+                inside << responder.records()[i].text;
+            platform::db::detail::ExecuteOnce(m_other->handle(), QStringLiteral("ROLLBACK"));
+        });
+        poll.start(20);
+        Search(QStringLiteral("カタログ"));
+        EXPECT_TRUE(searching) << "the action came after the search";
+        return inside;
+    }
+    QStringList Records() const {
+        QStringList texts;
+        for (const auto& record : responder.records()) texts << record.text;
+        return texts;
+    }
+};
+
+const QString kDeleteQuestion = QStringLiteral("<カタログ> を削除しますか。");
+
+TEST_F(OneCommandAtATimeTest, NothingThatComesInDuringTheSearchRunsInsideIt) {
+    QMimeData dropped;
+    dropped.setText(kM2);
+    struct Case {
+        const char* what;
+        std::function<void()> during;
+        QStringList afterwards;  // the boxes of the command it asked for
+        std::function<void()> answer;
+    };
+    auto cancel = [&] { responder.answerMsgBox(ui::mb::Cancel); };
+    auto ok = [&] { responder.answerMsgBox(ui::mb::OK); };
+    const std::vector<Case> cases{
+        {"the menu item", [&] { form->mnuDataDelete->trigger(); }, {kDeleteQuestion}, cancel},
+        {"a posted call",
+         [&] {
+             QMetaObject::invokeMethod(form->mnuDataDelete, &QAction::trigger,
+                                       Qt::QueuedConnection);
+             QCoreApplication::processEvents();
+         },
+         {kDeleteQuestion},
+         cancel},
+        {"assistive technology",
+         [&] {
+             QAccessibleInterface* menu = QAccessible::queryAccessibleInterface(form->mnuData);
+             for (int i = 0; menu && i < menu->childCount(); ++i)
+                 if (QAccessibleInterface* item = menu->child(i);
+                     item->text(QAccessible::Name).startsWith(QStringLiteral("データ削除")))
+                     item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+         },
+         {kDeleteQuestion},
+         cancel},
+        {"a key posted to the list",
+         [&] {
+             QCoreApplication::postEvent(
+                 form->lsvData, new QKeyEvent(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier));
+             QCoreApplication::processEvents();
+         },
+         {kDeleteQuestion},
+         cancel},
+        {"the console key posted to the tree",
+         [&] {
+             QCoreApplication::postEvent(
+                 form->tvwCategory,
+                 new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::ShiftModifier));
+             QCoreApplication::processEvents();
+         },
+         {QStringLiteral(
+              "システムコマンドを入力してください。\r\n本画面は基本的にデバック用の画面です"
+              "。公開コマンドは CMDLIST で表示できます。"),
+          QStringLiteral("入力されたコマンドは無効です。")},
+         [&] {
+             responder.answerInputBox(QString());
+             ok();
+         }},
+        {"a drop on the tree",
+         [&] {
+             auto* tree = form->tvwCategory;
+             const QPoint onNode =
+                 tree->visualItemRect(tree->item(QStringLiteral("M_DIV"))).center();
+             QDragEnterEvent enter(onNode, Qt::CopyAction, &dropped, Qt::LeftButton, {});
+             QApplication::sendEvent(tree->viewport(), &enter);
+             QDropEvent drop(QPointF(onNode), Qt::CopyAction, &dropped, Qt::LeftButton, {});
+             QApplication::sendEvent(tree->viewport(), &drop);
+         },
+         {QStringLiteral("選択された項目はカテゴリではありません｡")},
+         ok},
+        {"the window system's Delete key",
+         [&] { QTest::keyClick(form->lsvData, Qt::Key_Delete); },
+         {},
+         [] {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        responder.clearRecords();
+        EXPECT_EQ(SearchWhileDuring(c.during), QStringList{});
+        // The search listed its hit, from the file as it was, before the
+        // command came to run.
+        ASSERT_NE(Results(), nullptr);
+        EXPECT_EQ(Rows(Results()->lsvData), QStringList{QStringLiteral("カタログ|定義|") + kM1});
+        EXPECT_TRUE(responder.records().empty());
+        // Then it runs.
+        c.answer();
+        for (int i = 0; i < 3; ++i) QCoreApplication::processEvents();
+        EXPECT_EQ(Records(), c.afterwards);
+        EXPECT_EQ(Stored(QStringLiteral("Main")).size(), 3u);
+        Results()->Unload();
+    }
+}
+
+// A call posted while a file opens (a queued call, an action that comes
+// over D-Bus) runs no search inside the open's pumps: the search runs once
+// the open has ended, in the file now open.
+TEST_F(FindTest, ASearchPostedDuringAnOpenRunsAfterItInTheNewFile) {
+    const std::chrono::milliseconds interval = ui::PaintInterval();
+    ui::SetPaintInterval(std::chrono::milliseconds(0));  // the open pumps at every step
+    const QString other = path(QStringLiteral("other.mdb"));
+    testsupport::MakeKnowledgeBase(
+        other, {{QStringLiteral("Main"), {{QStringLiteral("別物"), kM1, QStringLiteral("説明")}}}});
+    find->chkRefDoc->setChecked(false);
+    find->chkRefFile->setChecked(false);
+    find->txtFind->setText(QStringLiteral("カタログ"));
+    QMetaObject::invokeMethod(find->cmdFind, &QPushButton::click, Qt::QueuedConnection);
+    const bool opened = OpenDbFile(other);
+    ui::SetPaintInterval(interval);
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(Results(), nullptr);
+    EXPECT_TRUE(Boxes().isEmpty());
+
+    AnswerOk();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Boxes(), QStringList{kMainTitle + u'|' + kNotFound});
+    ASSERT_NE(Results(), nullptr);
+    EXPECT_EQ(Results()->lsvData->Count(), 0);
+}
+
+// Another instance deletes an item while the search waits for its lock:
+// the hits are those of the file after its commit.
+TEST_F(FindWhileLockedTest, AnItemDeletedElsewhereDuringTheSearchIsNotListed) {
+    find->chkRefDoc->setChecked(false);
+    find->chkRefFile->setChecked(false);
+    AnswerOk();
+    SearchWhile(QStringLiteral("カタログ"), [&] {
+        platform::db::detail::ExecuteOnce(
+            m_other->handle(),
+            QStringLiteral("DELETE FROM Main WHERE Object_ID = '") + kM1 + u'\'');
+        platform::db::detail::ExecuteOnce(m_other->handle(), QStringLiteral("COMMIT"));
+        platform::db::detail::ExecuteOnce(m_other->handle(), QStringLiteral("BEGIN"));
+        return true;
+    });
+    EXPECT_EQ(Boxes(), QStringList{kMainTitle + u'|' + kNotFound});
+    ASSERT_NE(Results(), nullptr);
+    EXPECT_EQ(Results()->lsvData->Count(), 0);
 }
 
 }  // namespace

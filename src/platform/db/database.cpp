@@ -384,6 +384,13 @@ std::uint64_t Database::ChangesElsewhere() {
     return m_changesElsewhere;
 }
 
+std::uint32_t Database::FileVersion() {
+    const detail::ReadScope read(m_db);
+    // The shared lock is taken by the first read.
+    detail::ExecuteOnce(m_db, QStringLiteral("SELECT 1 FROM sqlite_schema LIMIT 1"));
+    return detail::ReadChangeCounter(m_db);
+}
+
 void Database::RefreshAll(bool rolledBack) {
     m_stale = true;
     for (auto& [name, state] : m_tables->states)
@@ -453,5 +460,19 @@ void Database::Rollback() noexcept {
         // m_stale stays set: the next look-up refreshes.
     }
 }
+
+namespace detail {
+
+std::uint32_t ReadChangeCounter(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    unsigned char bytes[4] = {};
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK)
+        throw Failure(err::EngineFailure, QStringLiteral("cannot read the file's counter"));
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+           std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
+}
+
+}  // namespace detail
 
 }  // namespace platform::db

@@ -20,7 +20,9 @@ class TableState;
 class Transaction;
 namespace detail {
 struct RowSlice;
-}
+// The change counter in the header of db's main file; db holds a read lock.
+std::uint32_t ReadChangeCounter(sqlite3* db);
+}  // namespace detail
 
 class Database : public std::enable_shared_from_this<Database> {
 public:
@@ -70,6 +72,11 @@ public:
     // then shows the rows as they are on disk. Called by the recordsets
     // before every look-up, list and walk; cheap when nothing changed.
     void SyncWithFile();
+    // The file's change counter, which every commit moves on, this
+    // connection's and any other's (rollback journal): what was read at one
+    // value of it may be stale at another. Read as a look-up reads, waiting
+    // for a file another connection is writing.
+    std::uint32_t FileVersion();
 
     // Counts the commits of other connections brought in so far (by
     // SyncWithFile, which it runs first): whatever was built from the file

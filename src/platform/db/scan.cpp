@@ -165,13 +165,7 @@ public:
         detail::ExecuteOnce(db, QStringLiteral("BEGIN"));
         // The shared lock is taken by the first read.
         detail::ExecuteOnce(db, QStringLiteral("SELECT 1 FROM sqlite_schema LIMIT 1"));
-        sqlite3_file* file = nullptr;
-        unsigned char bytes[4] = {};
-        if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK ||
-            !file || !file->pMethods || file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK)
-            throw Failure(err::EngineFailure, QStringLiteral("cannot read the file's counter"));
-        return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
-               std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
+        return detail::ReadChangeCounter(db);
     }
     void EndRead() { detail::ExecuteOnce(m_db.get(), QStringLiteral("COMMIT")); }
 
@@ -298,6 +292,7 @@ bool ParallelScan::ScanOnce(std::unique_ptr<std::vector<Item>>& items) {
     {
         Connection planner(m_file, m_cancel);
         planned = planner.BeginRead();
+        m_fileVersion = planned;
         m_keys.assign(m_tables.size(), false);
         for (std::size_t t = 0; t < m_tables.size(); ++t) {
             const ScanTable& table = m_tables[t];

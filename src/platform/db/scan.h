@@ -84,6 +84,9 @@ public:
     // the first failure of a worker (a file that cannot be opened read-only
     // among them), or 3000 after a cancel.
     std::vector<ScanHits> Results();
+    // After the end: the file's change counter in the state the results
+    // were read from (Database::FileVersion of that state).
+    std::uint32_t FileVersion() const { return m_fileVersion; }
 
     // Runs the whole scan in the calling thread's time: Start, Wait, Results.
     std::vector<ScanHits> Run();
@@ -111,6 +114,7 @@ private:
     std::vector<bool> m_keys;  // per table: its repeats are counted from the ranges
     std::vector<std::exception_ptr> m_failures;  // one slot per worker
     std::exception_ptr m_planFailure;
+    std::uint32_t m_fileVersion = 0;
 };
 
 }  // namespace platform::db

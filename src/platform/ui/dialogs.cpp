@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "platform/ui/command.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/responder.h"
 
@@ -84,6 +85,7 @@ int ShowMessageBox(const QString& text, int style, const QString& title) {
     const size_t def = std::min<size_t>((style & kDefaultButtonMask) / 256, buttons.size() - 1);
     box.setDefaultButton(buttons[def]);
     // QMessageBox picks the escape button itself: OK alone, else Cancel, else No.
+    const CommandWait wait(&box);
     box.exec();
     for (size_t i = 0; i < buttons.size(); ++i)
         if (box.clickedButton() == buttons[i]) return choices[i].answer;
@@ -134,6 +136,7 @@ QString InputBox(const QString& prompt, const QString& title, const QString& def
     dlg.setWindowTitle(Shown(title));
     dlg.setLabelText(QtText(prompt));
     dlg.setTextValue(defaultText);
+    const CommandWait wait(&dlg);
     if (dlg.exec() != QDialog::Accepted) return {};
     return dlg.textValue();
 }
@@ -196,6 +199,7 @@ QString RunFileDialog(FileDialog& d, bool save) {
     }
     dlg.pathMustExist = (d.Flags & FileDialog::PathMustExist) != 0;
     if (!d.FileName.isEmpty()) dlg.selectFile(d.FileName);
+    const CommandWait wait(&dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
     return QFileInfo(dlg.selectedFiles().constFirst()).absoluteFilePath();
 }

@@ -8,8 +8,10 @@
 #include <QPointer>
 #include <QPushButton>
 #include <algorithm>
+#include <memory>
 
 #include "platform/ui/accessibility.h"
+#include "platform/ui/command.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/responder.h"
 
@@ -67,6 +69,8 @@ void Form::ShowModal() {
             if (form) form->m_shownModally = false;
         }
     } reset{self};
+    // The window's handlers are the command's while it waits for them.
+    const CommandWait wait(this);
     if (Responder* r = Responder::current()) {
         r->runModal(this);
         return;
@@ -156,6 +160,15 @@ void Form::closeEvent(QCloseEvent* event) {
         event->accept();
         return;
     }
+    // Asked for during another command's wait: the window stays, and is
+    // closed once that command has ended.
+    if (!MayRunNow(this)) {
+        event->ignore();
+        RunCommand(this, [self = QPointer<Form>(this)] {
+            if (self) self->close();
+        });
+        return;
+    }
     bool unloaded = false;
     try {
         unloaded = Unload();
@@ -173,6 +186,16 @@ bool Form::eventFilter(QObject* watched, QEvent* event) {
     if (!target || target->window() != this) return QWidget::eventFilter(watched, event);
 
     auto* key = static_cast<QKeyEvent*>(event);
+    // A key that comes in during another command's wait is previewed once
+    // that command has ended, as if pressed then.
+    if (!MayRunNow(this)) {
+        std::shared_ptr<QEvent> later(key->clone());
+        RunCommand(this, [target = QPointer<QWidget>(target), later] {
+            if (target) QCoreApplication::sendEvent(target, later.get());
+        });
+        event->accept();
+        return true;
+    }
     bool consumed = false;
     try {
         const int code = KeyCode(key);
@@ -228,6 +251,7 @@ void Forms::Unregister(Form* form) {
 void Forms::EndProgram() {
     if (s_ending) return;
     s_ending = true;
+    DiscardDeferredCommands();
     for (QEventLoop* loop : s_modalLoops) loop->quit();
     for (Form* f : All()) f->discard();
     if (s_endHook)
@@ -245,6 +269,7 @@ bool Forms::Ending() {
 }
 
 void Forms::DestroyAll() {
+    DiscardDeferredCommands();
     for (QEventLoop* loop : s_modalLoops) loop->quit();
     // Guarded: deleting a window deletes the windows it owns as well.
     std::vector<QPointer<Form>> forms(s_forms.begin(), s_forms.end());

@@ -6,11 +6,13 @@
 #include <QEventLoop>
 #include <QPointer>
 #include <QThread>
+#include <QWidget>
 #include <memory>
 #include <utility>
 #include <vector>
 
 #include "platform/busy.h"
+#include "platform/ui/command.h"
 #include "platform/ui/responder.h"
 
 namespace platform::ui {
@@ -45,11 +47,21 @@ void FollowTheLoop(QCoreApplication* app) {
     }
 }
 
+bool Within(const QObject* receiver, const QWidget* window) {
+    if (!receiver->isWidgetType()) return false;
+    const auto* widget = static_cast<const QWidget*>(receiver);
+    return widget->window() == window || window->isAncestorOf(widget);
+}
+
 // Input posted to a widget rather than come from the window system passes
-// the loop's filter: it is held and posted again once the pump is done.
+// the loop's filter: it is held and posted again once the pump is done. The
+// answering window's own input runs; the window system's input to the other
+// windows is ignored then, as a modal window makes it.
 class HeldInput : public QObject {
 public:
-    HeldInput() { QCoreApplication::instance()->installEventFilter(this); }
+    explicit HeldInput(const QWidget* answering) : m_answering(answering) {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
     ~HeldInput() override {
         QCoreApplication::instance()->removeEventFilter(this);
         for (auto& [receiver, event] : m_held)
@@ -61,11 +73,17 @@ public:
 protected:
     bool eventFilter(QObject* receiver, QEvent* event) override {
         if (!event->isInputEvent()) return false;
+        if (m_answering) {
+            // The window's own events, delivered to its widgets next.
+            if (!receiver->isWidgetType() || Within(receiver, m_answering)) return false;
+            if (event->spontaneous()) return true;
+        }
         m_held.emplace_back(receiver, event->clone());
         return true;
     }
 
 private:
+    const QWidget* m_answering;
     std::vector<std::pair<QPointer<QObject>, std::unique_ptr<QEvent>>> m_held;
 };
 
@@ -85,9 +103,12 @@ void LetWindowsPaint() {
     // A deferred delete asked for by the running command is not carried out
     // here: Qt runs it only once control is back in the loop that was running
     // when it was asked for, so no window the command holds goes away.
+    const QWidget* answering = AnsweringWindow();
+    const CommandWait wait(answering);
     {
-        const HeldInput held;
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        const HeldInput held(answering);
+        QCoreApplication::processEvents(answering ? QEventLoop::AllEvents
+                                                  : QEventLoop::ExcludeUserInputEvents);
     }
     last.start();
 }

@@ -361,3 +361,29 @@ TEST_F(ScanTest, AFileThatCannotBeOpenedOrACancelFailsTheScan) {
 }
 
 }  // namespace
+
+namespace {
+
+// The scan tells the state of the file its hits were read from; every
+// commit afterwards, of this connection or another, makes the file's
+// version differ from it, and a read alone does not.
+TEST_F(ScanTest, TheHitsTellTheVersionOfTheFileTheyWereReadFrom) {
+    ParallelScan scan(ParallelScanFile(*m_db), Request(Contains("a")), {.threads = 2});
+    scan.Run();
+    const std::uint32_t read = scan.FileVersion();
+    EXPECT_EQ(m_db->FileVersion(), read);
+    Filtered("Main", Contains("a"));
+    EXPECT_EQ(m_db->FileVersion(), read);
+
+    auto rs = m_db->OpenRecordset("Main");
+    rs->MoveFirst();
+    rs->Delete();
+    const std::uint32_t own = m_db->FileVersion();
+    EXPECT_NE(own, read);
+
+    auto other = platform::db::Database::Open(m_path);
+    platform::db::detail::ExecuteOnce(other->handle(), "DELETE FROM RefDoc WHERE rowid = 1");
+    EXPECT_NE(m_db->FileVersion(), own);
+}
+
+}  // namespace
