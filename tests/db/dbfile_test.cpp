@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/globals.h"
+#include "app/reporterror.h"
 #include "db/dbfile.h"
 #include "db/lookups.h"
 #include "db/tree.h"
@@ -17,6 +18,8 @@
 #include "platform/db/faults.h"
 #include "platform/db/recordset.h"
 #include "platform/failure.h"
+#include "records/frmMainData.h"
+#include "records/recordforms.h"
 #include "support/fixtures.h"
 
 namespace ui = platform::ui;
@@ -198,9 +201,9 @@ TEST_F(DbFileTest, FailedCreationReportsAndLeavesNoFile) {
     EXPECT_EQ(testsupport::ReadAll(path(QStringLiteral("taken.mdb"))), "kept as it is");
 }
 
-// A file that cannot be opened: the report, the status where the open
-// stopped, the file byte for byte as it was, and the previous knowledge base
-// still open with its tree and items.
+// A file that cannot be opened: the report, the status naming the knowledge
+// base that stayed open, the file byte for byte as it was, and the previous
+// knowledge base still open with its tree and items.
 TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
     const QString good = path(QStringLiteral("good.mdb"));
     OpenKnowledgeBase(
@@ -212,34 +215,31 @@ TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
             if (t != missing) tables.push_back(t);
         return tables;
     };
-    const QString start = QStringLiteral("データベース : bad.mdb を展開中です。");
-    const QString mainStep = QStringLiteral("定義データテーブルを展開中です。");
     struct Case {
         const char* name;
         std::function<void(const QString&)> make;
-        QString status;
     };
     const std::vector<Case> cases = {
-        {"text file", [](const QString& p) { testsupport::WriteAll(p, "not a database\r\n"); },
-         start},
-        {"empty file", [](const QString& p) { testsupport::WriteAll(p, ""); }, start},
+        {"text file", [](const QString& p) { testsupport::WriteAll(p, "not a database\r\n"); }},
+        {"empty file", [](const QString& p) { testsupport::WriteAll(p, ""); }},
         {"other program's schema",
          [](const QString& p) {
              Exec(p,
                   "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
                   "INSERT INTO notes (body) VALUES ('hello');");
-         },
-         mainStep},
-        {"no Main", [&](const QString& p) { MakeKb(p, without(Main)); }, mainStep},
-        {"no OpenApp", [&](const QString& p) { MakeKb(p, without(OpenApp)); }, mainStep},
-        {"no RefFile", [&](const QString& p) { MakeKb(p, without(RefFile)); },
-         QStringLiteral("ファイルデータテーブルを展開中です。")},
-        {"no RefDoc", [&](const QString& p) { MakeKb(p, without(RefDoc)); },
-         QStringLiteral("文献データテーブルを展開中です。")},
-        {"no Link", [&](const QString& p) { MakeKb(p, without(Link)); },
-         QStringLiteral("リンク情報テーブルを展開中です。")},
-        {"Category_ID without Category", [&](const QString& p) { MakeKb(p, without(Category)); },
-         QStringLiteral("分類情報テーブルを展開中です。")},
+         }},
+        {"no Main", [&](const QString& p) { MakeKb(p, without(Main)); }},
+        {"no OpenApp", [&](const QString& p) { MakeKb(p, without(OpenApp)); }},
+        {"no RefFile", [&](const QString& p) { MakeKb(p, without(RefFile)); }},
+        {"no RefDoc", [&](const QString& p) { MakeKb(p, without(RefDoc)); }},
+        {"no Link", [&](const QString& p) { MakeKb(p, without(Link)); }},
+        {"Category_ID without Category", [&](const QString& p) { MakeKb(p, without(Category)); }},
+        {"cut short",
+         [&](const QString& p) {
+             MakeKb(p);
+             Insert(p, "RefDoc", {{"doc", "R-000113-001", QString(20000, QChar(u'長'))}});
+             QFile::resize(p, QFileInfo(p).size() / 2);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +258,7 @@ TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
         const auto boxes = responder.msgBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         ExpectFailureReport(boxes[0], QStringLiteral("OpenDbFile"));
-        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(Status(), DoneText("good.mdb"));
         EXPECT_EQ(testsupport::ReadAll(bad), bytes);
 
         EXPECT_EQ(gdbData->path(), good);
@@ -267,6 +267,90 @@ TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
         EXPECT_EQ(form->tvwCategory->Text(QStringLiteral("A")), QStringLiteral("Alpha"));
         EXPECT_TRUE(MenusEnabled(form));
     }
+}
+
+// A first open that fails leaves no knowledge base open, and the status says
+// so; a damaged file is named as such.
+TEST_F(DbFileTest, AFailedFirstOpenSaysNoKnowledgeBaseIsOpen) {
+    const QString cut = path(QStringLiteral("truncated.mdb"));
+    MakeKb(cut);
+    Insert(cut, "RefDoc", {{"doc", "R-000113-001", QString(20000, QChar(u'長'))}});
+    QFile::resize(cut, QFileInfo(cut).size() / 2);
+    responder.answerMsgBox(ui::mb::OK);
+
+    EXPECT_FALSE(OpenDbFile(cut));
+    const auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, ReportErrorText(platform::db::err::Damaged, "OpenDbFile"));
+    EXPECT_TRUE(boxes[0].text.endsWith(
+        QStringLiteral("EXPLANATION : データベースファイルが壊れています。このファイルには書き込み"
+                       "できません。バックアップから復元してください。")));
+    EXPECT_EQ(Status(), QStringLiteral("展開されているデータベースはありません。"));
+    EXPECT_FALSE(gdbData);
+    EXPECT_FALSE(form->mnuData->menuAction()->isEnabled());
+}
+
+// A file whose triggers would run on the user's actions opens read-only
+// with a word of why; a registration and a new category are refused with a
+// report and store nothing, and nothing ever says they were stored.
+TEST_F(DbFileTest, AFileWithTriggersOpensReadOnlyAndNothingIsReportedAsStored) {
+    const QString kb = path(QStringLiteral("triggers.mdb"));
+    MakeKb(kb);
+    Insert(kb, "Main", {{"term", "M-000113-001", "text"}});
+    Insert(kb, "Category_ID", {{"A", "Alpha"}});
+    Insert(kb, "Category", {{"A", "M-000113-001"}});
+    Exec(kb,
+         "CREATE TRIGGER drop_new BEFORE INSERT ON Main BEGIN SELECT RAISE(IGNORE); END;"
+         "CREATE TRIGGER wipe AFTER INSERT ON Category_ID BEGIN DELETE FROM Link; "
+         "DELETE FROM Category; END");
+    const QByteArray bytes = testsupport::ReadAll(kb);
+
+    responder.answerMsgBox(ui::mb::OK);
+    ASSERT_TRUE(OpenDbFile(kb));
+    auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(
+        boxes[0].text,
+        QStringLiteral("このデータベースには、他のプログラムが組み込んだ処理（トリガーなど）が"
+                       "含まれています。\r\n保存されているデータを守るため、読み取り専用で"
+                       "展開しました。データの登録・更新・削除はできません。"));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX システム監査部"));
+    EXPECT_EQ(boxes[0].buttons, ui::mb::OKOnly);
+    EXPECT_EQ(Status(), DoneText("triggers.mdb"));
+    EXPECT_EQ(form->tvwCategory->Text(QStringLiteral("A")), QStringLiteral("Alpha"));
+
+    const QString refused = QStringLiteral(
+        "EXPLANATION : このデータベースには他のプログラムの処理（トリガーなど）が含まれているため、"
+        "読み取り専用で展開されています。書き込みはできません。");
+    responder.clearRecords();
+    form->tvwCategory->Select(QStringLiteral("A"));
+    CreateRegisterForm(QStringLiteral("M"));
+    frmMainData* w = SharedMainDataForm();
+    ASSERT_NE(w, nullptr);
+    w->txtFields[0].SetText(QStringLiteral("新しい用語"));
+    w->txtFields[2].SetText(QStringLiteral("その定義"));
+    responder.answerMsgBox(ui::mb::OK);
+    w->mnuDataEntry->trigger();
+    boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    ExpectFailureReport(boxes[0], QStringLiteral("mnuDataEntry_Click"));
+    EXPECT_TRUE(boxes[0].text.endsWith(refused)) << boxes[0].text.toStdString();
+    EXPECT_TRUE(w->mnuDataEntry->isEnabled()) << "the window went on as if it was stored";
+
+    responder.clearRecords();
+    form->tvwCategory->Select(QStringLiteral("A"));
+    responder.answerMsgBox(ui::mb::OK);
+    responder.answerInputBox(QStringLiteral("新分類"));
+    responder.answerMsgBox(ui::mb::OK);
+    form->mnuCategoryEntry->trigger();
+    boxes = responder.msgBoxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().text.endsWith(refused)) << boxes.back().text.toStdString();
+    for (const auto& box : boxes)
+        EXPECT_FALSE(box.text.contains(QStringLiteral("登録しました"))) << box.text.toStdString();
+
+    EXPECT_EQ(testsupport::ReadAll(kb), bytes);
+    EXPECT_EQ(Query(kb, "SELECT count(*) FROM Category"), QStringList{"1"});
 }
 
 TEST_F(DbFileTest, OlderFileIsConvertedOnceAndKeepsItsData) {
