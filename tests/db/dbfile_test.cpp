@@ -353,6 +353,97 @@ TEST_F(DbFileTest, AFileWithTriggersOpensReadOnlyAndNothingIsReportedAsStored) {
     EXPECT_EQ(Query(kb, "SELECT count(*) FROM Category"), QStringList{"1"});
 }
 
+// A damaged page in the middle of a table shows only when it is read: the
+// list then says plainly that the file is damaged, the next registration is
+// refused for that reason, and nothing is written into the file.
+TEST_F(DbFileTest, ADamagedPageSaysTheFileIsDamagedAndNothingIsWrittenIntoIt) {
+    const QString kb = path(QStringLiteral("damaged.mdb"));
+    MakeKb(kb);
+    std::vector<QStringList> rows;
+    for (int i = 1; i <= 300; ++i)
+        rows.push_back({QString(50, QChar(u'名')),
+                        QStringLiteral("M-000113-%1").arg(i, 3, 10, QChar(u'0')),
+                        QString(255, QChar(u'説'))});
+    Insert(kb, "Main", rows);
+    const QStringList leaves = Query(kb,
+                                     "SELECT pageno FROM dbstat WHERE name = 'Main' AND "
+                                     "pagetype = 'leaf' ORDER BY pageno");
+    ASSERT_GE(leaves.size(), 10);
+    {
+        QFile f(kb);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek((leaves[leaves.size() / 2].toLongLong() - 1) * 4096));
+        ASSERT_EQ(f.write(QByteArray(4096, char(0x5a))), 4096);
+    }
+    const QByteArray bytes = testsupport::ReadAll(kb);
+    const QString damaged = QStringLiteral(
+        "EXPLANATION : データベースファイルが壊れています。このファイルには書き込みできません。"
+        "バックアップから復元してください。");
+
+    ASSERT_TRUE(OpenDbFile(kb));
+    EXPECT_TRUE(responder.msgBoxes().empty());
+    responder.answerMsgBox(ui::mb::OK);
+    form->tvwCategory->Select(QStringLiteral("M_DIV"));
+    form->SetDataList();
+    auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX 障害対策部"));
+    EXPECT_TRUE(boxes[0].text.endsWith(damaged)) << boxes[0].text.toStdString();
+
+    // The new item's number is looked for among the stored ones.
+    responder.clearRecords();
+    responder.answerMsgBox(ui::mb::OK);
+    CreateRegisterForm(QStringLiteral("M"));
+    boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    ExpectFailureReport(boxes[0], QStringLiteral("ExistCheck"));
+    EXPECT_TRUE(boxes[0].text.endsWith(damaged)) << boxes[0].text.toStdString();
+
+    // A write that reads none of the damaged pages is refused all the same.
+    responder.clearRecords();
+    form->tvwCategory->Select(QStringLiteral("CATEGORY"));
+    responder.answerMsgBox(ui::mb::OK);
+    responder.answerInputBox(QStringLiteral("新分類"));
+    responder.answerMsgBox(ui::mb::OK);
+    form->mnuCategoryEntry->trigger();
+    boxes = responder.msgBoxes();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_TRUE(boxes.back().text.endsWith(damaged)) << boxes.back().text.toStdString();
+    EXPECT_EQ(testsupport::ReadAll(kb), bytes);
+}
+
+// A file in the write-ahead log: turned back into the rollback journal when
+// nobody else has it open, so that nothing stays beside it; opened read-only,
+// with a word of why, while another program holds it.
+TEST_F(DbFileTest, AFileInTheWriteAheadLogLeavesNothingBesideItOrOpensReadOnly) {
+    const QString kb = path(QStringLiteral("wal.mdb"));
+    MakeKb(kb);
+    Exec(kb, "PRAGMA journal_mode=WAL");
+    ASSERT_TRUE(OpenDbFile(kb));
+    EXPECT_TRUE(responder.msgBoxes().empty());
+    EXPECT_EQ(gdbData->WriteRefusal(), 0);
+    EXPECT_EQ(FolderEntries(), QStringList{"wal.mdb"});
+    EXPECT_EQ(Query(kb, "PRAGMA journal_mode"), QStringList{"delete"});
+
+    Exec(kb, "PRAGMA journal_mode=WAL");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(kb).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM Main", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    responder.answerMsgBox(ui::mb::OK);
+    ASSERT_TRUE(OpenDbFile(kb));
+    const auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("このデータベースは他のプログラムが使用中のため、読み取り専用で展開"
+                             "しました。\r\nデータを登録するには、そのプログラムを終了してから、"
+                             "データベースを展開し直してください。"));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX システム監査部"));
+    EXPECT_EQ(Status(), DoneText("wal.mdb"));
+    EXPECT_EQ(gdbData->WriteRefusal(), platform::db::err::SharedJournal);
+    sqlite3_close(other);
+}
+
 TEST_F(DbFileTest, OlderFileIsConvertedOnceAndKeepsItsData) {
     const QString old = path(QStringLiteral("old.mdb"));
     MakeKb(old, kOlderTables);

@@ -285,6 +285,26 @@ TEST_F(OpenedFile, WriteProtectedFile) {
     ::chmod(QFile::encodeName(m_path).constData(), 0644);
 }
 
+// In a folder nobody may write, the journal cannot be made: a write-protected
+// place all the same, not an unknown failure.
+TEST_F(OpenedFile, WriteProtectedFolder) {
+    if (testsupport::RanAsUnprivilegedChild()) return;
+    if (geteuid() == 0) GTEST_SKIP() << "root writes into a write-protected folder";
+    Fill("Main", {{"a", "M-1", ""}});
+    m_db.reset();
+    ::chmod(QFile::encodeName(dir()).constData(), 0555);
+    const QByteArray before = ReadAll(m_path);
+    {
+        auto db = Database::Open(m_path);
+        auto rs = db->OpenRecordset("Main");
+        EXPECT_EQ(rs->Text(1), "M-1");
+        EXPECT_EQ(FailureOf([&] { Add(*rs, {"b", "M-2", ""}); }), 3027);
+        EXPECT_EQ(Walk(*rs), QStringList{"M-1"});
+    }
+    ::chmod(QFile::encodeName(dir()).constData(), 0755);
+    EXPECT_EQ(ReadAll(m_path), before);
+}
+
 TEST_F(OpenedFile, DiskFullStoresNothing) {
     Fill("RefDoc", {{"a", "R-1", "short"}});
     auto rs = m_db->OpenRecordset("RefDoc");
