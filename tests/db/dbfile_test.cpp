@@ -43,7 +43,26 @@ bool MenusEnabled(frmMainMenu* m) {
            !m->mnuInfoCategory->isEnabled();
 }
 
-using DbFileTest = KbTest;
+class DbFileTest : public KbTest {
+protected:
+    // A new category under the node, as the user makes one; the command ends
+    // with the failure report that ends with `explanation`. The boxes shown.
+    std::vector<ui::BoxRecord> RefusedNewCategory(const QString& node, const QString& explanation) {
+        responder.clearRecords();
+        form->tvwCategory->Select(node);
+        responder.answerMsgBox(ui::mb::OK);
+        responder.answerInputBox(QStringLiteral("新分類"));
+        responder.answerMsgBox(ui::mb::OK);
+        form->mnuCategoryEntry->trigger();
+        const auto boxes = responder.msgBoxes();
+        EXPECT_FALSE(boxes.empty());
+        if (!boxes.empty()) {
+            ExpectFailureReport(boxes.back(), QStringLiteral("mnuCategoryEntry_Click"));
+            EXPECT_TRUE(boxes.back().text.endsWith(explanation)) << boxes.back().text.toStdString();
+        }
+        return boxes;
+    }
+};
 
 TEST_F(DbFileTest, NewFileHasExactlyTheSevenEmptyTablesAndIsOpen) {
     const QString kb = path(QStringLiteral("kb.mdb"));
@@ -337,15 +356,7 @@ TEST_F(DbFileTest, AFileWithTriggersOpensReadOnlyAndNothingIsReportedAsStored) {
     EXPECT_TRUE(boxes[0].text.endsWith(refused)) << boxes[0].text.toStdString();
     EXPECT_TRUE(w->mnuDataEntry->isEnabled()) << "the window went on as if it was stored";
 
-    responder.clearRecords();
-    form->tvwCategory->Select(QStringLiteral("A"));
-    responder.answerMsgBox(ui::mb::OK);
-    responder.answerInputBox(QStringLiteral("新分類"));
-    responder.answerMsgBox(ui::mb::OK);
-    form->mnuCategoryEntry->trigger();
-    boxes = responder.msgBoxes();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_TRUE(boxes.back().text.endsWith(refused)) << boxes.back().text.toStdString();
+    boxes = RefusedNewCategory(QStringLiteral("A"), refused);
     for (const auto& box : boxes)
         EXPECT_FALSE(box.text.contains(QStringLiteral("登録しました"))) << box.text.toStdString();
 
@@ -400,15 +411,7 @@ TEST_F(DbFileTest, ADamagedPageSaysTheFileIsDamagedAndNothingIsWrittenIntoIt) {
     EXPECT_TRUE(boxes[0].text.endsWith(damaged)) << boxes[0].text.toStdString();
 
     // A write that reads none of the damaged pages is refused all the same.
-    responder.clearRecords();
-    form->tvwCategory->Select(QStringLiteral("CATEGORY"));
-    responder.answerMsgBox(ui::mb::OK);
-    responder.answerInputBox(QStringLiteral("新分類"));
-    responder.answerMsgBox(ui::mb::OK);
-    form->mnuCategoryEntry->trigger();
-    boxes = responder.msgBoxes();
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_TRUE(boxes.back().text.endsWith(damaged)) << boxes.back().text.toStdString();
+    RefusedNewCategory(QStringLiteral("CATEGORY"), damaged);
     EXPECT_EQ(testsupport::ReadAll(kb), bytes);
 }
 
