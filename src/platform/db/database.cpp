@@ -278,7 +278,7 @@ void Database::CheckForDamage() const {
     for (const QString& table : TableDefs()) {
         const QString name = detail::QuoteName(table);
         for (const char* end : {"min", "max"}) {
-            // A table without rowids (or a virtual one) is not read so.
+            // A table without rowids does not prepare: no sign of damage.
             rc = ReadText(m_db, QStringLiteral("SELECT %1(rowid) FROM %2").arg(end, name), verdict);
             if (detail::IsDamage(rc))
                 ThrowDamaged(m_path,
