@@ -46,6 +46,8 @@ const char* const kCreateStatements[7] = {
 
 const QString kDbLocale = QStringLiteral(";LANGID=0x0411;CP=932;COUNTRY=0");
 
+const QString kNoDatabaseStatus = QStringLiteral("展開されているデータベースはありません。");
+
 const char* const kCategoryIndexStatement =
     "CREATE INDEX Category_Object_ID ON Category (Object_ID)";
 const char* const kLinkIndexStatement = "CREATE INDEX Link_Link_Object_ID ON Link (Link_Object_ID)";
@@ -190,6 +192,29 @@ OpenedTables OpenTables(DbFileView& view, const QString& path) {
     return t;
 }
 
+QString OpenedStatus(const QString& name) {
+    return QStringLiteral("データベース (") + name + QStringLiteral(")が展開されています｡ ");
+}
+
+// Why a file the engine opened read-only cannot be written, and what the
+// user can do; empty for a file that can be written.
+QString ReadOnlyNotice(long refusal) {
+    switch (refusal) {
+        case db::err::ForeignObjects:
+            return QStringLiteral(
+                "このデータベースには、他のプログラムが組み込んだ処理（トリガーなど）が"
+                "含まれています。\r\n保存されているデータを守るため、読み取り専用で展開しました。"
+                "データの登録・更新・削除はできません。");
+        case db::err::SharedJournal:
+            return QStringLiteral(
+                "このデータベースは他のプログラムが使用中のため、読み取り専用で展開しました。"
+                "\r\nデータを登録するには、そのプログラムを終了してから、データベースを展開し直して"
+                "ください。");
+        default:
+            return {};
+    }
+}
+
 // The previous database goes when the last of its recordsets does.
 void MakeShared(OpenedTables&& t) {
     gdbData = std::move(t.database);
@@ -242,13 +267,23 @@ bool OpenDbFile(const QString& path) {
         MakeShared(OpenTables(view, path));
         gintDbState = 2;
         view.EnableDatabaseMenus();
-        view.ShowDbStatus(QStringLiteral("データベース (") + name +
-                          QStringLiteral(")が展開されています｡ "));
+        view.ShowDbStatus(OpenedStatus(name));
         opened = true;
         CreateCategoryTree();
-        RecoverStoredFiles();
+        if (const QString notice = ReadOnlyNotice(gdbData->WriteRefusal()); !notice.isEmpty())
+            ui::MsgBox(notice, ui::mb::OKOnly, title::Audit);
+        else
+            RecoverStoredFiles();
     });
+    // The status panel names the knowledge base that stayed open, not the
+    // step where this one stopped.
+    if (!opened) IgnoringFailures([] { CurrentDbFileView().ShowDbStatus(OpenDatabaseStatus()); });
     return opened;
+}
+
+QString OpenDatabaseStatus() {
+    if (!gdbData) return kNoDatabaseStatus;
+    return OpenedStatus(gdbData->path().section(QLatin1Char('/'), -1));
 }
 
 bool TableExistCheck(const db::Database& database, const QString& name) {

@@ -17,6 +17,12 @@ extern const QString kDbLocale;
 extern const char* const kCategoryIndexStatement;
 extern const char* const kLinkIndexStatement;
 
+// The status panel's text while no knowledge base is open.
+extern const QString kNoDatabaseStatus;
+// The status panel's text for the knowledge base that is open now (or
+// kNoDatabaseStatus).
+QString OpenDatabaseStatus();
+
 // Makes the file with its seven tables, opens it and tells the user.
 void CreateDbFile(const QString& path);
 // Adds Category_ID and Category to the open database (older files lack them).
@@ -25,8 +31,9 @@ bool CreateCategoryTable();
 // The same on a database that is being opened and is not gdbData yet.
 bool CreateCategoryTable(platform::db::Database& db);
 // Opens the file and every table into the shared recordsets, converting an
-// older file, enables the database menus and builds the tree. False after a
-// failure; the previous knowledge base then stays open.
+// older file, enables the database menus and builds the tree; a file the
+// engine opened read-only is then named as such. False after a failure; the
+// previous knowledge base then stays open, and the status panel names it.
 bool OpenDbFile(const QString& path);
 // True when the database has a table of exactly this name.
 bool TableExistCheck(const platform::db::Database& db, const QString& name);

@@ -56,7 +56,6 @@ constexpr double kRuleRoomHeight = 1000 - kProgressHeight - 50;
 const QString kDbFilter = QStringLiteral("ﾃﾞｰﾀﾍﾞｰｽﾌｧｲﾙ (*.mdb)|*.mdb");
 const QString kDbSuffix = QStringLiteral("mdb");
 const QString kStatusKey = QStringLiteral("Status");
-const QString kNoDatabase = QStringLiteral("展開されているデータベースはありません。");
 const QString kListHint = QStringLiteral("ドラック＆ドロップでデータをカテゴリに登録できます。");
 const QString kTreeHint = QStringLiteral("右クリックでカテゴリを追加できます。");
 
@@ -220,7 +219,7 @@ void frmMainMenu::CreateMenus() {
 
 void frmMainMenu::CreateStatusBar() {
     using Kind = ui::StatusBar::PanelKind;
-    sbStatus->AddPanel(kStatusKey, Kind::Text, 0, kNoDatabase,
+    sbStatus->AddPanel(kStatusKey, Kind::Text, 0, kNoDatabaseStatus,
                        QStringLiteral("システムの状態を表示します。"));
     sbStatus->AddPanel(QString(), Kind::Text, 2000, kListCountPrefix,
                        QStringLiteral("現在表示されているデータ数を表示します。"));

@@ -21,7 +21,10 @@ struct Description {
 };
 
 // The texts the classic runtime shows, so that a failure report reads the same
-// as it always did; only the numbers the program can meet are listed.
+// as it always did; only the numbers the program can meet are listed. The
+// database layer's refusals (3000s, platform/db/dberrors.h) that a user can
+// do something about say what and what to do; the others keep the generic
+// text.
 constexpr Description kDescriptions[] = {
     {5, u"プロシージャの呼び出し、または引数が不正です。"},
     {6, u"オーバーフローしました。"},
@@ -45,6 +48,30 @@ constexpr Description kDescriptions[] = {
     {91, u"オブジェクト変数または With ブロック変数が設定されていません。"},
     {94, u"Null の使い方が不正です。"},
     {380, u"プロパティの値が不正です。"},
+    {3026,
+     u"ディスクの空き容量が不足しています。不要なファイルを削除して空き容量を増やしてから、"
+     u"もう一度実行してください。"},
+    {3027,
+     u"データベースファイルに書き込みできません。ファイルとそのフォルダへの書き込みが"
+     u"許可されているか確認してください。"},
+    {3033,
+     u"このデータベースには他のプログラムの処理（トリガーなど）が含まれているため、"
+     u"読み取り専用で展開されています。書き込みはできません。"},
+    {3034,
+     u"このデータベースは他のプログラムが使用中のため、読み取り専用で展開されています。"
+     u"そのプログラムを終了してから、データベースを展開し直してください。"},
+    {3035,
+     u"処理を取り消せず、データベースファイルが元の状態に戻っていません。空き容量などを"
+     u"確認してから、データベースを展開し直してください。"},
+    {3043,
+     u"データベースファイルの読み書きに失敗しました。ディスクの状態を確認してから、"
+     u"もう一度実行してください。"},
+    {3049,
+     u"データベースファイルが壊れています。このファイルには書き込みできません。"
+     u"バックアップから復元してください。"},
+    {3218,
+     u"データベースファイルは他のプログラムが使用中です。しばらく待ってから、"
+     u"もう一度実行してください。"},
     {35600, u"インデックスが範囲を超えています。"},
     {35601, u"要素が見つかりません。"},
     {35602, u"キーがコレクションの他の要素と重複しています。"},

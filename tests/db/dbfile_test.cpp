@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "app/globals.h"
+#include "app/reporterror.h"
 #include "db/dbfile.h"
 #include "db/lookups.h"
 #include "db/tree.h"
@@ -17,6 +18,8 @@
 #include "platform/db/faults.h"
 #include "platform/db/recordset.h"
 #include "platform/failure.h"
+#include "records/frmMainData.h"
+#include "records/recordforms.h"
 #include "support/fixtures.h"
 
 namespace ui = platform::ui;
@@ -40,7 +43,26 @@ bool MenusEnabled(frmMainMenu* m) {
            !m->mnuInfoCategory->isEnabled();
 }
 
-using DbFileTest = KbTest;
+class DbFileTest : public KbTest {
+protected:
+    // A new category under the node, as the user makes one; the command ends
+    // with the failure report that ends with `explanation`. The boxes shown.
+    std::vector<ui::BoxRecord> RefusedNewCategory(const QString& node, const QString& explanation) {
+        responder.clearRecords();
+        form->tvwCategory->Select(node);
+        responder.answerMsgBox(ui::mb::OK);
+        responder.answerInputBox(QStringLiteral("新分類"));
+        responder.answerMsgBox(ui::mb::OK);
+        form->mnuCategoryEntry->trigger();
+        const auto boxes = responder.msgBoxes();
+        EXPECT_FALSE(boxes.empty());
+        if (!boxes.empty()) {
+            ExpectFailureReport(boxes.back(), QStringLiteral("mnuCategoryEntry_Click"));
+            EXPECT_TRUE(boxes.back().text.endsWith(explanation)) << boxes.back().text.toStdString();
+        }
+        return boxes;
+    }
+};
 
 TEST_F(DbFileTest, NewFileHasExactlyTheSevenEmptyTablesAndIsOpen) {
     const QString kb = path(QStringLiteral("kb.mdb"));
@@ -198,9 +220,9 @@ TEST_F(DbFileTest, FailedCreationReportsAndLeavesNoFile) {
     EXPECT_EQ(testsupport::ReadAll(path(QStringLiteral("taken.mdb"))), "kept as it is");
 }
 
-// A file that cannot be opened: the report, the status where the open
-// stopped, the file byte for byte as it was, and the previous knowledge base
-// still open with its tree and items.
+// A file that cannot be opened: the report, the status naming the knowledge
+// base that stayed open, the file byte for byte as it was, and the previous
+// knowledge base still open with its tree and items.
 TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
     const QString good = path(QStringLiteral("good.mdb"));
     OpenKnowledgeBase(
@@ -212,34 +234,31 @@ TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
             if (t != missing) tables.push_back(t);
         return tables;
     };
-    const QString start = QStringLiteral("データベース : bad.mdb を展開中です。");
-    const QString mainStep = QStringLiteral("定義データテーブルを展開中です。");
     struct Case {
         const char* name;
         std::function<void(const QString&)> make;
-        QString status;
     };
     const std::vector<Case> cases = {
-        {"text file", [](const QString& p) { testsupport::WriteAll(p, "not a database\r\n"); },
-         start},
-        {"empty file", [](const QString& p) { testsupport::WriteAll(p, ""); }, start},
+        {"text file", [](const QString& p) { testsupport::WriteAll(p, "not a database\r\n"); }},
+        {"empty file", [](const QString& p) { testsupport::WriteAll(p, ""); }},
         {"other program's schema",
          [](const QString& p) {
              Exec(p,
                   "CREATE TABLE notes (id INTEGER PRIMARY KEY, body TEXT);"
                   "INSERT INTO notes (body) VALUES ('hello');");
-         },
-         mainStep},
-        {"no Main", [&](const QString& p) { MakeKb(p, without(Main)); }, mainStep},
-        {"no OpenApp", [&](const QString& p) { MakeKb(p, without(OpenApp)); }, mainStep},
-        {"no RefFile", [&](const QString& p) { MakeKb(p, without(RefFile)); },
-         QStringLiteral("ファイルデータテーブルを展開中です。")},
-        {"no RefDoc", [&](const QString& p) { MakeKb(p, without(RefDoc)); },
-         QStringLiteral("文献データテーブルを展開中です。")},
-        {"no Link", [&](const QString& p) { MakeKb(p, without(Link)); },
-         QStringLiteral("リンク情報テーブルを展開中です。")},
-        {"Category_ID without Category", [&](const QString& p) { MakeKb(p, without(Category)); },
-         QStringLiteral("分類情報テーブルを展開中です。")},
+         }},
+        {"no Main", [&](const QString& p) { MakeKb(p, without(Main)); }},
+        {"no OpenApp", [&](const QString& p) { MakeKb(p, without(OpenApp)); }},
+        {"no RefFile", [&](const QString& p) { MakeKb(p, without(RefFile)); }},
+        {"no RefDoc", [&](const QString& p) { MakeKb(p, without(RefDoc)); }},
+        {"no Link", [&](const QString& p) { MakeKb(p, without(Link)); }},
+        {"Category_ID without Category", [&](const QString& p) { MakeKb(p, without(Category)); }},
+        {"cut short",
+         [&](const QString& p) {
+             MakeKb(p);
+             Insert(p, "RefDoc", {{"doc", "R-000113-001", QString(20000, QChar(u'長'))}});
+             QFile::resize(p, QFileInfo(p).size() / 2);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -258,7 +277,7 @@ TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
         const auto boxes = responder.msgBoxes();
         ASSERT_EQ(boxes.size(), 1u);
         ExpectFailureReport(boxes[0], QStringLiteral("OpenDbFile"));
-        EXPECT_EQ(Status(), c.status);
+        EXPECT_EQ(Status(), DoneText("good.mdb"));
         EXPECT_EQ(testsupport::ReadAll(bad), bytes);
 
         EXPECT_EQ(gdbData->path(), good);
@@ -267,6 +286,165 @@ TEST_F(DbFileTest, FileThatCannotBeOpenedLeavesThePreviousKbOpen) {
         EXPECT_EQ(form->tvwCategory->Text(QStringLiteral("A")), QStringLiteral("Alpha"));
         EXPECT_TRUE(MenusEnabled(form));
     }
+}
+
+// A first open that fails leaves no knowledge base open, and the status says
+// so; a damaged file is named as such.
+TEST_F(DbFileTest, AFailedFirstOpenSaysNoKnowledgeBaseIsOpen) {
+    const QString cut = path(QStringLiteral("truncated.mdb"));
+    MakeKb(cut);
+    Insert(cut, "RefDoc", {{"doc", "R-000113-001", QString(20000, QChar(u'長'))}});
+    QFile::resize(cut, QFileInfo(cut).size() / 2);
+    responder.answerMsgBox(ui::mb::OK);
+
+    EXPECT_FALSE(OpenDbFile(cut));
+    const auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, ReportErrorText(platform::db::err::Damaged, "OpenDbFile"));
+    EXPECT_TRUE(boxes[0].text.endsWith(
+        QStringLiteral("EXPLANATION : データベースファイルが壊れています。このファイルには書き込み"
+                       "できません。バックアップから復元してください。")));
+    EXPECT_EQ(Status(), QStringLiteral("展開されているデータベースはありません。"));
+    EXPECT_FALSE(gdbData);
+    EXPECT_FALSE(form->mnuData->menuAction()->isEnabled());
+}
+
+// A file whose triggers would run on the user's actions opens read-only
+// with a word of why; a registration and a new category are refused with a
+// report and store nothing, and nothing ever says they were stored.
+TEST_F(DbFileTest, AFileWithTriggersOpensReadOnlyAndNothingIsReportedAsStored) {
+    const QString kb = path(QStringLiteral("triggers.mdb"));
+    MakeKb(kb);
+    Insert(kb, "Main", {{"term", "M-000113-001", "text"}});
+    Insert(kb, "Category_ID", {{"A", "Alpha"}});
+    Insert(kb, "Category", {{"A", "M-000113-001"}});
+    Exec(kb,
+         "CREATE TRIGGER drop_new BEFORE INSERT ON Main BEGIN SELECT RAISE(IGNORE); END;"
+         "CREATE TRIGGER wipe AFTER INSERT ON Category_ID BEGIN DELETE FROM Link; "
+         "DELETE FROM Category; END");
+    const QByteArray bytes = testsupport::ReadAll(kb);
+
+    responder.answerMsgBox(ui::mb::OK);
+    ASSERT_TRUE(OpenDbFile(kb));
+    auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(
+        boxes[0].text,
+        QStringLiteral("このデータベースには、他のプログラムが組み込んだ処理（トリガーなど）が"
+                       "含まれています。\r\n保存されているデータを守るため、読み取り専用で"
+                       "展開しました。データの登録・更新・削除はできません。"));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX システム監査部"));
+    EXPECT_EQ(boxes[0].buttons, ui::mb::OKOnly);
+    EXPECT_EQ(Status(), DoneText("triggers.mdb"));
+    EXPECT_EQ(form->tvwCategory->Text(QStringLiteral("A")), QStringLiteral("Alpha"));
+
+    const QString refused = QStringLiteral(
+        "EXPLANATION : このデータベースには他のプログラムの処理（トリガーなど）が含まれているため、"
+        "読み取り専用で展開されています。書き込みはできません。");
+    responder.clearRecords();
+    form->tvwCategory->Select(QStringLiteral("A"));
+    CreateRegisterForm(QStringLiteral("M"));
+    frmMainData* w = SharedMainDataForm();
+    ASSERT_NE(w, nullptr);
+    w->txtFields[0].SetText(QStringLiteral("新しい用語"));
+    w->txtFields[2].SetText(QStringLiteral("その定義"));
+    responder.answerMsgBox(ui::mb::OK);
+    w->mnuDataEntry->trigger();
+    boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    ExpectFailureReport(boxes[0], QStringLiteral("mnuDataEntry_Click"));
+    EXPECT_TRUE(boxes[0].text.endsWith(refused)) << boxes[0].text.toStdString();
+    EXPECT_TRUE(w->mnuDataEntry->isEnabled()) << "the window went on as if it was stored";
+
+    boxes = RefusedNewCategory(QStringLiteral("A"), refused);
+    for (const auto& box : boxes)
+        EXPECT_FALSE(box.text.contains(QStringLiteral("登録しました"))) << box.text.toStdString();
+
+    EXPECT_EQ(testsupport::ReadAll(kb), bytes);
+    EXPECT_EQ(Query(kb, "SELECT count(*) FROM Category"), QStringList{"1"});
+}
+
+// A damaged page in the middle of a table shows only when it is read: the
+// list then says plainly that the file is damaged, the next registration is
+// refused for that reason, and nothing is written into the file.
+TEST_F(DbFileTest, ADamagedPageSaysTheFileIsDamagedAndNothingIsWrittenIntoIt) {
+    const QString kb = path(QStringLiteral("damaged.mdb"));
+    MakeKb(kb);
+    std::vector<QStringList> rows;
+    for (int i = 1; i <= 300; ++i)
+        rows.push_back({QString(50, QChar(u'名')),
+                        QStringLiteral("M-000113-%1").arg(i, 3, 10, QChar(u'0')),
+                        QString(255, QChar(u'説'))});
+    Insert(kb, "Main", rows);
+    const QStringList leaves = Query(kb,
+                                     "SELECT pageno FROM dbstat WHERE name = 'Main' AND "
+                                     "pagetype = 'leaf' ORDER BY pageno");
+    ASSERT_GE(leaves.size(), 10);
+    {
+        QFile f(kb);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.seek((leaves[leaves.size() / 2].toLongLong() - 1) * 4096));
+        ASSERT_EQ(f.write(QByteArray(4096, char(0x5a))), 4096);
+    }
+    const QByteArray bytes = testsupport::ReadAll(kb);
+    const QString damaged = QStringLiteral(
+        "EXPLANATION : データベースファイルが壊れています。このファイルには書き込みできません。"
+        "バックアップから復元してください。");
+
+    ASSERT_TRUE(OpenDbFile(kb));
+    EXPECT_TRUE(responder.msgBoxes().empty());
+    responder.answerMsgBox(ui::mb::OK);
+    form->tvwCategory->Select(QStringLiteral("M_DIV"));
+    form->SetDataList();
+    auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX 障害対策部"));
+    EXPECT_TRUE(boxes[0].text.endsWith(damaged)) << boxes[0].text.toStdString();
+
+    // The new item's number is looked for among the stored ones.
+    responder.clearRecords();
+    responder.answerMsgBox(ui::mb::OK);
+    CreateRegisterForm(QStringLiteral("M"));
+    boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    ExpectFailureReport(boxes[0], QStringLiteral("ExistCheck"));
+    EXPECT_TRUE(boxes[0].text.endsWith(damaged)) << boxes[0].text.toStdString();
+
+    // A write that reads none of the damaged pages is refused all the same.
+    RefusedNewCategory(QStringLiteral("CATEGORY"), damaged);
+    EXPECT_EQ(testsupport::ReadAll(kb), bytes);
+}
+
+// A file in the write-ahead log: turned back into the rollback journal when
+// nobody else has it open, so that nothing stays beside it; opened read-only,
+// with a word of why, while another program holds it.
+TEST_F(DbFileTest, AFileInTheWriteAheadLogLeavesNothingBesideItOrOpensReadOnly) {
+    const QString kb = path(QStringLiteral("wal.mdb"));
+    MakeKb(kb);
+    Exec(kb, "PRAGMA journal_mode=WAL");
+    ASSERT_TRUE(OpenDbFile(kb));
+    EXPECT_TRUE(responder.msgBoxes().empty());
+    EXPECT_EQ(gdbData->WriteRefusal(), 0);
+    EXPECT_EQ(FolderEntries(), QStringList{"wal.mdb"});
+    EXPECT_EQ(Query(kb, "PRAGMA journal_mode"), QStringList{"delete"});
+
+    Exec(kb, "PRAGMA journal_mode=WAL");
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(QFile::encodeName(kb).constData(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM Main", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    responder.answerMsgBox(ui::mb::OK);
+    ASSERT_TRUE(OpenDbFile(kb));
+    const auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              QStringLiteral("このデータベースは他のプログラムが使用中のため、読み取り専用で展開"
+                             "しました。\r\nデータを登録するには、そのプログラムを終了してから、"
+                             "データベースを展開し直してください。"));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX システム監査部"));
+    EXPECT_EQ(Status(), DoneText("wal.mdb"));
+    EXPECT_EQ(gdbData->WriteRefusal(), platform::db::err::SharedJournal);
+    sqlite3_close(other);
 }
 
 TEST_F(DbFileTest, OlderFileIsConvertedOnceAndKeepsItsData) {

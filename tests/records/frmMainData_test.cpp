@@ -1,13 +1,19 @@
 // The definition window: its controls, registration, undefined registration
 // and update.
 
+#include <sqlite3.h>
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 
 #include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
+#include <QFile>
 #include <QMimeData>
+#include <csignal>
 
+#include "platform/db/faults.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/twips.h"
@@ -219,6 +225,87 @@ TEST_F(MainDataTest, AFailedCheckStoresNothing) {
     EXPECT_EQ(Stored(QStringLiteral("Main")).size(), 1u);
     EXPECT_FALSE(w->blnCanClose);
     EXPECT_EQ(w->sbStatus->Text(1), QStringLiteral("登録モード"));
+}
+
+// A registration the engine refuses says why, and what to do, in the
+// report's words.
+TEST_F(MainDataTest, ARefusedRegistrationSaysWhy) {
+    const struct {
+        int code;
+        QString explanation;
+    } cases[] = {
+        {SQLITE_FULL,
+         QStringLiteral("ディスクの空き容量が不足しています。不要なファイルを削除して空き容量を"
+                        "増やしてから、もう一度実行してください。")},
+        {SQLITE_READONLY,
+         QStringLiteral("データベースファイルに書き込みできません。ファイルとそのフォルダへの"
+                        "書き込みが許可されているか確認してください。")},
+        {SQLITE_BUSY,
+         QStringLiteral("データベースファイルは他のプログラムが使用中です。しばらく待ってから、"
+                        "もう一度実行してください。")},
+        {SQLITE_IOERR_WRITE,
+         QStringLiteral("データベースファイルの読み書きに失敗しました。ディスクの状態を確認して"
+                        "から、もう一度実行してください。")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        frmMainData* w = NewEntry();
+        w->txtFields[0].SetText(QStringLiteral("新しい用語"));
+        w->txtFields[2].SetText(QStringLiteral("その定義"));
+        responder.clearRecords();
+        AnswerOk();
+        platform::db::faults::FailWrite(1, c.code);
+        w->mnuDataEntry->trigger();
+        platform::db::faults::Reset();
+        EXPECT_EQ(Boxes(), QStringList{QStringLiteral("LORIVEX 障害対策部|対処不能なエラーが発生"
+                                                      "しました。\r\nLOCATION : mnuDataEntry_Click"
+                                                      "\r\nEXPLANATION : ") +
+                                       c.explanation});
+        EXPECT_EQ(Stored(QStringLiteral("Main")).size(), 1u);
+        EXPECT_EQ(w->sbStatus->Text(1), QStringLiteral("登録モード"));
+    }
+}
+
+// Under a file-size limit below the file's size the registration's commit
+// fails half-way and even its rollback cannot write the file back: the
+// report says to open the file again, nothing more is written meanwhile, and
+// once the file may be written the next look finds it as before, with
+// nothing beside it.
+TEST_F(MainDataTest, ARegistrationWhoseRollbackCannotCompleteSaysToReopenTheFile) {
+    const QString file = gdbData->path();
+    const QByteArray before = testsupport::ReadAll(file);
+    const QString reopen = QStringLiteral(
+        "LORIVEX 障害対策部|対処不能なエラーが発生しました。\r\nLOCATION : "
+        "mnuDataEntry_Click\r\nEXPLANATION : 処理を取り消せず、データベースファイルが"
+        "元の状態に戻っていません。空き容量などを確認してから、データベースを展開し"
+        "直してください。");
+    // Classified into A-B-C: the pages of Category, the last of the file.
+    frmMainData* w = NewEntry(QStringLiteral("A-B-C"));
+    w->txtFields[0].SetText(QStringLiteral("新しい用語"));
+    w->txtFields[2].SetText(QStringLiteral("その定義"));
+    {
+        const auto previous = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit old{};
+        getrlimit(RLIMIT_FSIZE, &old);
+        rlimit limited = old;
+        limited.rlim_cur = rlim_t(before.size() / 2);
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+        AnswerOk(2);
+        w->mnuDataEntry->trigger();
+        w->mnuDataEntry->trigger();
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previous);
+    }
+    EXPECT_EQ(Boxes(), (QStringList{reopen, reopen}));
+    EXPECT_EQ(Stored(QStringLiteral("Main")).size(), 1u);
+    EXPECT_EQ(testsupport::ReadAll(file), before);
+    EXPECT_FALSE(QFile::exists(file + QStringLiteral("-journal")));
+
+    responder.clearRecords();
+    AnswerOk();
+    w->mnuDataEntry->trigger();
+    EXPECT_EQ(Boxes(), QStringList{kRegistered});
+    EXPECT_EQ(Stored(QStringLiteral("Main")).size(), 2u);
 }
 
 TEST_F(MainDataTest, UndefinedRegistrationShowsOnlyItsOwnMessage) {

@@ -55,19 +55,6 @@ struct Handle {
 [[maybe_unused]] const bool kNoMemoryStatistics =
     sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
 
-// The result code of reading the schema (SQLITE_OK when it could be read).
-int ProbeSchema(sqlite3* db) {
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) {
-        rc = sqlite3_step(stmt);
-        if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
-    }
-    if (rc != SQLITE_OK) rc = sqlite3_extended_errcode(db);
-    sqlite3_finalize(stmt);
-    return rc;
-}
-
 int ReadPragmaInt(sqlite3* db, const char* sql) {
     sqlite3_stmt* stmt = nullptr;
     int value = 0;
@@ -78,6 +65,32 @@ int ReadPragmaInt(sqlite3* db, const char* sql) {
     return value;
 }
 
+// The first column of the first row of a statement that needs no binding,
+// or the statement's result code when it fails.
+int ReadText(sqlite3* db, const QString& sql, QString& text) {
+    const QByteArray utf8 = sql.toUtf8();
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW)
+            text = QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) rc = sqlite3_extended_errcode(db);
+    sqlite3_finalize(stmt);
+    return rc;
+}
+
+[[noreturn]] void ThrowDamaged(const QString& path, const QString& what) {
+    throw Failure(err::Damaged, QStringLiteral("damaged: %1: %2").arg(path, what));
+}
+
+// How long opening waits for another program to let go of its write-ahead
+// log: its connection stays open as long as that program runs, so a long
+// wait would only delay the open.
+constexpr int kJournalSwitchWaitMs = 200;
+
 }  // namespace
 
 Database::Database(sqlite3* db, QString path)
@@ -85,6 +98,8 @@ Database::Database(sqlite3* db, QString path)
       m_path(std::move(path)),
       m_tables(std::make_unique<Tables>(db)),
       m_dataVersion(ReadPragmaInt(db, "PRAGMA data_version")) {
+    m_tables->cache.beforeWrite = [this] { CheckWritable(); };
+    m_schemaVersions = SchemaVersions();
     struct stat st;
     if (::stat(QFile::encodeName(m_path).constData(), &st) == 0) {
         m_device = std::uint64_t(st.st_dev);
@@ -210,16 +225,110 @@ std::shared_ptr<Database> Database::Open(const QString& path) {
     // Before the first read: a file another instance is writing is waited
     // for, not refused at once.
     sqlite3_busy_timeout(h.db, kBusyTimeoutMs);
-    // Reading the schema is where a damaged file shows.
-    if (const int code = ProbeSchema(h.db); code != SQLITE_OK) {
-        if ((code & 0xff) == SQLITE_NOTADB || (code & 0xff) == SQLITE_CORRUPT)
+    // Reading the schema is where a file that is no database shows.
+    if (const int code = detail::ProbeFile(h.db); code != SQLITE_OK) {
+        const QString what = QString::fromUtf8(sqlite3_errstr(code));
+        if ((code & 0xff) == SQLITE_NOTADB)
             throw Failure(err::NotADatabase,
-                          QStringLiteral("not a database: %1: %2")
-                              .arg(path, QString::fromUtf8(sqlite3_errstr(code))));
+                          QStringLiteral("not a database: %1: %2").arg(path, what));
+        if (detail::IsDamage(code)) ThrowDamaged(path, what);
         detail::ThrowEngine(h.db, code, QStringLiteral("open ") + path);
     }
     Configure(h.db);
-    return std::shared_ptr<Database>(new Database(h.release(), path));
+    std::shared_ptr<Database> database(new Database(h.release(), path));
+    database->UseTheRollbackJournal();
+    database->CheckForDamage();
+    database->LookForForeignObjects();
+    return database;
+}
+
+void Database::UseTheRollbackJournal() {
+    QString mode;
+    if (ReadText(m_db, QStringLiteral("PRAGMA journal_mode"), mode) != SQLITE_OK ||
+        mode.compare(QLatin1String("wal"), Qt::CaseInsensitive) != 0)
+        return;
+    // Only possible while no other connection has the file open.
+    sqlite3_busy_timeout(m_db, kJournalSwitchWaitMs);
+    const int rc = ReadText(m_db, QStringLiteral("PRAGMA journal_mode=DELETE"), mode);
+    sqlite3_busy_timeout(m_db, kBusyTimeoutMs);
+    if (rc == SQLITE_OK && mode.compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0) return;
+    m_tables->cache.refusal = err::SharedJournal;
+    detail::ExecuteOnce(m_db, QStringLiteral("PRAGMA query_only=1"));
+}
+
+void Database::CheckForDamage() const {
+    // Every page a table's rows need must be in the file: a file cut short
+    // (a copy broken off) shows here without reading its tables.
+    const std::int64_t pages = ReadPragmaInt(m_db, "PRAGMA page_count");
+    const std::int64_t pageSize = ReadPragmaInt(m_db, "PRAGMA page_size");
+    struct stat st;
+    if (m_tables->cache.refusal != err::SharedJournal &&
+        ::stat(QFile::encodeName(m_path).constData(), &st) == 0 && pages * pageSize > st.st_size)
+        ThrowDamaged(m_path, QStringLiteral("%1 pages of %2 bytes in a file of %3 bytes")
+                                 .arg(pages)
+                                 .arg(pageSize)
+                                 .arg(st.st_size));
+    // The schema's own pages in full, and the first and the last rows of
+    // every table: a few pages each, however long the file, where a check
+    // of every page would read all of it at every open.
+    QString verdict;
+    int rc = ReadText(m_db, QStringLiteral("PRAGMA quick_check(sqlite_master)"), verdict);
+    if (rc == SQLITE_OK && verdict != QLatin1String("ok")) ThrowDamaged(m_path, verdict);
+    if (detail::IsDamage(rc)) ThrowDamaged(m_path, QString::fromUtf8(sqlite3_errstr(rc)));
+    for (const QString& table : TableDefs()) {
+        const QString name = detail::QuoteName(table);
+        for (const char* end : {"min", "max"}) {
+            // A table without rowids does not prepare: no sign of damage.
+            rc = ReadText(m_db, QStringLiteral("SELECT %1(rowid) FROM %2").arg(end, name), verdict);
+            if (detail::IsDamage(rc))
+                ThrowDamaged(m_path,
+                             table + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc)));
+        }
+    }
+}
+
+std::pair<std::int64_t, std::int64_t> Database::SchemaVersions() const {
+    return {ReadPragmaInt(m_db, "PRAGMA main.schema_version"),
+            ReadPragmaInt(m_db, "PRAGMA temp.schema_version")};
+}
+
+void Database::LookForForeignObjects() {
+    m_schemaVersions = SchemaVersions();
+    // A trigger runs on the program's writes and may drop them (RAISE
+    // IGNORE) or change other rows; a virtual table's writes go to code of
+    // another program. Views are harmless: they share the tables' names, so
+    // none can stand in for one of them, and only a trigger writes through
+    // one.
+    QString count;
+    const int rc =
+        ReadText(m_db,
+                 QStringLiteral("SELECT count(*) FROM (SELECT type, sql FROM sqlite_master "
+                                "UNION ALL SELECT type, sql FROM sqlite_temp_master) "
+                                "WHERE type = 'trigger' OR (type = 'table' AND "
+                                "sql LIKE 'CREATE VIRTUAL TABLE%')"),
+                 count);
+    if (rc != SQLITE_OK) detail::ThrowEngine(m_db, rc, QStringLiteral("read the schema"));
+    if (count == QLatin1String("0")) return;
+    long& refusal = m_tables->cache.refusal;
+    if (refusal == 0 || refusal == err::SharedJournal) refusal = err::ForeignObjects;
+    detail::ExecuteOnce(m_db, QStringLiteral("PRAGMA query_only=1"));
+}
+
+long Database::WriteRefusal() const {
+    return m_tables->cache.refusal;
+}
+
+void Database::CheckWritable() {
+    const auto refuse = [this] {
+        if (const long refusal = m_tables->cache.refusal)
+            throw Failure(refusal, QStringLiteral("writes to %1 are refused").arg(m_path));
+    };
+    refuse();
+    // Another program may have added a trigger since the open. Inside a
+    // transaction the schema was looked at under the write lock, after
+    // which nobody else can change it.
+    if (m_txDepth == 0 && SchemaVersions() != m_schemaVersions) LookForForeignObjects();
+    refuse();
 }
 
 std::int32_t Database::ApplicationId() const {
@@ -239,11 +348,12 @@ void Database::Execute(const QString& statement) {
     if (createTable.match(statement).hasMatch()) {
         const QString sql = TranslateCreateStatement(statement);
         const QString name = CreatedTableName(statement);
+        CheckWritable();
         for (const QString& existing : TableDefs())
             if (existing.compare(name, Qt::CaseInsensitive) == 0)
                 throw Failure(err::TableExists, QStringLiteral("table exists: ") + name);
         detail::AtWrite(statement);
-        detail::ExecuteOnce(m_db, sql);
+        detail::ExecuteOnce(m_tables->cache, sql);
         return;
     }
     if (createIndex.match(statement).hasMatch()) {
@@ -254,8 +364,9 @@ void Database::Execute(const QString& statement) {
         if (body.contains(QLatin1Char(';')))
             throw Failure(err::CreateTableSyntax,
                           QStringLiteral("more than one statement: ") + statement);
+        CheckWritable();
         detail::AtWrite(statement);
-        detail::ExecuteOnce(m_db, body);
+        detail::ExecuteOnce(m_tables->cache, body);
         for (auto& [name, state] : m_tables->states) state->IndexesChanged();
         return;
     }
@@ -368,6 +479,13 @@ bool Database::ReadTableInSlices(const QString& table, const QString& columns, i
 
 void Database::SyncWithFile() {
     if (m_txDepth > 0) return;  // the write lock is ours: nobody else commits
+    // A rollback that could not be completed is completed by the first read
+    // that can play the journal back (the disk has room again).
+    long& refusal = m_tables->cache.refusal;
+    if (refusal == err::NotRolledBack && detail::ProbeFile(m_db) == SQLITE_OK) {
+        refusal = 0;
+        m_stale = true;
+    }
     std::int64_t version = 0;
     {
         detail::Query q(m_tables->cache, QStringLiteral("PRAGMA data_version"));
@@ -403,15 +521,17 @@ void Database::BeginTransaction() {
         ++m_txDepth;
         return;
     }
+    CheckWritable();
     detail::AtWrite(QStringLiteral("BEGIN"));
     // IMMEDIATE: the write lock now, so that a file another instance is
     // writing is waited for here rather than failing half-way.
-    detail::ExecuteOnce(m_db, QStringLiteral("BEGIN IMMEDIATE"));
+    detail::ExecuteOnce(m_tables->cache, QStringLiteral("BEGIN IMMEDIATE"));
     // Only now, with the lock held, is what the file holds settled: a commit
     // of another instance that the lock waited for is in view before the
     // first check of the transaction, and none can follow until it ends.
     try {
         SyncWithFile();
+        CheckWritable();  // the schema as it stands under the lock
     } catch (...) {
         sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
         throw;
@@ -443,7 +563,13 @@ void Database::EndTransaction(bool commit) {
             throw Failure(err::EngineFailure,
                           QStringLiteral("the engine rolled the transaction back"));
         detail::AtWrite(QStringLiteral("COMMIT"));
-        detail::ExecuteOnce(m_db, QStringLiteral("COMMIT"));
+        detail::ExecuteOnce(m_tables->cache, QStringLiteral("COMMIT"));
+    } catch (const Failure& f) {
+        Rollback();
+        if (m_tables->cache.refusal == err::NotRolledBack)
+            throw Failure(err::NotRolledBack,
+                          f.detail() + QStringLiteral(", and the rollback could not be completed"));
+        throw;
     } catch (...) {
         Rollback();
         throw;
@@ -454,6 +580,12 @@ void Database::Rollback() noexcept {
     // A failed COMMIT may leave the transaction open; a full disk may have
     // ended it already.
     if (!sqlite3_get_autocommit(m_db)) sqlite3_exec(m_db, "ROLLBACK", nullptr, nullptr, nullptr);
+    // The file as it was before the command before anything else happens,
+    // or every write refused while it cannot be put back.
+    long& refusal = m_tables->cache.refusal;
+    if (const long after = detail::RefusalAfterRollback(m_db);
+        after == err::Damaged || (after != 0 && refusal == 0))
+        refusal = after;
     try {
         RefreshAll(true);
     } catch (...) {

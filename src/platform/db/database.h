@@ -37,7 +37,17 @@ public:
 
     // Opens an existing file, read and write, without changing a byte of it.
     // 3024 when it does not exist, 3051 for a folder or an unreadable file,
-    // 3343 for an empty file or one that is not a SQLite database.
+    // 3343 for an empty file or one that is not a SQLite database, 3049 for
+    // one whose schema, size or the ends of its tables show damage (a
+    // bounded look: damage elsewhere shows when it is read).
+    //
+    // Two kinds of file are opened read-only, every write then refused with
+    // WriteRefusal(): one holding objects that act on writes (triggers,
+    // virtual tables), which would change or drop what is written; and one
+    // in the write-ahead log of another program that still has it open. A
+    // file in the write-ahead log that nobody else has open is turned back
+    // into the rollback journal (the one change opening makes to a file), so
+    // that nothing is left beside it once it is closed.
     static std::shared_ptr<Database> Open(const QString& path);
 
     const QString& path() const { return m_path; }
@@ -83,6 +93,13 @@ public:
     // at one count may be out of date at a later one.
     std::uint64_t ChangesElsewhere();
 
+    // The error number every write is refused with, 0 while the file may
+    // be written: ForeignObjects or SharedJournal from the open on; Damaged
+    // once any read or write met damage; NotRolledBack while a failed
+    // command could not be rolled back (cleared once a later look finds the
+    // file put back).
+    long WriteRefusal() const;
+
     bool InTransaction() const { return m_txDepth > 0; }
     // True while the file at path() is still the one this connection opened
     // (not renamed away and replaced): other connections may then read it.
@@ -115,6 +132,14 @@ private:
 
     Database(sqlite3* db, QString path);
     static void Configure(sqlite3* db);
+    // What Open checks on the engine's connection before it hands it out.
+    void UseTheRollbackJournal();
+    void CheckForDamage() const;
+    void LookForForeignObjects();
+    // Throws the refusal of a write, if any; outside a transaction a schema
+    // that another connection changed is looked at again first.
+    void CheckWritable();
+    std::pair<std::int64_t, std::int64_t> SchemaVersions() const;
     void BeginTransaction();
     // Ends the innermost scope; the outermost commits or rolls back.
     void EndTransaction(bool commit);
@@ -134,6 +159,8 @@ private:
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
     bool m_stale = false;  // a refresh after a rollback failed: redo it at the next look
+    // The schema versions (main, temp) LookForForeignObjects last saw.
+    std::pair<std::int64_t, std::int64_t> m_schemaVersions;
 };
 
 }  // namespace platform::db

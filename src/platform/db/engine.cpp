@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <algorithm>
+#include <cerrno>
 #include <functional>
 #include <thread>
 #include <utility>
@@ -64,7 +65,7 @@ bool ReadSlices(std::vector<Slice>& slices, Read read) {
 
 }  // namespace
 
-long ErrorNumberOf(int code) {
+long ErrorNumberOf(int code, int systemErrno) {
     switch (code) {
         case SQLITE_CONSTRAINT_UNIQUE:
         case SQLITE_CONSTRAINT_PRIMARYKEY:
@@ -74,13 +75,31 @@ long ErrorNumberOf(int code) {
         default:
             break;
     }
-    switch (code & 0xff) {
+    const int primary = code & 0xff;
+    if (primary == SQLITE_IOERR || primary == SQLITE_CANTOPEN) {
+        switch (systemErrno) {
+            case ENOSPC:
+            case EDQUOT:
+            case EFBIG:  // a file-size limit: the file cannot grow either
+                return err::DiskFull;
+            case EACCES:
+            case EPERM:
+            case EROFS:
+                return err::ReadOnly;
+            default:
+                break;
+        }
+    }
+    switch (primary) {
         case SQLITE_FULL:
             return err::DiskFull;
         case SQLITE_READONLY:
             return err::ReadOnly;
-        case SQLITE_NOTADB:
-            return err::NotADatabase;
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:  // the header was one once: the file was damaged since
+            return err::Damaged;
+        case SQLITE_IOERR:
+            return err::DiskIo;
         case SQLITE_CANTOPEN:
             return err::CannotOpenFile;
         case SQLITE_BUSY:
@@ -91,10 +110,37 @@ long ErrorNumberOf(int code) {
     }
 }
 
+namespace {
+
+// The errno of the system call that failed last on the connection: the
+// engine keeps it for some failures (a failed statement), the file of the
+// database for others (a failed commit).
+int SystemErrno(sqlite3* db) {
+    if (!db) return 0;
+    int error = sqlite3_system_errno(db);
+    if (error == 0) sqlite3_file_control(db, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    return error;
+}
+
+}  // namespace
+
 void ThrowEngine(sqlite3* db, int code, const QString& what) {
     const char* message = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
-    throw Failure(ErrorNumberOf(code), what + QStringLiteral(": ") + QString::fromUtf8(message) +
-                                           QStringLiteral(" (%1)").arg(code));
+    throw Failure(ErrorNumberOf(code, SystemErrno(db)), what + QStringLiteral(": ") +
+                                                            QString::fromUtf8(message) +
+                                                            QStringLiteral(" (%1)").arg(code));
+}
+
+int ProbeFile(sqlite3* db) {
+    sqlite3_stmt* stmt = nullptr;
+    int rc = sqlite3_prepare_v2(db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
+    if (rc == SQLITE_OK) {
+        rc = sqlite3_step(stmt);
+        if (rc == SQLITE_ROW || rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) rc = sqlite3_extended_errcode(db);
+    sqlite3_finalize(stmt);
+    return rc;
 }
 
 QString QuoteName(const QString& name) {
@@ -120,10 +166,44 @@ sqlite3_stmt* StatementCache::Get(const QString& sql) {
                                       SQLITE_PREPARE_PERSISTENT, &stmt, nullptr);
     if (rc != SQLITE_OK) {
         sqlite3_finalize(stmt);
-        ThrowEngine(m_db, rc, QStringLiteral("prepare ") + sql);
+        Fail(sqlite3_extended_errcode(m_db), QStringLiteral("prepare ") + sql);
     }
     m_statements.insert(sql, stmt);
     return stmt;
+}
+
+bool IsDamage(int code) {
+    return (code & 0xff) == SQLITE_CORRUPT || (code & 0xff) == SQLITE_NOTADB;
+}
+
+long RefusalAfterRollback(sqlite3* db) {
+    const int probe = ProbeFile(db);
+    if (probe == SQLITE_OK || (probe & 0xff) == SQLITE_BUSY || (probe & 0xff) == SQLITE_LOCKED)
+        return 0;
+    return IsDamage(probe) ? err::Damaged : err::NotRolledBack;
+}
+
+void StatementCache::Saw(long number) {
+    if (number == err::Damaged) refusal = err::Damaged;
+}
+
+void StatementCache::Fail(int code, const QString& what) {
+    const char* message = sqlite3_errmsg(m_db);
+    long number = ErrorNumberOf(code, SystemErrno(m_db));
+    const QString detail = what + QStringLiteral(": ") + QString::fromUtf8(message) +
+                           QStringLiteral(" (%1)").arg(code);
+    Saw(number);
+    // While the journal of a failed command cannot be played back, every
+    // read fails for that reason.
+    if (refusal == err::NotRolledBack && number != err::Damaged) number = err::NotRolledBack;
+    if (inTransaction && sqlite3_get_autocommit(m_db)) {
+        // The engine rolled the transaction back on its own.
+        if (const long after = RefusalAfterRollback(m_db)) {
+            if (refusal == 0 || after == err::Damaged) refusal = after;
+            number = after;
+        }
+    }
+    throw Failure(number, detail);
 }
 
 Query::Query(StatementCache& cache, const QString& sql)
@@ -201,6 +281,7 @@ void Query::Bind(int position, const QVariant& value) {
 
 bool Query::Step() {
     if (!sqlite3_stmt_busy(m_stmt) && !sqlite3_stmt_readonly(m_stmt)) {
+        if (m_cache.beforeWrite) m_cache.beforeWrite();
         AtWrite(m_sql);
         if (m_cache.inTransaction && sqlite3_get_autocommit(m_cache.db()))
             throw Failure(err::EngineFailure,
@@ -209,9 +290,8 @@ bool Query::Step() {
     const int rc = sqlite3_step(m_stmt);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    sqlite3* db = sqlite3_db_handle(m_stmt);
     // The statement's own code: sqlite3_reset returns it again.
-    ThrowEngine(db, sqlite3_extended_errcode(db), m_sql);
+    m_cache.Fail(sqlite3_extended_errcode(m_cache.db()), m_sql);
 }
 
 void Query::Run() {
@@ -258,12 +338,22 @@ void ExecuteOnce(sqlite3* db, const QString& sql) {
         }
         if (rc != SQLITE_DONE) {
             const int code = sqlite3_extended_errcode(db);
+            const int systemErrno = SystemErrno(db);
             const QString message = QString::fromUtf8(sqlite3_errmsg(db));
             sqlite3_finalize(stmt);
-            throw Failure(ErrorNumberOf(code), sql + QStringLiteral(": ") + message);
+            throw Failure(ErrorNumberOf(code, systemErrno), sql + QStringLiteral(": ") + message);
         }
         sqlite3_finalize(stmt);
         tail = next;
+    }
+}
+
+void ExecuteOnce(StatementCache& cache, const QString& sql) {
+    try {
+        ExecuteOnce(cache.db(), sql);
+    } catch (const Failure& f) {
+        cache.Saw(f.number());
+        throw;
     }
 }
 

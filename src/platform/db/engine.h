@@ -7,6 +7,7 @@
 #include <QString>
 #include <QVariant>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -19,11 +20,24 @@ struct sqlite3_stmt;
 
 namespace platform::db::detail {
 
-// The error number of a SQLite result code (extended codes understood).
-long ErrorNumberOf(int sqliteCode);
+// The error number of a SQLite result code (extended codes understood);
+// the errno of the failing system call, when known, tells an I/O error on a
+// full disk or a write-protected file from other ones.
+long ErrorNumberOf(int sqliteCode, int systemErrno = 0);
 
 // Throws the Failure for a SQLite result code, with the connection's message.
 [[noreturn]] void ThrowEngine(sqlite3* db, int sqliteCode, const QString& what);
+
+// Reads the file's schema: the result code (SQLITE_OK when it could be
+// read).
+int ProbeFile(sqlite3* db);
+// True for the result codes of a damaged file.
+bool IsDamage(int sqliteCode);
+// After a rollback: where a write failed half-way, the engine plays its
+// journal back only at the next read of the file, so this reads it at once.
+// Damaged or NotRolledBack when the file could not be put back as it was,
+// 0 when it is (or another connection only keeps it busy).
+long RefusalAfterRollback(sqlite3* db);
 
 // "name" with embedded quotes doubled: an SQL identifier for any name.
 QString QuoteName(const QString& name);
@@ -56,6 +70,19 @@ public:
     // the engine back in autocommit (it rolled back on its own after a full
     // disk or an I/O error) fails instead of being committed on its own.
     bool inTransaction = false;
+    // The error number every write of the connection is refused with; 0
+    // while it may write.
+    long refusal = 0;
+    // Runs before every write statement; throws to refuse it.
+    std::function<void()> beforeWrite;
+
+    // Throws the Failure of a result code of this connection. Damage seen
+    // anywhere refuses every later write; a write whose failure made the
+    // engine roll back a transaction on its own, and whose rollback could
+    // not put the file back, fails as NotRolledBack.
+    [[noreturn]] void Fail(int sqliteCode, const QString& what);
+    // Notes what a failure of this connection says about the file.
+    void Saw(long number);
 
 private:
     sqlite3* m_db;
@@ -96,6 +123,8 @@ private:
 
 // Runs one statement that is not cached (creation statements, pragmas).
 void ExecuteOnce(sqlite3* db, const QString& sql);
+// The same on a connection whose failures are noted (StatementCache::Saw).
+void ExecuteOnce(StatementCache& cache, const QString& sql);
 
 // The lowest and the highest rowid of a table, or nullopt when it is empty:
 // two look-ups at the ends of the table, not a scan of it.

@@ -660,12 +660,19 @@ void Recordset::Update() {
             marks << QStringLiteral("?%1").arg(i + 1);
         }
         {
-            detail::Query q(m_state->cache(), QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                                  .arg(table, names.join(QLatin1String(", ")),
-                                                       marks.join(QLatin1String(", "))));
+            // OR ABORT: a conflict clause in a table made elsewhere (IGNORE,
+            // REPLACE) must neither drop the row nor replace another one.
+            detail::Query q(
+                m_state->cache(),
+                QStringLiteral("INSERT OR ABORT INTO %1 (%2) VALUES (%3)")
+                    .arg(table, names.join(QLatin1String(", ")), marks.join(QLatin1String(", "))));
             for (std::size_t i = 0; i < buffer.size(); ++i) q.Bind(int(i) + 1, buffer[i]);
             q.Run();
         }
+        // Nothing must ever say a row is stored that is not.
+        if (sqlite3_changes(m_db->handle()) != 1)
+            throw Failure(err::EngineFailure,
+                          QStringLiteral("the row was not stored in ") + m_table);
         const std::int64_t rowid = sqlite3_last_insert_rowid(m_db->handle());
         m_state->RowInserted(rowid);
         // A new rowid is above every other, so the row joins at the end; the
@@ -689,9 +696,10 @@ void Recordset::Update() {
     }
     if (values.empty()) return;
     {
-        detail::Query q(m_state->cache(), QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ?%3")
-                                              .arg(table, sets.join(QLatin1String(", ")))
-                                              .arg(values.size() + 1));
+        detail::Query q(m_state->cache(),
+                        QStringLiteral("UPDATE OR ABORT %1 SET %2 WHERE rowid = ?%3")
+                            .arg(table, sets.join(QLatin1String(", ")))
+                            .arg(values.size() + 1));
         for (std::size_t i = 0; i < values.size(); ++i) q.Bind(int(i) + 1, values[i]);
         q.BindInt(int(values.size()) + 1, CurrentRowid());
         q.Run();

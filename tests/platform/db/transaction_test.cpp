@@ -4,8 +4,11 @@
 // sees what the first committed before its next look-up.
 
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
+#include <QFile>
+#include <csignal>
 
 #include <chrono>
 #include <thread>
@@ -165,6 +168,93 @@ TEST_F(TransactionTest, AWriteLockHeldElsewhereIsReportedAndChangesNothing) {
     EXPECT_EQ(FailureOf([&] { Transaction t(*m_db); }), 3218);
     EXPECT_EQ(Transaction::OpenCount(), 1);
     EXPECT_EQ(m_rs->RecordCount(), 3);
+}
+
+// The file may not grow beyond `bytes` while it lives, as under a
+// file-size limit (ulimit -f): a write beyond it fails with EFBIG.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : m_signal(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        rlimit limited = m_old;
+        limited.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old{};
+    void (*m_signal)(int);
+};
+
+// A command that needs the file to grow, and changes rows on its last pages.
+class GrowingCommandTest : public TransactionTest {
+protected:
+    void SetUp() override {
+        TransactionTest::SetUp();
+        Transaction t(*m_db);
+        for (int i = 0; i < 200; ++i) Add(*m_rs, {Row(i), QStringLiteral("X-%1").arg(i), Row(i)});
+        t.Commit();
+    }
+    static QString Row(int i) { return QString(50, QChar(u'a' + i % 26)); }
+    void Command() {
+        Transaction t(*m_db);
+        for (int i = 0; i < 200; ++i) Add(*m_rs, {Row(i), QStringLiteral("Y-%1").arg(i), Row(i)});
+        m_rs->FindFirst("Object_ID = 'X-199'");
+        m_rs->Edit();
+        m_rs->SetValue(2, "changed");
+        m_rs->Update();
+        t.Commit();
+    }
+    QString Journal() const { return m_path + QStringLiteral("-journal"); }
+};
+
+// Where the file may not grow at all, the command fails as on a full disk
+// and the file and its folder are as before at once.
+TEST_F(GrowingCommandTest, AFileThatMayNotGrowIsAsBeforeAtOnce) {
+    const QByteArray before = testsupport::ReadAll(m_path);
+    {
+        FileSizeLimit limit(rlim_t(before.size()));
+        EXPECT_EQ(FailureOf([&] { Command(); }), 3026);
+        EXPECT_EQ(testsupport::ReadAll(m_path), before);
+        EXPECT_FALSE(QFile::exists(Journal()));
+        EXPECT_EQ(m_db->WriteRefusal(), 0);
+    }
+    EXPECT_EQ(m_rs->RecordCount(), 203);
+    Command();
+    EXPECT_EQ(m_rs->RecordCount(), 403);
+}
+
+// Where even the rollback cannot write the file back (its last pages lie
+// beyond the limit), the command says so, nothing more is written, and the
+// first look once the file may be written again puts it back as it was.
+TEST_F(GrowingCommandTest, ARollbackThatCannotCompleteRefusesWritesUntilTheFileIsBack) {
+    const QByteArray before = testsupport::ReadAll(m_path);
+    {
+        FileSizeLimit limit(rlim_t(before.size() - 3 * 4096));
+        EXPECT_EQ(FailureOf([&] { Command(); }), 3035);
+        EXPECT_EQ(m_db->WriteRefusal(), 3035);
+        const QByteArray halfWay = testsupport::ReadAll(m_path);
+        EXPECT_EQ(FailureOf([&] { Command(); }), 3035);
+        EXPECT_EQ(FailureOf([&] { Add(*m_db->OpenRecordset("Link"), {"M-1", "M-2"}); }), 3035);
+        EXPECT_EQ(FailureOf([&] { m_db->Execute("CREATE TABLE X (A TEXT(1))"); }), 3035);
+        EXPECT_EQ(testsupport::ReadAll(m_path), halfWay) << "written after the failure";
+        // Reading fails for the same reason meanwhile.
+        EXPECT_EQ(FailureOf([&] { m_rs->FindFirst("Object_ID = 'X-1'"); }), 3035);
+    }
+    m_rs->FindFirst("Object_ID = 'X-199'");
+    EXPECT_EQ(m_rs->Text(2), Row(199));
+    EXPECT_EQ(m_rs->RecordCount(), 203);
+    EXPECT_EQ(testsupport::ReadAll(m_path), before);
+    EXPECT_FALSE(QFile::exists(Journal()));
+    EXPECT_EQ(m_db->WriteRefusal(), 0);
+    Command();
+    EXPECT_EQ(m_rs->RecordCount(), 403);
 }
 
 // Two instances of the program on one file.
