@@ -39,7 +39,10 @@ const KbShape kShape{.definitions = 10000,
                      .documentLinks = 1};
 
 BenchProgram* gProgram = nullptr;
-const QStringList kCategories{QStringLiteral("X"), QStringLiteral("Y"), QStringLiteral("Z")};
+// Three categories of the generated file: a classification into one it does
+// not hold is refused, which would time a refusal instead of a registration.
+const QStringList kCategories{QStringLiteral("A"), QStringLiteral("B"), QStringLiteral("C")};
+const QString kRegistered = QStringLiteral("本データを登録しました。");
 
 void AddRow(platform::db::Recordset& rs, const QStringList& values) {
     rs.AddNew();
@@ -85,6 +88,12 @@ void BM_RegisterDefinitionWith3Classifications(benchmark::State& state) {
         state.ResumeTiming();
         w->mnuDataEntry->trigger();
         state.PauseTiming();
+        if (const auto boxes = gProgram->responder().msgBoxes();
+            boxes.empty() || boxes.back().text != kRegistered) {
+            state.SkipWithError(qPrintable(QStringLiteral("not registered: ") +
+                                           (boxes.empty() ? QString() : boxes.back().text)));
+            break;
+        }
         w->UnloadWithoutHandler();
         Settle();
         state.ResumeTiming();
