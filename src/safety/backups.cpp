@@ -8,6 +8,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QSaveFile>
 #include <QScopedValueRollback>
@@ -340,10 +341,13 @@ bool WriteBackup(const QString& kbPath, QString& made) {
 
     const QString stem = NewStem(folder, kbPath);
     const QString name = QFileInfo(stem).fileName();
+    // A tag of its own: the leftover of a backup killed in the same second
+    // (not removed yet, being young) never stands in the way.
+    const QString tag = QString::number(QRandomGenerator::global()->generate(), 36);
     const QString mdbPart =
-        folder + QStringLiteral("/.") + name + QStringLiteral(".mdb") + kPartSuffix;
-    const QString historyPart =
-        folder + QStringLiteral("/.") + name + QStringLiteral(".lorivex-history") + kPartSuffix;
+        folder + QStringLiteral("/.") + name + QStringLiteral(".mdb.") + tag + kPartSuffix;
+    const QString historyPart = folder + QStringLiteral("/.") + name +
+                                QStringLiteral(".lorivex-history.") + tag + kPartSuffix;
     TemporaryFiles temporary{{mdbPart, historyPart}};
     const std::vector<BackupEntry> earlier = ListBackups(kbPath);
     const QJsonObject previous =

@@ -65,9 +65,10 @@ QStringList Column(sqlite3* db, const QString& sql) {
     const QByteArray utf8 = sql.toUtf8();
     int rc = sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr);
     QStringList values;
-    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
-        values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
-                                    sqlite3_column_bytes(stmt, 0));
+    if (rc == SQLITE_OK)
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW)
+            values << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)),
+                                        sqlite3_column_bytes(stmt, 0));
     if (rc != SQLITE_DONE) rc = sqlite3_extended_errcode(db);
     sqlite3_finalize(stmt);
     if (rc != SQLITE_DONE) detail::ThrowEngine(db, rc, sql);
