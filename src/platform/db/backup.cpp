@@ -162,6 +162,9 @@ CopyFacts CopyDatabase(const QString& source, const QString& target, const CopyR
     Connection into;
     try {
         Open(from, source, SQLITE_OPEN_READONLY);
+        // The pages are read through a mapping of the file: the copy then
+        // costs little more than a copy of the file.
+        Exec(from.db, "PRAGMA mmap_size=2147418112");
         // One read transaction: the counts are those of the pages copied,
         // since no other connection can commit while it holds its lock.
         Exec(from.db, "BEGIN");
