@@ -34,16 +34,8 @@ namespace db = platform::db;
 
 namespace {
 
-const KbShape kLarge{.definitions = 50000,
-                     .documents = 40000,
-                     .files = 10000,
-                     .categories = 5000,
-                     .classifications = 150000};
-const KbShape kMillion{.definitions = 500000,
-                       .documents = 400000,
-                       .files = 100000,
-                       .categories = 50000,
-                       .classifications = 1500000};
+const KbShape kLarge = kLargeKb;
+const KbShape kMillion = kMillionKb;
 
 QString Target() {
     return gdbData->path() + QStringLiteral(".bench-copy");
