@@ -36,22 +36,14 @@ namespace {
 
 // 100,000 items: half definitions, 40 % documents, 10 % files, one category
 // per twenty items, about 1.5 classifications per item.
-const KbShape kLarge{.definitions = 50000,
-                     .documents = 40000,
-                     .files = 10000,
-                     .categories = 5000,
-                     .classifications = 150000};
+const KbShape kLarge = kLargeKb;
 const KbShape kLargeElsewhere{.definitions = 50000,
                               .documents = 40000,
                               .files = 10000,
                               .categories = 5000,
                               .classifications = 150000,
                               .madeElsewhere = true};
-const KbShape kMillion{.definitions = 500000,
-                       .documents = 400000,
-                       .files = 100000,
-                       .categories = 50000,
-                       .classifications = 1500000};
+const KbShape kMillion = kMillionKb;
 const KbShape kTree5k{.categories = 5000};
 const KbShape kTree10k{.categories = 10000};
 

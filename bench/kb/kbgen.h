@@ -17,6 +17,20 @@ struct KbShape {
     bool madeElsewhere = false;
 };
 
+// The two large knowledge bases the benchmarks share: 100,000 items (half
+// definitions, 40 % documents, 10 % files, one category per twenty items,
+// about 1.5 classifications per item) and ten times as many.
+inline constexpr KbShape kLargeKb{.definitions = 50000,
+                                  .documents = 40000,
+                                  .files = 10000,
+                                  .categories = 5000,
+                                  .classifications = 150000};
+inline constexpr KbShape kMillionKb{.definitions = 500000,
+                                    .documents = 400000,
+                                    .files = 100000,
+                                    .categories = 50000,
+                                    .classifications = 1500000};
+
 // The path of a file of this shape, generated when it is not cached yet.
 QString GeneratedKb(const KbShape& shape);
 

@@ -11,6 +11,7 @@
 #include "app/version.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/ui/dialogs.h"
+#include "safety/restore.h"
 
 namespace ui = platform::ui;
 
@@ -25,6 +26,9 @@ void Main() {
         // Absolute and without a trailing separator; later changes of the
         // current folder (file dialogs) do not move the program folder.
         gstrCurDir = QDir::currentPath();
+        // Backups before the first change and every hour of changes, and a
+        // backup offered for a damaged file.
+        InstallSafetyNet();
 
         if (!QFileInfo(RefFileFolder()).isDir()) {
             ui::MsgBox(

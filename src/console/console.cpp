@@ -11,6 +11,7 @@
 #include "db/vocabulary.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
+#include "safety/backups.h"
 
 namespace ui = platform::ui;
 
@@ -77,6 +78,7 @@ const std::vector<Command>& Commands() {
         {QStringLiteral("CDEL"), [](ConsoleHost& h) { h.mnuCategoryDelete_Click(); }},
         {QStringLiteral("INFO/L"), [](ConsoleHost& h) { h.mnuInfoLink_Click(); }},
         {QStringLiteral("INFO/E"), [](ConsoleHost& h) { h.mnuInfoEntry_Click(); }},
+        {QStringLiteral("BACKUP"), [](ConsoleHost&) { CreateBackupCommand(); }},
         {QStringLiteral("END"), [](ConsoleHost& h) { h.mnuEnd_Click(); }},
         {QStringLiteral("VER"), [](ConsoleHost&) { Say(kVersionText, title::Disclosure); }},
         {QStringLiteral("CMDLIST"),
@@ -123,6 +125,7 @@ QString SystemCommandList() {
         QStringLiteral("ENTRY/F    ファイルデータの登録"),
         QStringLiteral("INFO/L     リンク状況の表示"),
         QStringLiteral("INFO/E     データ登録状況の表示"),
+        QStringLiteral("BACKUP     バックアップの作成"),
         QStringLiteral("END        LORIVEXの終了"),
         QStringLiteral("VER        システムバージョンの表示"),
         QStringLiteral("CMDLIST    コマンドリストの表示"),

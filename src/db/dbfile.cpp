@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "app/globals.h"
 #include "app/handler.h"
@@ -17,6 +18,7 @@
 #include "db/lookups.h"
 #include "db/storedfiles.h"
 #include "db/tree.h"
+#include "platform/db/backup.h"
 #include "platform/db/criteria.h"
 #include "platform/db/database.h"
 #include "platform/db/dberrors.h"
@@ -256,7 +258,26 @@ bool CreateCategoryTable(db::Database& database) {
     return true;
 }
 
+namespace {
+DamagedFileHandler& DamagedHandler() {
+    static DamagedFileHandler handler;
+    return handler;
+}
+}  // namespace
+
+void SetDamagedFileHandler(DamagedFileHandler handler) {
+    DamagedHandler() = std::move(handler);
+}
+
+bool OfferForDamagedFile(const QString& path) {
+    const DamagedFileHandler handler = DamagedHandler();
+    return handler && handler(path);
+}
+
 bool OpenDbFile(const QString& path) {
+    // Offered before the failure of the open is reported: the user hears
+    // once that the file is damaged, with the way back.
+    if (DamagedHandler() && db::IsDamaged(path) && OfferForDamagedFile(path)) return true;
     bool opened = false;
     WithHandler(kLocation, [&] {
         DbFileView& view = CurrentDbFileView();

@@ -4,6 +4,7 @@
 // under "OpenDbFile".
 
 #include <QString>
+#include <functional>
 
 #include "platform/db/database.h"
 
@@ -35,5 +36,12 @@ bool CreateCategoryTable(platform::db::Database& db);
 // engine opened read-only is then named as such. False after a failure; the
 // previous knowledge base then stays open, and the status panel names it.
 bool OpenDbFile(const QString& path);
+// Asked by OpenDbFile when the file to open is damaged, before anything is
+// reported: true when it put a good copy in its place and opened that. The
+// safety net installs it; without one a damaged file fails as any other.
+using DamagedFileHandler = std::function<bool(const QString& path)>;
+void SetDamagedFileHandler(DamagedFileHandler handler);
+// The installed handler's answer; false without one.
+bool OfferForDamagedFile(const QString& path);
 // True when the database has a table of exactly this name.
 bool TableExistCheck(const platform::db::Database& db, const QString& name);

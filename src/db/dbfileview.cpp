@@ -20,3 +20,7 @@ DbFileView& CurrentDbFileView() {
     if (!gView) throw platform::Failure(platform::errnum::ObjectNotSet);
     return *gView;
 }
+
+DbFileView* RegisteredDbFileView() {
+    return gView;
+}

@@ -31,3 +31,5 @@ void UnregisterDbFileView(DbFileView* view);
 // The registered view; without one the failure of an object that is not
 // there.
 DbFileView& CurrentDbFileView();
+// The registered view, or nullptr when there is none.
+DbFileView* RegisteredDbFileView();

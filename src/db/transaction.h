@@ -9,10 +9,20 @@
 //     }
 //     MsgBox(success);
 
+#include <functional>
+
 #include "app/globals.h"
 #include "db/required.h"
 #include "platform/db/transaction.h"
 
+// What runs before a command's outermost transaction begins, while nothing
+// of the command is written yet (the safety net's automatic backup); empty
+// for nothing. It may show boxes: no transaction is open then.
+using BeforeWriteHook = std::function<void()>;
+void SetBeforeWriteHook(BeforeWriteHook hook);
+void RunBeforeWriteHook();
+
 inline platform::db::Transaction BeginTransaction() {
+    if (platform::db::Transaction::OpenCount() == 0) RunBeforeWriteHook();
     return platform::db::Transaction(Required(gdbData));
 }

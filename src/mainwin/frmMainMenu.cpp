@@ -21,6 +21,9 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/pump.h"
 #include "platform/ui/twips.h"
+#include "safety/backups.h"
+#include "safety/frmBackupList.h"
+#include "safety/restore.h"
 #include "search/frmFind.h"
 
 namespace ui = platform::ui;
@@ -139,9 +142,12 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
         return false;
     });
     RegisterDbFileView(this);
+    // A restored backup is shown as an opened file is.
+    SetOpenKnowledgeBaseHandler([this](const QString& path) { return OpenAndShow(path); });
 }
 
 frmMainMenu::~frmMainMenu() {
+    SetOpenKnowledgeBaseHandler({});
     UnregisterDbFileView(this);
 }
 
@@ -157,7 +163,7 @@ void frmMainMenu::ShowDbStatus(const QString& text) {
 }
 
 void frmMainMenu::EnableDatabaseMenus() {
-    for (QMenu* menu : {mnuData, mnuCategory, mnuFind, mnuInfo})
+    for (QMenu* menu : {mnuData, mnuCategory, mnuFind, mnuTool, mnuInfo})
         menu->menuAction()->setEnabled(true);
     mnuInfoEntry->setEnabled(true);
     mnuInfoLink->setEnabled(true);
@@ -204,6 +210,15 @@ void frmMainMenu::CreateMenus() {
     mnuFind = ui::AddMenu(menuBar, "mnuFind", QStringLiteral("検索(&F)"), false);
     mnuFindName = AddItem(mnuFind, "mnuFindName", QStringLiteral("全文検索(&D)"));
 
+    mnuTool = ui::AddMenu(menuBar, "mnuTool", QStringLiteral("ツール(&T)"), false);
+    mnuToolBackup = AddItem(mnuTool, "mnuToolBackup", QStringLiteral("バックアップの作成(&B)"));
+    mnuToolRestore =
+        AddItem(mnuTool, "mnuToolRestore", QStringLiteral("バックアップから復元(&R)..."));
+    mnuToolCheck = AddItem(mnuTool, "mnuToolCheck", QStringLiteral("データベースの検査と修復(&C)"));
+    mnuToolTrash = AddItem(mnuTool, "mnuToolTrash", QStringLiteral("ごみ箱(&T)"));
+    mnuToolBackupFolder =
+        AddItem(mnuTool, "mnuToolBackupFolder", QStringLiteral("バックアップ先の変更(&F)..."));
+
     mnuInfo = ui::AddMenu(menuBar, "mnuInfo", QStringLiteral("情報(&I)"));
     mnuInfoLink =
         AddItem(mnuInfo, "mnuInfoLink", QStringLiteral("データリンク状況の表示(&L)"), false);
@@ -248,6 +263,10 @@ void frmMainMenu::ConnectHandlers() {
     onClick(mnuDataCategoryDelete, "mnuDataCategoryDelete_Click",
             &frmMainMenu::mnuDataCategoryDelete_Click);
     onClick(mnuFindName, "mnuFindName_Click", &frmMainMenu::mnuFindName_Click);
+    onClick(mnuToolBackup, "mnuToolBackup_Click", &frmMainMenu::mnuToolBackup_Click);
+    onClick(mnuToolRestore, "mnuToolRestore_Click", &frmMainMenu::mnuToolRestore_Click);
+    onClick(mnuToolBackupFolder, "mnuToolBackupFolder_Click",
+            &frmMainMenu::mnuToolBackupFolder_Click);
     onClick(mnuInfoLink, "mnuInfoLink_Click", &frmMainMenu::mnuInfoLink_Click);
     onClick(mnuInfoEntry, "mnuInfoEntry_Click", &frmMainMenu::mnuInfoEntry_Click);
     onClick(mnuInfoReadme, "mnuInfoReadme_Click", &frmMainMenu::mnuInfoReadme_Click);
@@ -469,7 +488,12 @@ void frmMainMenu::mnuFileOpen_Click() {
                    title::Investigation);
         return;
     }
-    if (OpenDbFile(path)) {
+    OpenAndShow(path);
+}
+
+bool frmMainMenu::OpenAndShow(const QString& path) {
+    const bool opened = OpenDbFile(path);
+    if (opened) {
         lsvData->BeginBatch();  // the three tables sorted once
         CreateDataListMain(grsMain, false, QString());
         CreateDataListMain(grsRefDoc, true, QString());
@@ -478,6 +502,7 @@ void frmMainMenu::mnuFileOpen_Click() {
     }
     // Also after a failed open, which has emptied the list.
     WriteListCount();
+    return opened;
 }
 
 // --- Search and information menus ---------------------------------------------
@@ -485,6 +510,21 @@ void frmMainMenu::mnuFileOpen_Click() {
 // An open search window comes forward with the text and kinds it holds.
 void frmMainMenu::mnuFindName_Click() {
     ui::Forms::Instance<frmFind>()->Show();
+}
+
+// --- Tool menu -----------------------------------------------------------------
+
+void frmMainMenu::mnuToolBackup_Click() {
+    CreateBackupCommand();
+}
+
+// An open window comes forward with the backups listed anew.
+void frmMainMenu::mnuToolRestore_Click() {
+    ShowBackupList();
+}
+
+void frmMainMenu::mnuToolBackupFolder_Click() {
+    ChooseBackupFolderCommand();
 }
 
 void frmMainMenu::mnuInfoLink_Click() {

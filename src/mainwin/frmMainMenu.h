@@ -58,6 +58,12 @@ public:
     QAction* mnuCategoryRename;
     QMenu* mnuFind;
     QAction* mnuFindName;
+    QMenu* mnuTool;
+    QAction* mnuToolBackup;
+    QAction* mnuToolRestore;
+    QAction* mnuToolCheck;
+    QAction* mnuToolTrash;
+    QAction* mnuToolBackupFolder;
     QMenu* mnuInfo;
     QAction* mnuInfoLink;
     QAction* mnuInfoCategory;
@@ -91,6 +97,9 @@ public:
     void mnuCategoryRename_Click();
     void mnuDataCategoryDelete_Click();
     void mnuFindName_Click();
+    void mnuToolBackup_Click();
+    void mnuToolRestore_Click();
+    void mnuToolBackupFolder_Click();
     void mnuInfoLink_Click() override;
     void mnuInfoEntry_Click() override;
     void mnuInfoReadme_Click();
@@ -150,6 +159,9 @@ private:
     void AddDataListByID(const RecordsetPtr& rs, const QString& flag);
     void CreateNoCategoryList(const RecordsetPtr& rs);
     void WriteListCount();
+    // Opens the file and lists its items, as the open command does after its
+    // dialog; false when it could not be opened.
+    bool OpenAndShow(const QString& path);
 
     QWidget* m_client;  // the area between menu bar and status bar; panes sit in it in twips
     bool m_moving = false;

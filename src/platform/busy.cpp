@@ -26,7 +26,7 @@ BusyHook SetWhileBusy(BusyHook hook) {
     return s_hook.exchange(hook);
 }
 
-void RunAndWait(std::vector<std::function<void()>> tasks) {
+void RunAndWait(std::vector<std::function<void()>> tasks, const std::function<void()>& between) {
     std::mutex mutex;
     std::condition_variable ended;
     std::size_t running = tasks.size();
@@ -49,6 +49,7 @@ void RunAndWait(std::vector<std::function<void()>> tasks) {
         std::unique_lock lock(mutex);
         while (!ended.wait_for(lock, kWaitSlice, [&] { return running == 0; })) {
             lock.unlock();
+            if (between) between();
             WhileBusy();
             lock.lock();
         }

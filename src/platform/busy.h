@@ -17,6 +17,8 @@ BusyHook SetWhileBusy(BusyHook hook);
 // Runs every task on a thread of its own and returns once all have ended.
 // The calling thread waits in slices with WhileBusy() between them. A task's
 // failure is thrown here, after all have ended (the first, in task order).
-void RunAndWait(std::vector<std::function<void()>> tasks);
+// `between`, when given, also runs between the slices (a progress bar).
+void RunAndWait(std::vector<std::function<void()>> tasks,
+                const std::function<void()>& between = {});
 
 }  // namespace platform

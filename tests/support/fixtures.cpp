@@ -70,9 +70,11 @@ class OwnStateHome : public ::testing::EmptyTestEventListener {
     void OnTestStart(const ::testing::TestInfo&) override {
         m_dir.emplace();
         m_env.emplace();
-        if (m_dir->isValid())
+        // The settings too: no test reads a choice another one remembered.
+        if (m_dir->isValid()) {
             m_env->set("XDG_STATE_HOME", m_dir->path().toUtf8());
-        else
+            m_env->set("XDG_CONFIG_HOME", (m_dir->path() + QStringLiteral("/config")).toUtf8());
+        } else
             ADD_FAILURE() << "no temporary state folder: " << m_dir->errorString().toStdString();
     }
     // Listeners end in reverse order, after the test's own fixture is gone.

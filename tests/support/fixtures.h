@@ -40,7 +40,8 @@ bool RanAsUnprivilegedChild();
 
 // Gives every test a state folder of its own (XDG_STATE_HOME), so that the
 // event log a test reads holds only that test's lines whatever ran before it
-// in the same process. Called by the test mains.
+// in the same process, and a configuration folder of its own
+// (XDG_CONFIG_HOME) for the settings. Called by the test mains.
 void GiveEveryTestItsOwnStateHome();
 
 }  // namespace testsupport

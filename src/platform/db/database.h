@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -17,6 +18,9 @@ namespace platform::db {
 
 class Recordset;
 class TableState;
+struct CopyFacts;
+struct CopyProgress;
+struct CopyRequest;
 class Transaction;
 namespace detail {
 struct RowSlice;
@@ -106,6 +110,18 @@ public:
     bool StillAtItsPath() const;
     // Numbers the outermost transactions of this connection.
     std::uint64_t TransactionSerial() const { return m_txSerial; }
+
+    // A copy of the file as it stands into the new file `target`, verified
+    // (backup.h: CopyDatabase, VerifyCopy), made on a worker with connections
+    // of its own while this thread waits, running `between` every slice.
+    // Outside a transaction only.
+    CopyFacts BackupTo(const QString& target, const CopyRequest& request, CopyProgress* progress,
+                       const std::function<void()>& between);
+    // Replaces the file's whole content by the database at `source`, all or
+    // nothing (backup.h: RestoreDatabase), on a worker likewise; the open
+    // recordsets then show the restored rows. Outside a transaction only.
+    void RestoreFrom(const QString& source, CopyProgress* progress,
+                     const std::function<void()>& between);
 
     // For the layer's own use (recordsets, tests of durability).
     sqlite3* handle() const { return m_db; }

@@ -222,6 +222,21 @@ QString Choose(FileDialog& d, bool save) {
 
 }  // namespace
 
+QString BrowseForFolder(const QString& title, const QString& initialDir) {
+    if (Forms::Ending()) return {};
+    if (Responder* r = Responder::current()) {
+        const BoxRecord rec{
+            BoxRecord::Kind::FolderDialog, {}, Shown(title), 0, 0, initialDir, 0, {}};
+        return r->takeFileDialog(rec);
+    }
+    QFileDialog dlg(DialogParent(), Shown(title), initialDir);
+    dlg.setOption(QFileDialog::DontUseNativeDialog);
+    dlg.setFileMode(QFileDialog::Directory);
+    dlg.setOption(QFileDialog::ShowDirsOnly);
+    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+    return QFileInfo(dlg.selectedFiles().constFirst()).absoluteFilePath();
+}
+
 void FileDialog::ShowOpen() {
     FileName = Choose(*this, false);
 }

@@ -42,6 +42,9 @@ int MsgBox(const QString& text, int style = mb::OKOnly, const QString& title = Q
 QString InputBox(const QString& prompt, const QString& title = QString(),
                  const QString& defaultText = QString());
 
+// Shows a modal folder dialog; the chosen folder, empty on Cancel.
+QString BrowseForFolder(const QString& title, const QString& initialDir);
+
 // The open/save dialog object, configured like the common dialog control.
 class FileDialog {
 public:

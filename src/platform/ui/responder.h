@@ -19,7 +19,7 @@ namespace platform::ui {
 class Form;
 
 struct BoxRecord {
-    enum class Kind { MsgBox, InputBox, OpenDialog, SaveDialog, ModalForm };
+    enum class Kind { MsgBox, InputBox, OpenDialog, SaveDialog, ModalForm, FolderDialog };
     Kind kind;
     QString text;         // message or prompt; for a file dialog its filter; for a form its class
     QString title;        // as shown (a box without a title shows the application title)
@@ -40,7 +40,7 @@ public:
     // Answers, used in the order given, each for the next box of its kind.
     void answerMsgBox(int answer);
     void answerInputBox(const QString& text);
-    void answerFileDialog(const QString& path);  // "" = Cancel
+    void answerFileDialog(const QString& path);  // "" = Cancel; also a folder dialog's
     // What to do when a window of this class is shown modally. The action
     // runs while the caller waits and must unload the window; one still
     // loaded afterwards is reported and unloaded. The action stays for every

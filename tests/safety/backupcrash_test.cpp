@@ -1,0 +1,135 @@
+// Killed at any moment, a backup is under its name whole and verified or not
+// there at all, and a restore leaves the knowledge base wholly as it was or
+// wholly restored. A child process (this executable, running one child test)
+// makes backups, or restores two backups in turn, over and over; the parent
+// kills it (SIGKILL) at a random moment, many times, and checks the files.
+//
+// LORIVEX_CRASH_KILLS sets the number of kills of each (default 40).
+
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QThread>
+
+#include "app/globals.h"
+#include "db/dbfile.h"
+#include "platform/clock.h"
+#include "safety/restore.h"
+#include "safetytest.h"
+
+namespace {
+
+const char* const kChildMode = "LORIVEX_SAFETY_CRASH";
+const char* const kChildDir = "LORIVEX_SAFETY_CRASH_DIR";
+
+using safetytest::Query;
+
+class BackupCrashTest : public safetytest::SafetyTest {
+protected:
+    // Runs the child test of `mode` and kills it at a random moment after
+    // it said it is ready, `kills` times, checking after each.
+    void KillRepeatedly(const char* mode, const std::function<void()>& check) {
+        const int kills = qEnvironmentVariableIsSet("LORIVEX_CRASH_KILLS")
+                              ? qEnvironmentVariableIntValue("LORIVEX_CRASH_KILLS")
+                              : 40;
+        for (int kill = 0; kill < kills && !HasFailure(); ++kill) {
+            SCOPED_TRACE(kill);
+            QProcess child;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert(QString::fromLatin1(kChildMode), QString::fromLatin1(mode));
+            env.insert(QString::fromLatin1(kChildDir), dir());
+            child.setProcessEnvironment(env);
+            child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            child.start(QCoreApplication::applicationFilePath(),
+                        {QStringLiteral("--gtest_filter=BackupCrashTest.Child")});
+            ASSERT_TRUE(child.waitForStarted(10000));
+            bool ready = false;
+            while (!ready && child.state() == QProcess::Running) {
+                if (!child.canReadLine()) child.waitForReadyRead(100);
+                while (child.canReadLine()) ready = ready || child.readLine().trimmed() == "ready";
+            }
+            ASSERT_TRUE(ready) << child.readAll().toStdString();
+            QThread::usleep(QRandomGenerator::global()->bounded(1000, 120000));
+            ::kill(pid_t(child.processId()), SIGKILL);
+            child.waitForFinished(10000);
+            check();
+        }
+    }
+
+    // Every file under a backup's name is a whole, verified copy holding
+    // one of the states the knowledge base had.
+    void CheckBackups(const QStringList& states) {
+        const QRegularExpression name(QStringLiteral("^知識-\\d{8}-\\d{6}(-\\d+)?\\.mdb$"));
+        for (const QString& file : QDir(backupDir()).entryList(QDir::Files)) {
+            if (!name.match(file).hasMatch()) continue;
+            SCOPED_TRACE(file.toStdString());
+            const QString backup = backupDir() + u'/' + file;
+            EXPECT_EQ(Query(backup, "PRAGMA quick_check"), QStringList{QStringLiteral("ok")});
+            EXPECT_TRUE(states.contains(Content(backup)));
+        }
+    }
+};
+
+// The child: backups, or restores in turn, until it is killed.
+TEST_F(BackupCrashTest, Child) {
+    const QString mode = qEnvironmentVariable(kChildMode);
+    if (mode.isEmpty()) GTEST_SKIP() << "run by the kill tests of this suite";
+    // The parent's folder, knowledge base and backups.
+    gstrCurDir = qEnvironmentVariable(kChildDir);
+    const QString target = gstrCurDir + QStringLiteral("/知識.mdb");
+    ASSERT_TRUE(OpenDbFile(target));
+    // The two states the parent made, kept apart from the rotation of the
+    // backups the restores make.
+    std::vector<BackupEntry> states;
+    for (const char* name : {"/states/first.mdb", "/states/second.mdb"})
+        states.push_back({gstrCurDir + QString::fromLatin1(name), QDateTime(), 0, true,
+                          std::vector<std::int64_t>(std::size_t(kBackupTables.size()), -1)});
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    for (int n = 0;; ++n) {
+        platform::SetClock(QDateTime(QDate(2026, 2, 1), QTime(0, 0, 0)).addSecs(n));
+        if (mode == QStringLiteral("backup")) {
+            ASSERT_FALSE(MakeBackup(BackupReason::Automatic).isEmpty());
+        } else {
+            ASSERT_TRUE(RestoreBackup(states[std::size_t(n % 2)]));
+        }
+    }
+}
+
+TEST_F(BackupCrashTest, AKilledBackupLeavesNothingHalfWrittenUnderABackupsName) {
+    const QString state = Content(kb);
+    KillRepeatedly("backup", [&] { CheckBackups({state}); });
+}
+
+TEST_F(BackupCrashTest, AKilledRestoreLeavesTheKnowledgeBaseWhollyBeforeOrAfter) {
+    const QString first = Content(kb);
+    QDir().mkpath(path(QStringLiteral("states")));
+    const QString firstBackup = MakeBackup(BackupReason::Automatic);
+    ASSERT_TRUE(QFile::copy(firstBackup, path(QStringLiteral("states/first.mdb"))));
+    // A second state, larger, so that a restore writes many pages.
+    safetytest::Exec(
+        kb,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO RefDoc SELECT 'doc' || i, 'R-' || (1000000000 + i), "
+        "printf('%.2000c', 'x') FROM n");
+    const QString second = Content(kb);
+    platform::SetClock(QDateTime(QDate(2026, 1, 2), QTime(5, 0, 0)));
+    const QString secondBackup = MakeBackup(BackupReason::Automatic);
+    ASSERT_TRUE(QFile::copy(secondBackup, path(QStringLiteral("states/second.mdb"))));
+    // The parent holds the file open no more.
+    ResetProgramState();
+    KillRepeatedly("restore", [&] {
+        EXPECT_EQ(Query(kb, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        const QString now = Content(kb);
+        EXPECT_TRUE(now == first || now == second);
+        CheckBackups({first, second});
+    });
+}
+
+}  // namespace
