@@ -164,6 +164,16 @@ QString StoredFileCopy::TakeName(const QString& name) {
     }
 }
 
+bool StoredFileCopy::TakeExactName(const QString& name) {
+    if (!IsPlainName(name)) return false;
+    WriteRecord(name);
+    const QString stored = RefFileFolder() + u'/' + name;
+    if (!platform::RenameNoReplace(m_part, stored)) return false;
+    m_stored = stored;
+    platform::SyncFolder(RefFileFolder());
+    return true;
+}
+
 void RecoverStoredFiles() {
     if (!gdbData || !QFileInfo(WorkFolder()).isDir()) return;
     const QDir folder(WorkFolder());

@@ -37,6 +37,10 @@ public:
     // makes it durable; a name another instance took meanwhile leads to the
     // next one. Returns the name the copy has.
     QString TakeName(const QString& name);
+    // Gives the copy exactly the stored name `name` unless anything lies
+    // there (false then), and makes it durable: a stored file put back for
+    // an item that names it already.
+    bool TakeExactName(const QString& name);
     // The item that names the copy is committed: the copy is its file.
     void Keep() { m_kept = true; }
 

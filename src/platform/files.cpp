@@ -128,6 +128,12 @@ bool RenameNoReplace(const QString& from, const QString& to) {
     return true;
 }
 
+void RenameToNewName(const QString& from, const QString& to) {
+    if (!RenameNoReplace(from, to))
+        throw Failure(errnum::FileExists, QStringLiteral("rename %1 to %2: taken").arg(from, to));
+    SyncFolder(QFileInfo(to).absolutePath());
+}
+
 void MakeFolder(const QString& path) {
     BeforeChange(path);
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return;

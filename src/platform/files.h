@@ -28,6 +28,10 @@ FileId CopyToNewFile(const QString& from, const QString& to);
 // hard link takes the name and `from` is removed after it.
 bool RenameNoReplace(const QString& from, const QString& to);
 
+// RenameNoReplace, then SyncFolder of the folder of `to`; a name taken is the
+// failure "file already exists" (58), and nothing changed.
+void RenameToNewName(const QString& from, const QString& to);
+
 // Makes the folder unless it is there already.
 void MakeFolder(const QString& path);
 

@@ -248,10 +248,15 @@ void CopyMissingStoredFiles(const std::vector<StoredFile>& files, const QString&
     for (const StoredFile& f : files) {
         const QString target = into + u'/' + f.name;
         if (QFileInfo(target).size() == f.size && QFileInfo::exists(target)) continue;
-        const QString part = into + QStringLiteral("/.") + f.name + kPartSuffix;
-        QFile::remove(part);
-        platform::CopyToNewFile(RefFileFolder() + u'/' + f.name, part);
-        platform::RenameDurably(part, target);
+        // A name of this copy's own, never one a stored file may have had:
+        // nothing but the copy just made is ever removed here.
+        const QString part =
+            into + QStringLiteral("/.lorivex-copy-%1")
+                       .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'));
+        const platform::FileId copy =
+            platform::CopyToNewFile(RefFileFolder() + u'/' + f.name, part);
+        // A file of that name already there stays: an older backup may need it.
+        if (!platform::RenameNoReplace(part, target)) platform::RemoveIfSame(part, copy);
     }
 }
 
@@ -373,8 +378,8 @@ bool WriteBackup(const QString& kbPath, QString& made) {
     // The backup's own name comes last: until then nothing stands under it.
     WriteNewFile(stem + QStringLiteral(".manifest.json"), manifest);
     if (withHistory)
-        platform::RenameDurably(historyPart, stem + QStringLiteral(".lorivex-history"));
-    platform::RenameDurably(mdbPart, stem + QStringLiteral(".mdb"));
+        platform::RenameToNewName(historyPart, stem + QStringLiteral(".lorivex-history"));
+    platform::RenameToNewName(mdbPart, stem + QStringLiteral(".mdb"));
     made = stem + QStringLiteral(".mdb");
     Rotate(kbPath);
     return true;

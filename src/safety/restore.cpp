@@ -15,6 +15,7 @@
 #include "db/dbfile.h"
 #include "db/dbfileview.h"
 #include "db/required.h"
+#include "db/storedfiles.h"
 #include "platform/clock.h"
 #include "platform/db/backup.h"
 #include "platform/failure.h"
@@ -51,11 +52,10 @@ void BringBackStoredFiles(const QString& backupPath) {
         if (name.isEmpty() || name.contains(u'/') || QFileInfo::exists(target) ||
             !QFileInfo(source).isFile())
             continue;
-        const QString part =
-            RefFileFolder() + QStringLiteral("/.") + name + QStringLiteral(".lorivex-part");
-        QFile::remove(part);
-        platform::CopyToNewFile(source, part);
-        platform::RenameDurably(part, target);
+        // Through the work folder, as a registration's copy: a kill leaves
+        // nothing under a name in RefFile that recovery cannot tell apart.
+        StoredFileCopy copy(source);
+        if (copy.TakeExactName(name)) copy.Keep();
     }
 }
 
@@ -140,11 +140,11 @@ bool OfferBackupOfDamaged(const QString& path) {
         QFile::remove(part);
         platform::CopyToNewFile(newest->path, part);
         const QString aside = AsideName(path);
-        platform::RenameDurably(path, aside);
+        platform::RenameToNewName(path, aside);
         const QString journal = path + QStringLiteral("-journal");
         if (QFileInfo::exists(journal))
-            platform::RenameDurably(journal, aside + QStringLiteral("-journal"));
-        platform::RenameDurably(part, path);
+            platform::RenameToNewName(journal, aside + QStringLiteral("-journal"));
+        platform::RenameToNewName(part, path);
     });
     // Called from the opening of the file: the opening shows it.
     return replaced && OpenDbFile(path);
