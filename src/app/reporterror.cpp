@@ -32,7 +32,17 @@ void Step(F&& f) noexcept {
     }
 }
 
+AfterReportHook s_afterReport = nullptr;
+
+void AfterReport(long number) {
+    if (s_afterReport) Step([&] { s_afterReport(number); });
+}
+
 }  // namespace
+
+void SetAfterReport(AfterReportHook hook) {
+    s_afterReport = hook;
+}
 
 QString ReportErrorText(long number, const QString& location) {
     return kUnrecoverable + kCrLf + QStringLiteral("LOCATION : ") + location + kCrLf +
@@ -54,6 +64,7 @@ void ReportError(long number, const QString& location) {
     if (number == 0) return;
     Step([&] { ui::MsgBox(ReportErrorText(number, location), ui::mb::OKOnly, title::Failure); });
     Step([&] { platform::WriteEventLog(ReportErrorLogLine(number, location)); });
+    AfterReport(number);
 }
 
 void ShowShortFailure(long number, const QString& title) {
@@ -63,4 +74,5 @@ void ShowShortFailure(long number, const QString& title) {
             kUnrecoverable + kCrLf + QStringLiteral("説明：") + platform::ErrorDescription(number),
             ui::mb::OKOnly, title);
     });
+    AfterReport(number);
 }

@@ -13,6 +13,12 @@ void ReportError(long number, const QString& location);
 // no event-log line. An empty title shows the application title.
 void ShowShortFailure(long number, const QString& title);
 
+// What runs after each report of a failure (with its number), once the
+// message has been answered; nullptr for nothing. The safety net offers
+// there its way back from a file found damaged during a command.
+using AfterReportHook = void (*)(long number);
+void SetAfterReport(AfterReportHook hook);
+
 // The texts, for the report and for tests.
 QString ReportErrorText(long number, const QString& location);
 QString ReportErrorLogLine(long number, const QString& location);

@@ -6,11 +6,15 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRandomGenerator>
 #include <QScopedValueRollback>
+#include <QSet>
+#include <QTimer>
 #include <utility>
 
 #include "app/globals.h"
 #include "app/handler.h"
+#include "app/reporterror.h"
 #include "app/titles.h"
 #include "db/dbfile.h"
 #include "db/dbfileview.h"
@@ -18,9 +22,11 @@
 #include "db/storedfiles.h"
 #include "platform/clock.h"
 #include "platform/db/backup.h"
+#include "platform/db/dberrors.h"
 #include "platform/failure.h"
 #include "platform/files.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
 #include "platform/ui/progressbar.h"
 
 namespace db = platform::db;
@@ -121,7 +127,11 @@ bool RestoreBackup(const BackupEntry& backup) {
     return OpenKnowledgeBase(kb);
 }
 
-bool OfferBackupOfDamaged(const QString& path) {
+namespace {
+
+// Asks, then puts the newest verified backup in place of the damaged file;
+// true when it did. The caller opens it.
+bool PutBackupInPlaceOfDamaged(const QString& path) {
     if (Offering()) return false;
     const QScopedValueRollback<bool> offering(Offering(), true);
     const std::optional<BackupEntry> newest = NewestVerifiedBackup(path);
@@ -131,14 +141,20 @@ bool OfferBackupOfDamaged(const QString& path) {
                        QStringLiteral(" のバックアップを開きますか。"),
                    ui::mb::OKCancel | ui::mb::Exclamation, title::Failure);
     if (answer != ui::mb::OK) return false;
-    const bool replaced = WithHandler(QStringLiteral("OfferBackupOfDamaged"), [&] {
+    return WithHandler(QStringLiteral("OfferBackupOfDamaged"), [&] {
         const QFileInfo kb(path);
-        // The copy first, beside the file, so that the damaged one is moved
-        // only once its replacement is whole on disk.
+        // The copy first, beside the file and under a name of its own, so
+        // that the damaged one is moved only once its replacement is whole.
         const QString part =
-            kb.path() + QStringLiteral("/.") + kb.fileName() + QStringLiteral(".lorivex-part");
-        QFile::remove(part);
-        platform::CopyToNewFile(newest->path, part);
+            kb.path() + QStringLiteral("/.") + kb.fileName() +
+            QStringLiteral(".%1.lorivex-part")
+                .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'));
+        const platform::FileId copy = platform::CopyToNewFile(newest->path, part);
+        struct RemovedUnlessMoved {
+            const QString& part;
+            const platform::FileId& copy;
+            ~RemovedUnlessMoved() { platform::RemoveIfSame(part, copy); }
+        } removed{part, copy};
         const QString aside = AsideName(path);
         platform::RenameToNewName(path, aside);
         const QString journal = path + QStringLiteral("-journal");
@@ -146,17 +162,41 @@ bool OfferBackupOfDamaged(const QString& path) {
             platform::RenameToNewName(journal, aside + QStringLiteral("-journal"));
         platform::RenameToNewName(part, path);
     });
+}
+
+// Damage met during a command: offered once per file and run, after the
+// command, as a command of its own.
+void OfferAfterReport(long number) {
+    if (number != platform::db::err::Damaged || !gdbData) return;
+    const QString path = gdbData->path();
+    static QSet<QString> offered;
+    if (offered.contains(path) || !NewestVerifiedBackup(path)) return;
+    offered.insert(path);
+    QObject* main = ui::Forms::Find(QStringLiteral("frmMainMenu"));
+    if (!main) return;
+    QTimer::singleShot(
+        0, main, Guard(main, QStringLiteral("OfferBackupOfDamaged"), [path] {
+            if (gdbData && gdbData->path() == path && PutBackupInPlaceOfDamaged(path))
+                OpenKnowledgeBase(path);
+        }));
+}
+
+}  // namespace
+
+bool OfferBackupOfDamaged(const QString& path) {
     // Called from the opening of the file: the opening shows it.
-    return replaced && OpenDbFile(path);
+    return PutBackupInPlaceOfDamaged(path) && OpenDbFile(path);
 }
 
 void InstallSafetyNet() {
     EnableAutomaticBackups(true);
     SetDamagedFileHandler(OfferBackupOfDamaged);
+    SetAfterReport(OfferAfterReport);
 }
 
 void UninstallSafetyNet() {
     ResetBackupState();
     SetDamagedFileHandler({});
+    SetAfterReport(nullptr);
     SetOpenKnowledgeBaseHandler({});
 }

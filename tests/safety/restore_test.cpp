@@ -2,11 +2,14 @@
 
 #include <sqlite3.h>
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include "app/globals.h"
 #include "db/dbfile.h"
 #include "platform/clock.h"
+#include "platform/db/database.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/faults.h"
 #include "platform/failure.h"
@@ -27,7 +30,7 @@ protected:
     // Opens another file, so that the knowledge base is not held open.
     void OpenOther() {
         const QString other = path(QStringLiteral("other.mdb"));
-        testsupport::MakeKnowledgeBase(other);
+        if (!QFileInfo::exists(other)) testsupport::MakeKnowledgeBase(other);
         ASSERT_TRUE(OpenDbFile(other));
     }
 };
@@ -75,6 +78,50 @@ TEST_F(RestoreTest, ADamagedFileIsOfferedItsNewestVerifiedBackup) {
                                    QStringLiteral("用語一"), QStringLiteral("用語二")}));
         }
     }
+}
+
+// Damage that the look at open does not reach (a page in the middle of a
+// long table) is met by the first list: after its report, and once that
+// command has ended, the newest verified backup is offered, and taken.
+TEST_F(RestoreTest, DamageMetDuringACommandIsOfferedItsNewestVerifiedBackupAfterIt) {
+    InstallSafetyNet();
+    OpenOther();
+    safetytest::Exec(
+        kb,
+        "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+        "INSERT INTO RefDoc SELECT '文献' || i, printf('R-25010%d-%03d', i / 1000 + 1, i % 1000), "
+        "printf('%.400c', '本') FROM n");
+    ASSERT_TRUE(OpenDbFile(kb));
+    ASSERT_FALSE(MakeBackup(BackupReason::Automatic).isEmpty());
+    const QString good = Content(kb);
+    OpenOther();
+    QByteArray bytes = testsupport::ReadAll(kb);
+    const qsizetype pages = bytes.size() / 4096;
+    for (qsizetype p = pages / 2 - 3; p < pages / 2 + 3; ++p)
+        for (int i = 0; i < 4096; ++i) bytes[p * 4096 + i] = char(0xA5 ^ i);
+    testsupport::WriteAll(kb, bytes);
+    ASSERT_FALSE(platform::db::Database::LooksDamaged(kb));  // the look at open passes
+    platform::SetClock(QDateTime(QDate(2026, 1, 3), QTime(8, 0, 0)));
+
+    responder.clearRecords();
+    responder.answerFileDialog(kb);
+    responder.answerMsgBox(ui::mb::OK);  // the report of the damage met by the list
+    responder.answerMsgBox(ui::mb::OK);  // the offer
+    form->mnuFileOpen->trigger();
+    for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    const auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_TRUE(boxes[0].text.endsWith(
+        QStringLiteral("データベースファイルが壊れています。このファイルには書き込みできません。"
+                       "バックアップから復元してください。")))
+        << boxes[0].text.toStdString();
+    EXPECT_EQ(boxes[1].text, kDamaged);
+    EXPECT_EQ(testsupport::ReadAll(path(QStringLiteral("知識.damaged-20260103-080000.mdb"))),
+              bytes);
+    EXPECT_EQ(Content(kb), good);
+    ASSERT_NE(gdbData, nullptr);
+    EXPECT_EQ(gdbData->path(), kb);
+    EXPECT_EQ(form->lsvData->Count(), 3004);
 }
 
 // Without a backup a damaged file fails to open as it always did.

@@ -226,17 +226,7 @@ bool IsDamaged(const QString& path) {
     static const QByteArray kHeader("SQLite format 3", 16);
     if (file.read(16) != kHeader) return true;
     file.close();
-    Connection c;
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &c.db,
-                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
-        return false;
-    sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
-    sqlite3_stmt* stmt = nullptr;
-    int rc = sqlite3_prepare_v2(c.db, "SELECT count(*) FROM sqlite_master", -1, &stmt, nullptr);
-    if (rc == SQLITE_OK) rc = sqlite3_step(stmt);
-    sqlite3_finalize(stmt);
-    const int primary = sqlite3_errcode(c.db) & 0xff;
-    return rc != SQLITE_ROW && (primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB);
+    return Database::LooksDamaged(path);
 }
 
 }  // namespace platform::db

@@ -256,35 +256,69 @@ void Database::UseTheRollbackJournal() {
     detail::ExecuteOnce(m_db, QStringLiteral("PRAGMA query_only=1"));
 }
 
-void Database::CheckForDamage() const {
+namespace {
+
+// The cheap look for damage of an open connection: what it found, or
+// nothing.
+QString DamageFound(sqlite3* db, const QString& path, bool sizeKnown, const QStringList& tables) {
     // Every page a table's rows need must be in the file: a file cut short
     // (a copy broken off) shows here without reading its tables.
-    const std::int64_t pages = ReadPragmaInt(m_db, "PRAGMA page_count");
-    const std::int64_t pageSize = ReadPragmaInt(m_db, "PRAGMA page_size");
+    const std::int64_t pages = ReadPragmaInt(db, "PRAGMA page_count");
+    const std::int64_t pageSize = ReadPragmaInt(db, "PRAGMA page_size");
     struct stat st;
-    if (m_tables->cache.refusal != err::SharedJournal &&
-        ::stat(QFile::encodeName(m_path).constData(), &st) == 0 && pages * pageSize > st.st_size)
-        ThrowDamaged(m_path, QStringLiteral("%1 pages of %2 bytes in a file of %3 bytes")
-                                 .arg(pages)
-                                 .arg(pageSize)
-                                 .arg(st.st_size));
+    if (sizeKnown && ::stat(QFile::encodeName(path).constData(), &st) == 0 &&
+        pages * pageSize > st.st_size)
+        return QStringLiteral("%1 pages of %2 bytes in a file of %3 bytes")
+            .arg(pages)
+            .arg(pageSize)
+            .arg(st.st_size);
     // The schema's own pages in full, and the first and the last rows of
     // every table: a few pages each, however long the file, where a check
     // of every page would read all of it at every open.
     QString verdict;
-    int rc = ReadText(m_db, QStringLiteral("PRAGMA quick_check(sqlite_master)"), verdict);
-    if (rc == SQLITE_OK && verdict != QLatin1String("ok")) ThrowDamaged(m_path, verdict);
-    if (detail::IsDamage(rc)) ThrowDamaged(m_path, QString::fromUtf8(sqlite3_errstr(rc)));
-    for (const QString& table : TableDefs()) {
+    int rc = ReadText(db, QStringLiteral("PRAGMA quick_check(sqlite_master)"), verdict);
+    if (rc == SQLITE_OK && verdict != QLatin1String("ok")) return verdict;
+    if (detail::IsDamage(rc)) return QString::fromUtf8(sqlite3_errstr(rc));
+    for (const QString& table : tables) {
         const QString name = detail::QuoteName(table);
         for (const char* end : {"min", "max"}) {
             // A table without rowids does not prepare: no sign of damage.
-            rc = ReadText(m_db, QStringLiteral("SELECT %1(rowid) FROM %2").arg(end, name), verdict);
+            rc = ReadText(db, QStringLiteral("SELECT %1(rowid) FROM %2").arg(end, name), verdict);
             if (detail::IsDamage(rc))
-                ThrowDamaged(m_path,
-                             table + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc)));
+                return table + QStringLiteral(": ") + QString::fromUtf8(sqlite3_errstr(rc));
         }
     }
+    return {};
+}
+
+}  // namespace
+
+void Database::CheckForDamage() const {
+    // A file another program holds in its write-ahead log is larger than its
+    // own pages say until that program checkpoints.
+    const QString what =
+        DamageFound(m_db, m_path, m_tables->cache.refusal != err::SharedJournal, TableDefs());
+    if (!what.isEmpty()) ThrowDamaged(m_path, what);
+}
+
+bool Database::LooksDamaged(const QString& path) {
+    Handle h;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &h.db,
+                        SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
+        return false;
+    sqlite3_busy_timeout(h.db, kBusyTimeoutMs);
+    if (const int code = detail::ProbeFile(h.db); code != SQLITE_OK)
+        return (code & 0xff) == SQLITE_NOTADB || detail::IsDamage(code);
+    QStringList tables;
+    {
+        detail::StatementCache cache(h.db);
+        detail::Query q(cache, QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' "
+                                              "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"));
+        while (q.Step()) tables << q.Text(0);
+    }
+    // Not the size: a file in another program's write-ahead log may be
+    // shorter than its pages until that program checkpoints.
+    return !DamageFound(h.db, path, false, tables).isEmpty();
 }
 
 std::pair<std::int64_t, std::int64_t> Database::SchemaVersions() const {

@@ -53,6 +53,9 @@ public:
     // into the rollback journal (the one change opening makes to a file), so
     // that nothing is left beside it once it is closed.
     static std::shared_ptr<Database> Open(const QString& path);
+    // Whether the file at path shows damage to the look that Open makes,
+    // read through a read-only connection of its own.
+    static bool LooksDamaged(const QString& path);
 
     const QString& path() const { return m_path; }
 
