@@ -21,6 +21,7 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/pump.h"
 #include "platform/ui/twips.h"
+#include "safety/frmCheck.h"
 #include "search/frmFind.h"
 
 namespace ui = platform::ui;
@@ -158,7 +159,7 @@ void frmMainMenu::ShowDbStatus(const QString& text) {
 }
 
 void frmMainMenu::EnableDatabaseMenus() {
-    for (QMenu* menu : {mnuData, mnuCategory, mnuFind, mnuInfo})
+    for (QMenu* menu : {mnuData, mnuCategory, mnuFind, mnuTool, mnuInfo})
         menu->menuAction()->setEnabled(true);
     mnuInfoEntry->setEnabled(true);
     mnuInfoLink->setEnabled(true);
@@ -205,6 +206,9 @@ void frmMainMenu::CreateMenus() {
     mnuFind = ui::AddMenu(menuBar, "mnuFind", QStringLiteral("検索(&F)"), false);
     mnuFindName = AddItem(mnuFind, "mnuFindName", QStringLiteral("全文検索(&D)"));
 
+    mnuTool = ui::AddMenu(menuBar, "mnuTool", QStringLiteral("ツール(&T)"), false);
+    mnuToolCheck = AddItem(mnuTool, "mnuToolCheck", QStringLiteral("データベースの検査と修復(&C)"));
+
     mnuInfo = ui::AddMenu(menuBar, "mnuInfo", QStringLiteral("情報(&I)"));
     mnuInfoLink =
         AddItem(mnuInfo, "mnuInfoLink", QStringLiteral("データリンク状況の表示(&L)"), false);
@@ -249,6 +253,7 @@ void frmMainMenu::ConnectHandlers() {
     onClick(mnuDataCategoryDelete, "mnuDataCategoryDelete_Click",
             &frmMainMenu::mnuDataCategoryDelete_Click);
     onClick(mnuFindName, "mnuFindName_Click", &frmMainMenu::mnuFindName_Click);
+    onClick(mnuToolCheck, "mnuToolCheck_Click", &frmMainMenu::mnuToolCheck_Click);
     onClick(mnuInfoLink, "mnuInfoLink_Click", &frmMainMenu::mnuInfoLink_Click);
     onClick(mnuInfoEntry, "mnuInfoEntry_Click", &frmMainMenu::mnuInfoEntry_Click);
     onClick(mnuInfoReadme, "mnuInfoReadme_Click", &frmMainMenu::mnuInfoReadme_Click);
@@ -485,6 +490,13 @@ void frmMainMenu::mnuFileOpen_Click() {
 // An open search window comes forward with the text and kinds it holds.
 void frmMainMenu::mnuFindName_Click() {
     ui::Forms::Instance<frmFind>()->Show();
+}
+
+// An open check window comes forward and checks again.
+void frmMainMenu::mnuToolCheck_Click() {
+    auto* window = ui::Forms::Instance<frmCheck>();
+    window->Show();
+    window->Check();
 }
 
 void frmMainMenu::mnuInfoLink_Click() {

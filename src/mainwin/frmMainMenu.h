@@ -58,6 +58,8 @@ public:
     QAction* mnuCategoryRename;
     QMenu* mnuFind;
     QAction* mnuFindName;
+    QMenu* mnuTool;
+    QAction* mnuToolCheck;
     QMenu* mnuInfo;
     QAction* mnuInfoLink;
     QAction* mnuInfoCategory;
@@ -91,6 +93,7 @@ public:
     void mnuCategoryRename_Click();
     void mnuDataCategoryDelete_Click();
     void mnuFindName_Click();
+    void mnuToolCheck_Click() override;
     void mnuInfoLink_Click() override;
     void mnuInfoEntry_Click() override;
     void mnuInfoReadme_Click();

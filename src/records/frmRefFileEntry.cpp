@@ -231,6 +231,11 @@ QString frmRefFileEntry::PartName(const QString& name) {
     return u'.' + name + kPartSuffix;
 }
 
+bool frmRefFileEntry::OwnEntry(const QString& entry) {
+    return entry == QLatin1String(".lorivex-work") ||
+           (entry.startsWith(u'.') && entry.endsWith(kPartSuffix));
+}
+
 void frmRefFileEntry::RecoverStoredFiles() {
     const QDir folder(RefFileFolder());
     const QStringList parts = folder.entryList({u'*' + kPartSuffix}, QDir::Files | QDir::Hidden);

@@ -58,6 +58,9 @@ public:
     // A file is copied under this name next to its final one, and renamed
     // once its item is committed.
     static QString PartName(const QString& name);
+    // The program's own entries of the RefFile folder, no stored files: the
+    // copies on their way in and its hidden work folder.
+    static bool OwnEntry(const QString& entry);
     // What a registration cut short left in the RefFile folder: a copy whose
     // item was committed gets its name; one whose item never was goes.
     static void RecoverStoredFiles();

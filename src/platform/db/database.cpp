@@ -226,6 +226,10 @@ std::int32_t Database::ApplicationId() const {
     return std::int32_t(ReadPragmaInt(m_db, "PRAGMA application_id"));
 }
 
+std::uint32_t Database::CommitStamp() const {
+    return detail::FileChangeCounter(m_db);
+}
+
 int Database::UserVersion() const {
     return ReadPragmaInt(m_db, "PRAGMA user_version");
 }

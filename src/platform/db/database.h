@@ -75,6 +75,11 @@ public:
     // True while the file at path() is still the one this connection opened
     // (not renamed away and replaced): other connections may then read it.
     bool StillAtItsPath() const;
+    // A mark of the committed state of the file, which every commit of any
+    // connection moves on (FileReader::CommitStamp gives the same mark).
+    // Read inside a transaction before its first write, it tells whether
+    // the file is still as a reader saw it.
+    std::uint32_t CommitStamp() const;
     // Numbers the outermost transactions of this connection.
     std::uint64_t TransactionSerial() const { return m_txSerial; }
 
