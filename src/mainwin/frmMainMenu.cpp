@@ -163,6 +163,9 @@ void frmMainMenu::EnableDatabaseMenus() {
         menu->menuAction()->setEnabled(true);
     mnuInfoEntry->setEnabled(true);
     mnuInfoLink->setEnabled(true);
+    // Another knowledge base is open now: a check window shows its check.
+    if (auto* check = qobject_cast<frmCheck*>(ui::Forms::Find(QStringLiteral("frmCheck"))))
+        check->Check();
 }
 
 ui::ListView& frmMainMenu::DataList() {

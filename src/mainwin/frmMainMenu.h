@@ -105,7 +105,8 @@ public:
     QString GetNewCategory_ID(const QString& strUnderID, bool blnRoot);
 
     // What the opening of a database and the tree build show; the tree is
-    // also the console's.
+    // also the console's. Enabling the menus of an open database also has
+    // an open check window check it.
     void ShowDbStatus(const QString& text) override;
     void EnableDatabaseMenus() override;
     platform::ui::ListView& DataList() override;

@@ -11,6 +11,7 @@
 #include "app/titles.h"
 #include "platform/busy.h"
 #include "platform/db/database.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/twips.h"
@@ -170,6 +171,13 @@ void frmCheck::ShowProgress() {
 
 void frmCheck::Finished() {
     if (!m_run || !m_run->watcher.isFinished()) return;
+    // A command that lets the windows paint in its transaction hears of
+    // the check once it is done: nothing is said while it is open.
+    if (platform::db::Transaction::OpenCount() > 0) {
+        QTimer::singleShot(kProgressIntervalMs, this,
+                           Guard(QStringLiteral("frmCheck_Checked"), [this] { Finished(); }));
+        return;
+    }
     const std::shared_ptr<Run> run = std::exchange(m_run, nullptr);
     m_tick.stop();
     cmdCheck->setEnabled(true);

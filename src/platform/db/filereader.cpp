@@ -87,10 +87,12 @@ QStringList FileReader::CheckIntegrity(int limit, const std::function<void(doubl
     sqlite3_stmt* stmt = nullptr;
     int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
     QStringList found;
-    while (rc == SQLITE_OK && (rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
-        const QString line = QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0));
-        if (line != QLatin1String("ok")) found << line;
+    if (rc == SQLITE_OK) {
+        while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0));
+            const QString line = QString::fromUtf8(text, sqlite3_column_bytes(stmt, 0));
+            if (line != QLatin1String("ok")) found << line;
+        }
     }
     const QString message = QString::fromUtf8(sqlite3_errmsg(db));
     sqlite3_finalize(stmt);
