@@ -241,7 +241,7 @@ void frmCheck::cmdRepair_Click() {
     }
     if (ui::MsgBox(QStringLiteral("参照先のない") + RowsText(links, classifications) +
                        QStringLiteral("を削除しますか。"),
-                   ui::mb::OKCancel, title::Audit) == ui::mb::Cancel)
+                   ui::mb::OKCancel) == ui::mb::Cancel)
         return;
     // The state the repair starts from is kept first.
     if (!BackupBeforeCommand()) return;
@@ -251,7 +251,7 @@ void frmCheck::cmdRepair_Click() {
     } else {
         ui::MsgBox(
             RowsText(removed->links, removed->classifications) + QStringLiteral("を削除しました。"),
-            ui::mb::OKOnly, title::Audit);
+            ui::mb::OKOnly);
     }
     // The list shows the knowledge base as it is now.
     Check();

@@ -254,8 +254,8 @@ TEST_P(RepairTest, RemovesExactlyTheRowsThatPointAtNothingAfterOneQuestion) {
     w->cmdRepair->click();
     EXPECT_EQ(
         Boxes(),
-        (QStringList{kAudit + QStringLiteral("|参照先のないリンク 3 件と分類 3 件を削除しますか。"),
-                     kAudit + QStringLiteral("|リンク 3 件と分類 3 件を削除しました。")}));
+        (QStringList{QStringLiteral("LORIVEX|参照先のないリンク 3 件と分類 3 件を削除しますか。"),
+                     QStringLiteral("LORIVEX|リンク 3 件と分類 3 件を削除しました。")}));
     EXPECT_EQ(Stored(QStringLiteral("Link")), kSoundLinks);
     EXPECT_EQ(Stored(QStringLiteral("Category")), kSoundClassifications);
     // Items, categories and files as they were.
