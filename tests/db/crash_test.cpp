@@ -6,7 +6,13 @@
 // kill checks the file: integrity_check says ok, every item has both of its
 // classifications, and no link or classification points at a missing item.
 //
-// LORIVEX_CRASH_KILLS sets the number of kills (default 150).
+// The repair of the rows that point at nothing is killed the same way: a
+// child stores rows that point at nothing and repairs them through the check
+// window, over and over, and after each kill they are there wholly or not
+// at all.
+//
+// LORIVEX_CRASH_KILLS sets the number of kills (default 150, a third of it
+// for the repair).
 
 #include <signal.h>
 #include <sqlite3.h>
@@ -16,6 +22,7 @@
 #include <QCoreApplication>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QTest>
 #include <QThread>
 
 #include "app/globals.h"
@@ -26,6 +33,7 @@
 #include "records/deletion.h"
 #include "records/frmMainData.h"
 #include "records/recordforms.h"
+#include "safety/frmCheck.h"
 #include "support/program.h"
 
 namespace ui = platform::ui;
@@ -33,6 +41,7 @@ namespace ui = platform::ui;
 namespace {
 
 const char* const kChildKb = "LORIVEX_CRASH_KB";
+const char* const kRepairChildKb = "LORIVEX_CRASH_REPAIR_KB";
 
 // Rows of a query on a file, as text, through a connection of its own.
 QStringList Query(const QString& path, const char* sql) {
@@ -159,6 +168,105 @@ TEST_F(CrashTest, EveryKilledCommandIsWhollyThereOrAbsent) {
     }
     // The children got far enough to have left items behind.
     EXPECT_GT(items, 0);
+}
+
+// Rows pointing at nothing that one round of the repair child stores, in one
+// transaction: as many links as classifications.
+constexpr int kDanglingPerRound = 40;
+
+// The child: dangling rows, then their repair, until it is killed.
+TEST_F(CrashTest, ChildRepairsUntilKilled) {
+    const QString kb = qEnvironmentVariable(kRepairChildKb);
+    if (kb.isEmpty()) GTEST_SKIP() << "run by CrashTest.EveryKilledRepairIsWhollyThereOrAbsent";
+    ASSERT_TRUE(OpenDbFile(kb));
+    std::fputs("ready\n", stdout);
+    std::fflush(stdout);
+    for (int n = 0;; ++n) {
+        QString sql = QStringLiteral("BEGIN;");
+        for (int i = 0; i < kDanglingPerRound / 2; ++i) {
+            const QString gone = QStringLiteral("M-99%1-%2")
+                                     .arg(n % 10000, 4, 10, QLatin1Char('0'))
+                                     .arg(i + 1, 3, 10, QLatin1Char('0'));
+            sql += QStringLiteral(
+                       "INSERT INTO Link VALUES ('M-240101-001', '%1');"
+                       "INSERT INTO Category VALUES ('A', '%1');")
+                       .arg(gone);
+        }
+        sql += QStringLiteral("COMMIT;");
+        sqlite3* raw = nullptr;
+        ASSERT_EQ(sqlite3_open(QFile::encodeName(kb).constData(), &raw), SQLITE_OK);
+        sqlite3_busy_timeout(raw, 5000);
+        ASSERT_EQ(sqlite3_exec(raw, sql.toUtf8().constData(), nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        sqlite3_close(raw);
+
+        form->mnuToolCheck->trigger();
+        auto* check = qobject_cast<frmCheck*>(ui::Forms::Find(QStringLiteral("frmCheck")));
+        ASSERT_NE(check, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([check] { return !check->Checking(); }, 60000));
+        responder.answerMsgBox(ui::mb::OK);
+        responder.answerMsgBox(ui::mb::OK);
+        check->cmdRepair->click();
+        ASSERT_TRUE(QTest::qWaitFor([check] { return !check->Checking(); }, 60000));
+    }
+}
+
+TEST_F(CrashTest, EveryKilledRepairIsWhollyThereOrAbsent) {
+    const QString kb = path(QStringLiteral("kb.mdb"));
+    testsupport::MakeKnowledgeBase(
+        kb,
+        {{QStringLiteral("Main"),
+          {{QStringLiteral("用語"), QStringLiteral("M-240101-001"), QStringLiteral("定義")},
+           {QStringLiteral("用語2"), QStringLiteral("M-240101-002"), QStringLiteral("定義")}}},
+         {QStringLiteral("Link"),
+          {{QStringLiteral("M-240101-001"), QStringLiteral("M-240101-002")}}},
+         {QStringLiteral("Category_ID"), {{QStringLiteral("A"), QStringLiteral("分類A")}}},
+         {QStringLiteral("Category"), {{QStringLiteral("A"), QStringLiteral("M-240101-001")}}}});
+    const int kills = (qEnvironmentVariableIsSet("LORIVEX_CRASH_KILLS")
+                           ? qEnvironmentVariableIntValue("LORIVEX_CRASH_KILLS")
+                           : 150) /
+                      3;
+    auto* random = QRandomGenerator::global();
+    int repaired = 0;
+    for (int kill = 0; kill < kills; ++kill) {
+        SCOPED_TRACE(kill);
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QString::fromLatin1(kRepairChildKb), kb);
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=CrashTest.ChildRepairsUntilKilled")});
+        ASSERT_TRUE(child.waitForStarted(10000));
+        bool ready = false;
+        while (!ready && child.state() == QProcess::Running) {
+            if (!child.canReadLine()) child.waitForReadyRead(100);
+            while (child.canReadLine()) ready = ready || child.readLine().trimmed() == "ready";
+        }
+        ASSERT_TRUE(ready) << child.readAll().toStdString();
+        QThread::usleep(random->bounded(1000, 150000));
+        ::kill(pid_t(child.processId()), SIGKILL);
+        child.waitForFinished(10000);
+
+        ASSERT_EQ(Query(kb, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        // Whole rounds of dangling rows, never a repair's part of one.
+        const QStringList dangling =
+            Query(kb,
+                  "SELECT (SELECT count(*) FROM Link WHERE Object_ID LIKE 'M-99%') + "
+                  "(SELECT count(*) FROM Category WHERE Object_ID LIKE 'M-99%')");
+        ASSERT_EQ(dangling.size(), 1);
+        EXPECT_EQ(dangling[0].toInt() % kDanglingPerRound, 0) << dangling[0].toStdString();
+        repaired += dangling[0].toInt() == 0;
+        // What points at something stays.
+        EXPECT_EQ(Query(kb, "SELECT * FROM Link WHERE Object_ID NOT LIKE 'M-99%'"),
+                  QStringList{QStringLiteral("M-240101-001|M-240101-002")});
+        EXPECT_EQ(Query(kb, "SELECT * FROM Category WHERE Object_ID NOT LIKE 'M-99%'"),
+                  QStringList{QStringLiteral("A|M-240101-001")});
+        EXPECT_EQ(Query(kb, "SELECT count(*) FROM Main"), QStringList{QStringLiteral("2")});
+        if (HasFailure()) break;
+    }
+    // Some kills came after a repair.
+    EXPECT_GT(repaired, 0);
 }
 
 }  // namespace
