@@ -79,6 +79,40 @@ void Empty(const QString& path) {
     sqlite3_close(db);
 }
 
+// The number of kills a test makes: `share` of LORIVEX_CRASH_KILLS (150).
+int Kills(int share = 1) {
+    return (qEnvironmentVariableIsSet("LORIVEX_CRASH_KILLS")
+                ? qEnvironmentVariableIntValue("LORIVEX_CRASH_KILLS")
+                : 150) /
+           share;
+}
+
+// Starts this executable's child test on the file (named to it in the
+// environment variable) and kills it at a random moment once it has opened
+// the file. False when the child never got that far.
+::testing::AssertionResult StartAndKill(const char* variable, const QString& kb,
+                                        const char* childTest) {
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QString::fromLatin1(variable), kb);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CrashTest.") + QLatin1String(childTest)});
+    if (!child.waitForStarted(10000)) return ::testing::AssertionFailure() << "not started";
+    // "ready": the file is open and the first command begins.
+    bool ready = false;
+    while (!ready && child.state() == QProcess::Running) {
+        if (!child.canReadLine()) child.waitForReadyRead(100);
+        while (child.canReadLine()) ready = ready || child.readLine().trimmed() == "ready";
+    }
+    if (!ready) return ::testing::AssertionFailure() << child.readAll().toStdString();
+    QThread::usleep(QRandomGenerator::global()->bounded(1000, 150000));
+    ::kill(pid_t(child.processId()), SIGKILL);
+    child.waitForFinished(10000);
+    return ::testing::AssertionSuccess();
+}
+
 class CrashTest : public testsupport::ProgramTest {};
 
 // The child: commands until it is killed.
@@ -115,31 +149,11 @@ TEST_F(CrashTest, EveryKilledCommandIsWhollyThereOrAbsent) {
                                          {{QStringLiteral("A"), QStringLiteral("分類A")},
                                           {QStringLiteral("B"), QStringLiteral("分類B")},
                                           {QStringLiteral("B-A"), QStringLiteral("分類BA")}}}});
-    const int kills = qEnvironmentVariableIsSet("LORIVEX_CRASH_KILLS")
-                          ? qEnvironmentVariableIntValue("LORIVEX_CRASH_KILLS")
-                          : 150;
-    auto* random = QRandomGenerator::global();
+    const int kills = Kills();
     int items = 0;
     for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE(kill);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kChildKb), kb);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=CrashTest.ChildRunsCommandsUntilKilled")});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        // "ready": the file is open and the first command begins.
-        bool ready = false;
-        while (!ready && child.state() == QProcess::Running) {
-            if (!child.canReadLine()) child.waitForReadyRead(100);
-            while (child.canReadLine()) ready = ready || child.readLine().trimmed() == "ready";
-        }
-        ASSERT_TRUE(ready) << child.readAll().toStdString();
-        QThread::usleep(random->bounded(1000, 150000));
-        ::kill(pid_t(child.processId()), SIGKILL);
-        child.waitForFinished(10000);
+        ASSERT_TRUE(StartAndKill(kChildKb, kb, "ChildRunsCommandsUntilKilled"));
 
         ASSERT_EQ(Query(kb, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
         // Each stored item has both of its classifications (B-A does not
@@ -222,31 +236,11 @@ TEST_F(CrashTest, EveryKilledRepairIsWhollyThereOrAbsent) {
           {{QStringLiteral("M-240101-001"), QStringLiteral("M-240101-002")}}},
          {QStringLiteral("Category_ID"), {{QStringLiteral("A"), QStringLiteral("分類A")}}},
          {QStringLiteral("Category"), {{QStringLiteral("A"), QStringLiteral("M-240101-001")}}}});
-    const int kills = (qEnvironmentVariableIsSet("LORIVEX_CRASH_KILLS")
-                           ? qEnvironmentVariableIntValue("LORIVEX_CRASH_KILLS")
-                           : 150) /
-                      3;
-    auto* random = QRandomGenerator::global();
+    const int kills = Kills(3);
     int repaired = 0;
     for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE(kill);
-        QProcess child;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QString::fromLatin1(kRepairChildKb), kb);
-        child.setProcessEnvironment(env);
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QStringLiteral("--gtest_filter=CrashTest.ChildRepairsUntilKilled")});
-        ASSERT_TRUE(child.waitForStarted(10000));
-        bool ready = false;
-        while (!ready && child.state() == QProcess::Running) {
-            if (!child.canReadLine()) child.waitForReadyRead(100);
-            while (child.canReadLine()) ready = ready || child.readLine().trimmed() == "ready";
-        }
-        ASSERT_TRUE(ready) << child.readAll().toStdString();
-        QThread::usleep(random->bounded(1000, 150000));
-        ::kill(pid_t(child.processId()), SIGKILL);
-        child.waitForFinished(10000);
+        ASSERT_TRUE(StartAndKill(kRepairChildKb, kb, "ChildRepairsUntilKilled"));
 
         ASSERT_EQ(Query(kb, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
         // Whole rounds of dangling rows, never a repair's part of one.
