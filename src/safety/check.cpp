@@ -3,11 +3,14 @@
 #include <QDate>
 #include <QDir>
 #include <QFileInfo>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <unordered_set>
 
+#include "platform/busy.h"
 #include "platform/db/filereader.h"
 #include "records/frmRefFileEntry.h"
 #include "records/reffile.h"
@@ -124,28 +127,18 @@ bool CategoryIdOfForm(const QString& id) {
     return true;
 }
 
-CheckReport CheckKnowledgeBase(const QString& file, const QString& refFileFolder,
-                               const std::atomic<bool>& cancel,
-                               const std::function<void(double)>& progress) {
-    CheckReport report;
-    auto tell = [&](double share) {
-        if (progress) progress(share);
-    };
-    FileReader reader(file, cancel);
-    const QStringList engine = reader.CheckIntegrity(
-        kEngineFindings, [&](double share) { tell(share * kIntegrityShare); });
-    const QString fileName = QFileInfo(file).fileName();
-    for (const QString& line : engine) Add(report, Finding::Damaged, fileName, line);
-    if (report.Damaged()) {
-        tell(1.0);
-        return report;
-    }
-    report.stamp = reader.CommitStamp();
+namespace {
+
+// The program's rules over the tables and the RefFile folder.
+void ApplyRules(FileReader& reader, const QString& refFileFolder, CheckReport& report,
+                const std::function<void(double)>& tell) {
     const QStringList tables = reader.Tables();
-    // Passes over the tables still to come, for the progress.
+    // The passes over the tables and the folder, for the progress.
     constexpr double kPasses = 7;
     double passes = 0;
-    auto passed = [&] { tell(kIntegrityShare + (1 - kIntegrityShare) * (++passes / kPasses)); };
+    auto passed = [&] {
+        if (tell) tell(++passes / kPasses);
+    };
 
     // Every item's Object_ID, with the table it was first seen in.
     std::unordered_map<std::string, std::size_t> items;
@@ -249,6 +242,55 @@ CheckReport CheckKnowledgeBase(const QString& file, const QString& refFileFolder
         Add(report, Finding::UnnamedFile, name, QStringLiteral("%1 バイト").arg(entry.size()));
     }
     passed();
+}
+
+}  // namespace
+
+CheckReport CheckKnowledgeBase(const QString& file, const QString& refFileFolder,
+                               const std::atomic<bool>& cancel,
+                               const std::function<void(double)>& progress) {
+    auto tell = [&](double share) {
+        if (progress) progress(share);
+    };
+    // While the engine checks every page, the rules read the tables on a
+    // connection of their own, from the same state of the file: the
+    // engine's read lock, taken first, holds off every commit meanwhile.
+    CheckReport rules;
+    std::exception_ptr rulesFailure;
+    std::uint32_t rulesStamp = 0;
+    FileReader reader(file, cancel);
+    std::jthread tables;
+    const QStringList engine = reader.CheckIntegrity(
+        kEngineFindings, [&](double share) { tell(share * kIntegrityShare); },
+        [&] {
+            tables = std::jthread([&] {
+                rulesFailure = platform::CaughtFailure([&] {
+                    FileReader own(file, cancel);
+                    rulesStamp = own.CommitStamp();
+                    ApplyRules(own, refFileFolder, rules, {});
+                });
+            });
+        });
+    if (tables.joinable()) tables.join();
+
+    CheckReport report;
+    const QString fileName = QFileInfo(file).fileName();
+    for (const QString& line : engine) Add(report, Finding::Damaged, fileName, line);
+    // What a damaged file holds cannot be trusted.
+    if (report.Damaged()) {
+        tell(1.0);
+        return report;
+    }
+    if (rulesFailure) std::rethrow_exception(rulesFailure);
+    const std::uint32_t stamp = reader.CommitStamp();
+    if (rulesStamp == stamp) {
+        report = std::move(rules);
+    } else {
+        // The two did not read one state: the rules again, after the check.
+        ApplyRules(reader, refFileFolder, report,
+                   [&](double share) { tell(kIntegrityShare + (1 - kIntegrityShare) * share); });
+    }
+    report.stamp = stamp;
     tell(1.0);
     return report;
 }

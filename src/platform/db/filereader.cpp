@@ -61,7 +61,8 @@ std::uint32_t FileReader::CommitStamp() {
     return m_stamp;
 }
 
-QStringList FileReader::CheckIntegrity(int limit, const std::function<void(double)>& progress) {
+QStringList FileReader::CheckIntegrity(int limit, const std::function<void(double)>& progress,
+                                       const std::function<void()>& begun) {
     sqlite3* db = m_connection->db();
     if (!m_reading) {
         // Beginning reads the schema, where a damaged first page shows.
@@ -74,6 +75,7 @@ QStringList FileReader::CheckIntegrity(int limit, const std::function<void(doubl
         if (rc != SQLITE_OK) detail::ThrowEngine(db, rc, QStringLiteral("read the schema"));
         Begin();
     }
+    if (begun) begun();
     double pages = 0;
     {
         detail::Query q(m_connection->cache(), QStringLiteral("PRAGMA page_count"));

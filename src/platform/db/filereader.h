@@ -34,8 +34,9 @@ public:
     // it found wrong, in its own words, none for a sound file (at most
     // `limit`). A file whose structure cannot be read at all gives that as
     // its one finding. `progress` is told the share done, 0 to 1, now and
-    // then.
-    QStringList CheckIntegrity(int limit, const std::function<void(double)>& progress);
+    // then; `begun` is called once the reads have begun, before the check.
+    QStringList CheckIntegrity(int limit, const std::function<void(double)>& progress,
+                               const std::function<void()>& begun = {});
 
     // A mark of the committed state that the reads see: equal to
     // Database::CommitStamp() while nobody has committed since.
