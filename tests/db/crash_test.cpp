@@ -87,14 +87,18 @@ int Kills(int share = 1) {
            share;
 }
 
+const char* const kChildNumber = "LORIVEX_CRASH_CHILD";
+
 // Starts this executable's child test on the file (named to it in the
-// environment variable) and kills it at a random moment once it has opened
-// the file. False when the child never got that far.
+// environment variable), as the child of that number, and kills it at a
+// random moment once it has opened the file. False when the child never got
+// that far.
 ::testing::AssertionResult StartAndKill(const char* variable, const QString& kb,
-                                        const char* childTest) {
+                                        const char* childTest, int number) {
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QString::fromLatin1(variable), kb);
+    env.insert(QString::fromLatin1(kChildNumber), QString::number(number));
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(),
@@ -153,7 +157,7 @@ TEST_F(CrashTest, EveryKilledCommandIsWhollyThereOrAbsent) {
     int items = 0;
     for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE(kill);
-        ASSERT_TRUE(StartAndKill(kChildKb, kb, "ChildRunsCommandsUntilKilled"));
+        ASSERT_TRUE(StartAndKill(kChildKb, kb, "ChildRunsCommandsUntilKilled", kill));
 
         ASSERT_EQ(Query(kb, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
         // Each stored item has both of its classifications (B-A does not
@@ -195,11 +199,15 @@ TEST_F(CrashTest, ChildRepairsUntilKilled) {
     ASSERT_TRUE(OpenDbFile(kb));
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
+    // Object_IDs of their own: a round a killed child left stays until the
+    // next repair.
+    const int child = qEnvironmentVariableIntValue(kChildNumber);
     for (int n = 0;; ++n) {
         QString sql = QStringLiteral("BEGIN;");
         for (int i = 0; i < kDanglingPerRound / 2; ++i) {
-            const QString gone = QStringLiteral("M-99%1-%2")
-                                     .arg(n % 10000, 4, 10, QLatin1Char('0'))
+            const QString gone = QStringLiteral("M-99%1%2-%3")
+                                     .arg(child % 100, 2, 10, QLatin1Char('0'))
+                                     .arg(n % 100, 2, 10, QLatin1Char('0'))
                                      .arg(i + 1, 3, 10, QLatin1Char('0'));
             sql += QStringLiteral(
                        "INSERT INTO Link VALUES ('M-240101-001', '%1');"
@@ -240,7 +248,7 @@ TEST_F(CrashTest, EveryKilledRepairIsWhollyThereOrAbsent) {
     int repaired = 0;
     for (int kill = 0; kill < kills; ++kill) {
         SCOPED_TRACE(kill);
-        ASSERT_TRUE(StartAndKill(kRepairChildKb, kb, "ChildRepairsUntilKilled"));
+        ASSERT_TRUE(StartAndKill(kRepairChildKb, kb, "ChildRepairsUntilKilled", kill));
 
         ASSERT_EQ(Query(kb, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
         // Whole rounds of dangling rows, never a repair's part of one.
