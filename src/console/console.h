@@ -20,6 +20,7 @@ public:
     virtual void mnuEntryRefFile_Click() = 0;
     virtual void mnuCategoryEntry_Click() = 0;
     virtual void mnuCategoryDelete_Click() = 0;
+    virtual void mnuToolCheck_Click() = 0;
     virtual void mnuInfoLink_Click() = 0;
     virtual void mnuInfoEntry_Click() = 0;
     virtual void SetDataList() = 0;

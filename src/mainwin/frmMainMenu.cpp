@@ -23,6 +23,7 @@
 #include "platform/ui/twips.h"
 #include "safety/backups.h"
 #include "safety/frmBackupList.h"
+#include "safety/frmCheck.h"
 #include "safety/restore.h"
 #include "search/frmFind.h"
 
@@ -167,6 +168,9 @@ void frmMainMenu::EnableDatabaseMenus() {
         menu->menuAction()->setEnabled(true);
     mnuInfoEntry->setEnabled(true);
     mnuInfoLink->setEnabled(true);
+    // Another knowledge base is open now: a check window shows its check.
+    if (auto* check = qobject_cast<frmCheck*>(ui::Forms::Find(QStringLiteral("frmCheck"))))
+        check->Check();
 }
 
 ui::ListView& frmMainMenu::DataList() {
@@ -267,6 +271,7 @@ void frmMainMenu::ConnectHandlers() {
     onClick(mnuToolRestore, "mnuToolRestore_Click", &frmMainMenu::mnuToolRestore_Click);
     onClick(mnuToolBackupFolder, "mnuToolBackupFolder_Click",
             &frmMainMenu::mnuToolBackupFolder_Click);
+    onClick(mnuToolCheck, "mnuToolCheck_Click", &frmMainMenu::mnuToolCheck_Click);
     onClick(mnuInfoLink, "mnuInfoLink_Click", &frmMainMenu::mnuInfoLink_Click);
     onClick(mnuInfoEntry, "mnuInfoEntry_Click", &frmMainMenu::mnuInfoEntry_Click);
     onClick(mnuInfoReadme, "mnuInfoReadme_Click", &frmMainMenu::mnuInfoReadme_Click);
@@ -521,6 +526,13 @@ void frmMainMenu::mnuToolBackup_Click() {
 // An open window comes forward with the backups listed anew.
 void frmMainMenu::mnuToolRestore_Click() {
     ShowBackupList();
+}
+
+// An open check window comes forward and checks again.
+void frmMainMenu::mnuToolCheck_Click() {
+    auto* window = ui::Forms::Instance<frmCheck>();
+    window->Show();
+    window->Check();
 }
 
 void frmMainMenu::mnuToolBackupFolder_Click() {

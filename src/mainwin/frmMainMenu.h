@@ -99,6 +99,7 @@ public:
     void mnuFindName_Click();
     void mnuToolBackup_Click();
     void mnuToolRestore_Click();
+    void mnuToolCheck_Click() override;
     void mnuToolBackupFolder_Click();
     void mnuInfoLink_Click() override;
     void mnuInfoEntry_Click() override;
@@ -111,7 +112,8 @@ public:
     QString GetNewCategory_ID(const QString& strUnderID, bool blnRoot);
 
     // What the opening of a database and the tree build show; the tree is
-    // also the console's.
+    // also the console's. Enabling the menus of an open database also has
+    // an open check window check it.
     void ShowDbStatus(const QString& text) override;
     void EnableDatabaseMenus() override;
     platform::ui::ListView& DataList() override;

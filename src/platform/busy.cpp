@@ -26,6 +26,15 @@ BusyHook SetWhileBusy(BusyHook hook) {
     return s_hook.exchange(hook);
 }
 
+std::exception_ptr CaughtFailure(const std::function<void()>& body) {
+    try {
+        body();
+    } catch (...) {
+        return std::current_exception();
+    }
+    return nullptr;
+}
+
 void RunAndWait(std::vector<std::function<void()>> tasks, const std::function<void()>& between) {
     std::mutex mutex;
     std::condition_variable ended;
@@ -36,11 +45,7 @@ void RunAndWait(std::vector<std::function<void()>> tasks, const std::function<vo
     for (std::size_t i = 0; i < tasks.size(); ++i)
         threads.emplace_back([&, i] {
             // The thread boundary: a failure is handed to the waiting thread.
-            try {
-                tasks[i]();
-            } catch (...) {
-                failures[i] = std::current_exception();
-            }
+            failures[i] = CaughtFailure(tasks[i]);
             const std::lock_guard lock(mutex);
             --running;
             ended.notify_one();

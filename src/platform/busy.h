@@ -3,6 +3,7 @@
 // other threads, call WhileBusy() every so often: it does nothing until the
 // toolkit installs what lets its windows paint meanwhile.
 
+#include <exception>
 #include <functional>
 #include <vector>
 
@@ -13,6 +14,10 @@ void WhileBusy();
 // What WhileBusy runs; nullptr for nothing. Returns what it ran before.
 using BusyHook = void (*)();
 BusyHook SetWhileBusy(BusyHook hook);
+
+// Runs the body and gives the failure it let through, or none: at a thread
+// boundary, where the failure is handed to the thread that reports it.
+std::exception_ptr CaughtFailure(const std::function<void()>& body);
 
 // Runs every task on a thread of its own and returns once all have ended.
 // The calling thread waits in slices with WhileBusy() between them. A task's

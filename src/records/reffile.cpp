@@ -22,24 +22,24 @@ const QString kNoRefFileFolder = QStringLiteral(
     "カレントフォルダ内に【RefFile】フォルダが見つかりませんでした。ファイルデータをリンク／表示す"
     "るにはカレントフォルダ内に【RefFile】フォルダが必要です。");
 
-// The stored name of a file item is a plain file name; anything that would
-// lead out of the RefFile folder (a database made elsewhere) names no file.
-bool IsPlainName(const QString& name) {
-    return !name.isEmpty() && !name.contains(u'/') && name != QLatin1String(".") &&
-           name != QLatin1String("..");
-}
-
-// A regular file whose real path is inside the RefFile folder: a link in the
-// folder that leads out of it names no file item.
-bool LiesInRefFile(const QString& path) {
-    const QFileInfo file(path);
-    const QString folder = QFileInfo(RefFileFolder()).canonicalFilePath();
-    const QString real = file.canonicalFilePath();
-    return !folder.isEmpty() && !real.isEmpty() && QFileInfo(real).isFile() &&
-           real.startsWith(folder + u'/');
-}
-
 }  // namespace
+
+QString StoredFilePath(const QString& folder, const QString& name) {
+    // A plain file name: anything that would lead out of the folder (a
+    // database made elsewhere) names no file.
+    if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
+        return {};
+    // A regular file whose real path is inside the folder: a link in the
+    // folder that leads out of it names no file.
+    const QString path = folder + u'/' + name;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString inside = QFileInfo(folder).canonicalFilePath();
+    if (inside.isEmpty() || real.isEmpty() || !QFileInfo(real).isFile() ||
+        !real.startsWith(inside + u'/'))
+        return {};
+    return path;
+}
 
 void ShowRefFile(const QString& id) {
     WithHandler(QStringLiteral("ShowRefFile"), [&] {
@@ -52,8 +52,8 @@ void ShowRefFile(const QString& id) {
             return;
         }
         RecoverStoredFiles();
-        const QString path = RefFileFolder() + u'/' + name;
-        if (!found || !IsPlainName(name) || !LiesInRefFile(path)) {
+        const QString path = found ? StoredFilePath(RefFileFolder(), name) : QString();
+        if (path.isEmpty()) {
             ui::MsgBox(QStringLiteral("指定されたファイルデータが見つかりませんでした。"),
                        ui::mb::OKOnly, title::Audit);
             return;

@@ -507,6 +507,10 @@ void EnableAutomaticBackups(bool on) {
     SetBeforeWriteHook(on ? BeforeWriteHook(AutomaticBackup) : BeforeWriteHook());
 }
 
+bool AutomaticBackupsEnabled() {
+    return AutomaticOn();
+}
+
 void SetFreeSpaceProbe(FreeSpaceProbe probe) {
     Probe() = std::move(probe);
 }

@@ -39,7 +39,7 @@ std::optional<BackupEntry> NewestVerifiedBackup(const QString& kbPath);
 // The manifest beside a backup.
 QString ManifestOf(const QString& backupPath);
 
-enum class BackupReason { Command, Automatic, BeforeRestore };
+enum class BackupReason { Command, Automatic, BeforeRestore, BeforeRepair };
 
 // Makes a backup of the open knowledge base now; the path of the new backup,
 // empty after a failure, which is reported once. Only the command tells the
@@ -54,6 +54,7 @@ void ChooseBackupFolderCommand();
 // Automatic backups: before the first change of each run to each knowledge
 // base, and again before a change once an hour has passed since the last.
 void EnableAutomaticBackups(bool on);
+bool AutomaticBackupsEnabled();
 
 // The free space of the folder's file system, for the check that a backup
 // fits; tests put a seam here. Empty for QStorageInfo's answer.

@@ -41,6 +41,7 @@ const QString kCommandList = QStringLiteral(
     "INFO/L     リンク状況の表示\r\n"
     "INFO/E     データ登録状況の表示\r\n"
     "BACKUP     バックアップの作成\r\n"
+    "CHECK      データベースの検査と修復\r\n"
     "END        LORIVEXの終了\r\n"
     "VER        システムバージョンの表示\r\n"
     "CMDLIST    コマンドリストの表示");

@@ -12,6 +12,7 @@
 #include <QDirIterator>
 #include <QFileInfo>
 #include <QPointer>
+#include <QTest>
 #include <functional>
 #include <utility>
 #include <vector>
@@ -29,6 +30,7 @@
 #include "records/frmRefDoc.h"
 #include "records/frmRefFileEntry.h"
 #include "records/recordforms.h"
+#include "safety/frmCheck.h"
 #include "support/recordtest.h"
 
 namespace ui = platform::ui;
@@ -352,6 +354,34 @@ TEST_F(AllOrNothingTest, CategoryCommands) {
          [](frmMainMenu* f) { f->mnuCategoryDelete->trigger(); }},
     };
     for (const Command& c : commands) Check(c);
+}
+
+// Rows that point at nothing, stored as another program might have left
+// them, and the check window that found them.
+void CheckDanglingRows(frmMainMenu* f) {
+    for (const auto& [rs, row] :
+         {std::pair{grsLink, QStringList{kM1, QStringLiteral("M-990101-001")}},
+          std::pair{grsCategory, QStringList{QStringLiteral("Z"), kM2}},
+          std::pair{grsCategory,
+                    QStringList{QStringLiteral("A"), QStringLiteral("M-990101-003")}}}) {
+        rs->AddNew();
+        for (int i = 0; i < row.size(); ++i) rs->SetValue(i, row[i]);
+        rs->Update();
+    }
+    f->mnuToolCheck->trigger();
+    auto* check = Last<frmCheck>();
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([check] { return !check->Checking(); }, 60000));
+    ASSERT_TRUE(check->cmdRepair->isEnabled());
+}
+
+TEST_F(AllOrNothingTest, Repair) {
+    const Command repair{"repair of the rows that point at nothing", CheckDanglingRows,
+                         [this](ui::Responder& r) {
+                             AnswerWith(r, {ui::mb::OK, ui::mb::OK});
+                         },
+                         [](frmMainMenu*) { Last<frmCheck>()->cmdRepair->click(); }};
+    Check(repair);
 }
 
 }  // namespace

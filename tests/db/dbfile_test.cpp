@@ -37,9 +37,10 @@ QString DoneText(const QString& name) {
 
 bool MenusEnabled(frmMainMenu* m) {
     return m->mnuData->menuAction()->isEnabled() && m->mnuCategory->menuAction()->isEnabled() &&
-           m->mnuFind->menuAction()->isEnabled() && m->mnuInfo->menuAction()->isEnabled() &&
-           m->mnuInfoEntry->isEnabled() && m->mnuInfoLink->isEnabled() &&
-           // An open enables the six, never the classification status.
+           m->mnuFind->menuAction()->isEnabled() && m->mnuTool->menuAction()->isEnabled() &&
+           m->mnuInfo->menuAction()->isEnabled() && m->mnuInfoEntry->isEnabled() &&
+           m->mnuInfoLink->isEnabled() &&
+           // An open enables the seven, never the classification status.
            !m->mnuInfoCategory->isEnabled();
 }
 

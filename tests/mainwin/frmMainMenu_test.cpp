@@ -144,6 +144,8 @@ TEST_F(MainWindowTest, MenuBarHasEveryItemInOrderWithItsStartState) {
         {form->mnuCategoryRename, "mnuCategoryRename"},
         {form->mnuFind, "mnuFind"},
         {form->mnuFindName, "mnuFindName"},
+        {form->mnuTool, "mnuTool"},
+        {form->mnuToolCheck, "mnuToolCheck"},
         {form->mnuInfo, "mnuInfo"},
         {form->mnuInfoLink, "mnuInfoLink"},
         {form->mnuInfoCategory, "mnuInfoCategory"},

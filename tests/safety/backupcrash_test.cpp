@@ -4,6 +4,10 @@
 // makes backups, or restores two backups in turn, over and over; the parent
 // kills it (SIGKILL) at a random moment, many times, and checks the files.
 //
+// The repair of the rows that point at nothing is killed the same way: the
+// child stores rows that point at nothing and repairs them through the check
+// window, over and over; after each kill they are there wholly or not at all.
+//
 // LORIVEX_CRASH_KILLS sets the number of kills of each (default 40).
 
 #include <signal.h>
@@ -15,11 +19,15 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QTest>
 #include <QThread>
 
 #include "app/globals.h"
 #include "db/dbfile.h"
 #include "platform/clock.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "safety/frmCheck.h"
 #include "safety/restore.h"
 #include "safetytest.h"
 
@@ -29,6 +37,24 @@ const char* const kChildMode = "LORIVEX_SAFETY_CRASH";
 const char* const kChildDir = "LORIVEX_SAFETY_CRASH_DIR";
 
 using safetytest::Query;
+
+// Rows pointing at nothing that one round of the repair child stores, in one
+// transaction: as many links as classifications.
+constexpr int kDanglingPerRound = 40;
+
+// One round of rows that point at nothing, under Object_IDs of this child's
+// own, so that a round a killed child left is never written twice.
+void StoreDanglingRound(const QString& kb, int n) {
+    QString sql = QStringLiteral("BEGIN;");
+    for (int i = 0; i < kDanglingPerRound / 2; ++i)
+        sql += QStringLiteral(
+                   "INSERT INTO Link VALUES ('M-260102-001', 'M-99%1-%2');"
+                   "INSERT INTO Category VALUES ('A', 'M-99%1-%2');")
+                   .arg(QCoreApplication::applicationPid() % 10000 * 100 + n % 100, 6, 10,
+                        QLatin1Char('0'))
+                   .arg(i + 1, 3, 10, QLatin1Char('0'));
+    safetytest::Exec(kb, (sql + QStringLiteral("COMMIT;")).toUtf8().constData());
+}
 
 class BackupCrashTest : public safetytest::SafetyTest {
 protected:
@@ -96,6 +122,17 @@ TEST_F(BackupCrashTest, Child) {
         platform::SetClock(QDateTime(QDate(2026, 2, 1), QTime(0, 0, 0)).addSecs(n));
         if (mode == QStringLiteral("backup")) {
             ASSERT_FALSE(MakeBackup(BackupReason::Automatic).isEmpty());
+        } else if (mode == QStringLiteral("repair")) {
+            StoreDanglingRound(target, n);
+            form->mnuToolCheck->trigger();
+            auto* check =
+                qobject_cast<frmCheck*>(platform::ui::Forms::Find(QStringLiteral("frmCheck")));
+            ASSERT_NE(check, nullptr);
+            ASSERT_TRUE(QTest::qWaitFor([check] { return !check->Checking(); }, 60000));
+            responder.answerMsgBox(platform::ui::mb::OK);  // the question
+            responder.answerMsgBox(platform::ui::mb::OK);  // what was removed
+            check->cmdRepair->click();
+            ASSERT_TRUE(QTest::qWaitFor([check] { return !check->Checking(); }, 60000));
         } else {
             ASSERT_TRUE(RestoreBackup(states[std::size_t(n % 2)]));
         }
@@ -130,6 +167,30 @@ TEST_F(BackupCrashTest, AKilledRestoreLeavesTheKnowledgeBaseWhollyBeforeOrAfter)
         EXPECT_TRUE(now == first || now == second);
         CheckBackups({first, second});
     });
+}
+
+// Whole rounds of rows that point at nothing, never a repair's part of one;
+// what points at something stays.
+TEST_F(BackupCrashTest, AKilledRepairLeavesWholeRoundsOfDanglingRows) {
+    const QStringList links = Query(kb, "SELECT * FROM Link");
+    const QStringList classifications = Query(kb, "SELECT * FROM Category");
+    ResetProgramState();
+    int repaired = 0;
+    KillRepeatedly("repair", [&] {
+        EXPECT_EQ(Query(kb, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        const QStringList dangling =
+            Query(kb,
+                  "SELECT (SELECT count(*) FROM Link WHERE Object_ID LIKE 'M-99%') + "
+                  "(SELECT count(*) FROM Category WHERE Object_ID LIKE 'M-99%')");
+        ASSERT_EQ(dangling.size(), 1);
+        EXPECT_EQ(dangling[0].toInt() % kDanglingPerRound, 0) << dangling[0].toStdString();
+        repaired += dangling[0].toInt() == 0;
+        EXPECT_EQ(Query(kb, "SELECT * FROM Link WHERE Object_ID NOT LIKE 'M-99%'"), links);
+        EXPECT_EQ(Query(kb, "SELECT * FROM Category WHERE Object_ID NOT LIKE 'M-99%'"),
+                  classifications);
+    });
+    // Some kills came after a repair.
+    EXPECT_GT(repaired, 0);
 }
 
 }  // namespace

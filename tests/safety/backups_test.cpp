@@ -7,6 +7,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QTest>
 
 #include "app/globals.h"
 #include "links/links.h"
@@ -15,6 +16,8 @@
 #include "platform/db/faults.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "safety/frmCheck.h"
 #include "safety/settings.h"
 #include "safetytest.h"
 
@@ -194,6 +197,26 @@ TEST_F(BackupTest, AutomaticBackupsPrecedeTheFirstChangeAndComeAgainAfterAnHour)
     EXPECT_EQ(backups[0].when, QDateTime(QDate(2026, 1, 2), QTime(4, 4, 5)));
     EXPECT_EQ(Query(backups[0].path, "SELECT count(*) FROM Link"), QStringList{"3"});
     EXPECT_EQ(responder.msgBoxes().size(), 1u) << "the backups themselves say nothing";
+}
+
+// The repair keeps the state it starts from: a backup, written after its
+// question, holds the rows it then removes.
+TEST_F(BackupTest, ARepairIsPrecededByABackupOfTheRowsItRemoves) {
+    EnableAutomaticBackups(true);
+    safetytest::Exec(kb, "INSERT INTO Link VALUES ('M-260102-001', 'M-260102-099')");
+    form->mnuToolCheck->trigger();
+    auto* check = qobject_cast<frmCheck*>(ui::Forms::Find(QStringLiteral("frmCheck")));
+    ASSERT_NE(check, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([check] { return !check->Checking(); }, 60000));
+    responder.answerMsgBox(ui::mb::OK);  // the question
+    responder.answerMsgBox(ui::mb::OK);  // what was removed
+    check->cmdRepair->click();
+    ASSERT_TRUE(QTest::qWaitFor([check] { return !check->Checking(); }, 60000));
+    EXPECT_EQ(Query(kb, "SELECT count(*) FROM Link"), QStringList{"1"});
+    const auto backups = ListBackups(kb);
+    ASSERT_FALSE(backups.empty());
+    EXPECT_EQ(Query(backups.back().path, "SELECT count(*) FROM Link"), QStringList{"2"});
+    check->UnloadWithoutHandler();
 }
 
 // When the backup would not fit, the oldest backups go first (never the

@@ -627,18 +627,4 @@ void Database::Rollback() noexcept {
     }
 }
 
-namespace detail {
-
-std::uint32_t ReadChangeCounter(sqlite3* db) {
-    sqlite3_file* file = nullptr;
-    unsigned char bytes[4] = {};
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
-        !file->pMethods || file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK)
-        throw Failure(err::EngineFailure, QStringLiteral("cannot read the file's counter"));
-    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
-           std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
-}
-
-}  // namespace detail
-
 }  // namespace platform::db

@@ -24,8 +24,6 @@ struct CopyRequest;
 class Transaction;
 namespace detail {
 struct RowSlice;
-// The change counter in the header of db's main file; db holds a read lock.
-std::uint32_t ReadChangeCounter(sqlite3* db);
 }  // namespace detail
 
 class Database : public std::enable_shared_from_this<Database> {

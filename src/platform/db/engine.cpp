@@ -3,13 +3,17 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QFile>
+#include <QScopeGuard>
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <functional>
 #include <thread>
 #include <utility>
 
 #include "platform/busy.h"
+#include "platform/db/criteria.h"
 #include "platform/db/dberrors.h"
 #include "platform/failure.h"
 
@@ -451,6 +455,63 @@ ReadScope::~ReadScope() {
     // Only reads ran inside: ending it cannot lose anything.
     if (m_began && !sqlite3_get_autocommit(m_db))
         sqlite3_exec(m_db, "COMMIT", nullptr, nullptr, nullptr);
+}
+
+namespace {
+constexpr int kReaderBusyTimeoutMs = 5000;
+}  // namespace
+
+ReadConnection::ReadConnection(const QString& file, const std::atomic<bool>& cancel)
+    : m_cancel(cancel) {
+    const QByteArray native = QFile::encodeName(file);
+    sqlite3* db = nullptr;
+    const int rc = sqlite3_open_v2(native.constData(), &db,
+                                   SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    if (rc != SQLITE_OK) {
+        // A failed open still gives a handle to close.
+        const auto close = qScopeGuard([db] { sqlite3_close_v2(db); });
+        ThrowEngine(db, rc, QStringLiteral("open read-only ") + file);
+    }
+    m_db = db;
+    sqlite3_extended_result_codes(m_db, 1);
+    sqlite3_busy_handler(m_db, &ReadConnection::Busy, this);
+    RegisterFold(m_db);
+    m_cache = std::make_unique<StatementCache>(m_db);
+}
+
+ReadConnection::~ReadConnection() {
+    m_cache.reset();
+    sqlite3_close_v2(m_db);
+}
+
+int ReadConnection::Busy(void* self, int tries) {
+    constexpr int kPauseMs = 5;
+    if (static_cast<ReadConnection*>(self)->m_cancel.load() ||
+        tries * kPauseMs >= kReaderBusyTimeoutMs)
+        return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
+    return 1;
+}
+
+std::uint32_t ReadConnection::BeginRead() {
+    ExecuteOnce(m_db, QStringLiteral("BEGIN"));
+    // The shared lock is taken by the first read.
+    ExecuteOnce(m_db, QStringLiteral("SELECT 1 FROM sqlite_schema LIMIT 1"));
+    return ReadChangeCounter(m_db);
+}
+
+void ReadConnection::EndRead() {
+    ExecuteOnce(m_db, QStringLiteral("COMMIT"));
+}
+
+std::uint32_t ReadChangeCounter(sqlite3* db) {
+    sqlite3_file* file = nullptr;
+    unsigned char bytes[4] = {};
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file ||
+        !file->pMethods || file->pMethods->xRead(file, bytes, 4, 24) != SQLITE_OK)
+        throw Failure(err::EngineFailure, QStringLiteral("cannot read the file's counter"));
+    return std::uint32_t(bytes[0]) << 24 | std::uint32_t(bytes[1]) << 16 |
+           std::uint32_t(bytes[2]) << 8 | std::uint32_t(bytes[3]);
 }
 
 }  // namespace platform::db::detail

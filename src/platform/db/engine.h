@@ -6,8 +6,10 @@
 #include <QHash>
 #include <QString>
 #include <QVariant>
+#include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -189,5 +191,36 @@ private:
     sqlite3* m_db;
     bool m_began = false;
 };
+
+// A read-only connection of a worker thread to a database file, closed with
+// it. A file another connection is writing is waited for, as by the
+// program's own connection, but no longer once `cancel` is set.
+class ReadConnection {
+public:
+    ReadConnection(const QString& file, const std::atomic<bool>& cancel);
+    ~ReadConnection();
+    ReadConnection(const ReadConnection&) = delete;
+    ReadConnection& operator=(const ReadConnection&) = delete;
+
+    sqlite3* db() const { return m_db; }
+    StatementCache& cache() { return *m_cache; }
+
+    // A read transaction, and the file's change counter in it, which every
+    // commit in rollback-journal mode moves on: two read transactions with
+    // the same counter read the same rows. (A file in WAL mode keeps its
+    // counter: there it tells nothing.)
+    std::uint32_t BeginRead();
+    void EndRead();
+
+private:
+    static int Busy(void* self, int tries);
+    const std::atomic<bool>& m_cancel;
+    sqlite3* m_db = nullptr;
+    std::unique_ptr<StatementCache> m_cache;  // finalized before the handle closes
+};
+
+// The change counter in the header of db's main file, read through the
+// connection's open file; db holds a read lock.
+std::uint32_t ReadChangeCounter(sqlite3* db);
 
 }  // namespace platform::db::detail

@@ -18,7 +18,6 @@
 namespace platform::db {
 namespace {
 
-constexpr int kBusyTimeoutMs = 5000;
 // Small ranges cost a statement reset each; below this a range is not worth
 // its own step.
 constexpr std::int64_t kMinRangeRows = 64;
@@ -137,55 +136,6 @@ void Append(ScanHits& to, ScanHits&& from) {
                        std::make_move_iterator(from.repeated.end()));
 }
 
-// A read-only connection of a worker, closed with it.
-class Connection {
-public:
-    // A file another connection is writing is waited for, as by the
-    // program's own connection, but no longer once the scan is cancelled.
-    Connection(const QString& file, const std::atomic<bool>& cancel) : m_cancel(cancel) {
-        const QByteArray native = QFile::encodeName(file);
-        sqlite3* db = nullptr;
-        const int rc = sqlite3_open_v2(native.constData(), &db,
-                                       SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
-        m_db.reset(db);  // a failed open still gives a handle to close
-        if (rc != SQLITE_OK) detail::ThrowEngine(db, rc, QStringLiteral("open read-only ") + file);
-        sqlite3_extended_result_codes(db, 1);
-        sqlite3_busy_handler(db, &Connection::Busy, this);
-        detail::RegisterFold(db);
-        m_cache = std::make_unique<detail::StatementCache>(db);
-    }
-    detail::StatementCache& cache() { return *m_cache; }
-
-    // A read transaction, and the file's change counter in it, which every
-    // commit in rollback-journal mode moves on: two read transactions with
-    // the same counter read the same rows. (A file in WAL mode keeps its
-    // counter: there it tells nothing.)
-    std::uint32_t BeginRead() {
-        sqlite3* db = m_db.get();
-        detail::ExecuteOnce(db, QStringLiteral("BEGIN"));
-        // The shared lock is taken by the first read.
-        detail::ExecuteOnce(db, QStringLiteral("SELECT 1 FROM sqlite_schema LIMIT 1"));
-        return detail::ReadChangeCounter(db);
-    }
-    void EndRead() { detail::ExecuteOnce(m_db.get(), QStringLiteral("COMMIT")); }
-
-private:
-    static int Busy(void* self, int tries) {
-        constexpr int kPauseMs = 5;
-        if (static_cast<Connection*>(self)->m_cancel.load() || tries * kPauseMs >= kBusyTimeoutMs)
-            return 0;
-        std::this_thread::sleep_for(std::chrono::milliseconds(kPauseMs));
-        return 1;
-    }
-    const std::atomic<bool>& m_cancel;
-    struct Close {
-        void operator()(sqlite3* db) const { sqlite3_close_v2(db); }
-    };
-    std::unique_ptr<sqlite3, Close> m_db;
-    // Declared after the handle: its statements are finalized first.
-    std::unique_ptr<detail::StatementCache> m_cache;
-};
-
 }  // namespace
 
 QString ParallelScanFile(const Database& db) {
@@ -290,7 +240,7 @@ bool ParallelScan::ScanOnce(std::unique_ptr<std::vector<Item>>& items) {
     std::vector<Item> ranges;
     std::uint32_t planned = 0;
     {
-        Connection planner(m_file, m_cancel);
+        detail::ReadConnection planner(m_file, m_cancel);
         planned = planner.BeginRead();
         m_fileVersion = planned;
         m_keys.assign(m_tables.size(), false);
@@ -346,12 +296,12 @@ bool ParallelScan::ScanOnce(std::unique_ptr<std::vector<Item>>& items) {
 }
 
 void ParallelScan::Work(std::vector<Item>& items) {
-    std::unique_ptr<Connection> connection;
+    std::unique_ptr<detail::ReadConnection> connection;
     for (;;) {
         if (m_cancel.load()) return;
         const std::size_t i = m_next.fetch_add(1);
         if (i >= items.size()) return;
-        if (!connection) connection = std::make_unique<Connection>(m_file, m_cancel);
+        if (!connection) connection = std::make_unique<detail::ReadConnection>(m_file, m_cancel);
         Item& item = items[i];
         const ScanTable& table = m_tables[item.table];
         item.fileVersion = connection->BeginRead();
