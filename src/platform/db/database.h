@@ -7,7 +7,9 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -15,12 +17,14 @@ struct sqlite3;
 
 namespace platform::db {
 
+class History;
 class Recordset;
 class TableState;
 class Transaction;
 namespace detail {
 struct RowSlice;
-}
+class StatementCache;
+}  // namespace detail
 
 class Database : public std::enable_shared_from_this<Database> {
 public:
@@ -72,6 +76,24 @@ public:
     void SyncWithFile();
 
     bool InTransaction() const { return m_txDepth > 0; }
+
+    // Keeps the history of this database's commands in the companion file
+    // at `path` (see history.h), marked with `applicationId`; `defaultLabel`
+    // names a command that was given no label, and the rows deleted from
+    // `keptTables` stay restorable after their command left the undo range.
+    // A database opened read-only gets none.
+    void UseHistory(const QString& path, std::int32_t applicationId, const QString& defaultLabel,
+                    const QStringList& keptTables);
+    // The history, null when none is kept.
+    History* history() const { return m_history.get(); }
+    // True when writes are recorded as commands: a write outside a
+    // transaction then runs in one of its own, with its record.
+    bool RecordsCommands() const;
+    // Names the command of the open transaction, for its record.
+    void SetCommandLabel(const QString& label);
+    // Called after every command committed on any database of the process
+    // (an undo and a redo among them), for a display of what can be undone.
+    static void SetCommitObserver(std::function<void()> observer);
     // True while the file at path() is still the one this connection opened
     // (not renamed away and replaced): other connections may then read it.
     bool StillAtItsPath() const;
@@ -100,10 +122,14 @@ public:
 
 private:
     friend class Transaction;
+    friend class History;
 
     Database(sqlite3* db, QString path);
     static void Configure(sqlite3* db);
-    void BeginTransaction();
+    void BeginTransaction(const QString& label);
+    detail::StatementCache& cache();
+    // The open recordsets of these tables show the rows on disk again.
+    void RefreshTables(const std::set<QString>& tables);
     // Ends the innermost scope; the outermost commits or rolls back.
     void EndTransaction(bool commit);
     void Rollback() noexcept;
@@ -121,6 +147,8 @@ private:
     std::uint64_t m_device = 0;
     std::uint64_t m_inode = 0;
     bool m_stale = false;  // a refresh after a rollback failed: redo it at the next look
+    QString m_label;       // of the command in the open transaction
+    std::unique_ptr<History> m_history;
 };
 
 }  // namespace platform::db
