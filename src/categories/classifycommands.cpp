@@ -45,7 +45,7 @@ void ClassifyDropped(const ui::TreeView& tree, const ui::ListView& list, const Q
                        QStringLiteral(" ] に分類してもよろしいですか。"),
                    ui::mb::OKCancel) != ui::mb::OK)
         return;
-    auto transaction = BeginTransaction();
+    auto transaction = BeginTransaction(QStringLiteral("分類 ") + nodeText);
     for (int row = 0; row < list.Count(); ++row)
         if (list.Selected(row)) ClassifyCategory(key, list.SubItem(row, kObjectIdColumn));
     transaction.Commit();
@@ -65,7 +65,7 @@ bool DeleteListedClassifications(const ui::TreeView& tree, ui::ListView& list) {
     const QString under = QStringLiteral("Category_ID Like '") + CriteriaValue(key) +
                           QStringLiteral("*' AND Object_ID = '");
     {
-        auto transaction = BeginTransaction();
+        auto transaction = BeginTransaction(QStringLiteral("分類解除 ") + tree.Text(key));
         for (int row = 0; row < list.Count(); ++row) {
             if (!list.Selected(row)) continue;
             const RecordsetPtr found = GetFilterResult(

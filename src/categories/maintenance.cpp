@@ -69,7 +69,7 @@ void EnterCategory(ui::TreeView& tree) {
     }
     const QString id = GetNewCategory_ID(tree, parentKey, root);
     {
-        auto transaction = BeginTransaction();
+        auto transaction = BeginTransaction(QStringLiteral("カテゴリ作成 ") + name);
         auto& rs = Required(grsCategory_ID);
         rs.AddNew();
         rs.SetValue(0, id);
@@ -104,7 +104,7 @@ void RenameCategory(ui::TreeView& tree) {
 
     bool found = false;
     {
-        auto transaction = BeginTransaction();
+        auto transaction = BeginTransaction(QStringLiteral("カテゴリ名変更 ") + name);
         auto& rs = Required(grsCategory_ID);
         rs.FindFirst(IdCriteria(key));
         found = !rs.NoMatch();
@@ -156,7 +156,8 @@ bool DeleteCategory(const QString& id, int mode) {
         // said.
         bool found = false;
         {
-            auto transaction = BeginTransaction();
+            auto transaction =
+                BeginTransaction(QStringLiteral("カテゴリ削除 ") + (name.isEmpty() ? id : name));
             const RecordsetPtr classified = GetFilterResult(
                 grsCategory, QStringLiteral("Category_ID = '") + CriteriaValue(id) + u'\'');
             auto& rows = Required(classified);

@@ -190,7 +190,7 @@ bool frmRefFileEntry::RegisterFile() {
         RemovedUnlessKept copy{RefFileFolder() + u'/' + PartName(name)};
         platform::CopyToNewFile(sourcePath, copy.path);
         {
-            auto transaction = BeginTransaction();
+            auto transaction = BeginTransaction(QStringLiteral("データ登録 ") + name);
             auto& rs = Required(grsRefFile);
             rs.AddNew();
             rs.SetValue(0, name);

@@ -391,7 +391,7 @@ bool RecordWindow::FindStoredRecord() {
 }
 
 void RecordWindow::AddRecord() {
-    auto transaction = BeginTransaction();
+    auto transaction = BeginTransaction(QStringLiteral("データ登録 ") + txtFields[0].Text());
     auto& rs = Required(Table());
     rs.AddNew();
     for (int i = 0; i < 3; ++i) rs.SetValue(i, txtFields[i].Text());
@@ -427,7 +427,7 @@ bool RecordWindow::StoreEdits(bool reclassify) {
         blnCanClose = false;
         return false;
     }
-    auto transaction = BeginTransaction();
+    auto transaction = BeginTransaction(QStringLiteral("データ更新 ") + txtFields[0].Text());
     auto& rs = Required(Table());
     rs.Edit();
     for (int i = 0; i < 3; ++i) rs.SetValue(i, txtFields[i].Text());

@@ -445,7 +445,7 @@ void Database::BeginTransaction(const QString& label) {
     m_txDoomed = false;
     ++m_txSerial;
     m_tables->cache.inTransaction = true;
-    m_label = label;
+    m_label = label.isEmpty() ? m_nextLabel : label;
     if (m_history) m_history->Began();
 }
 

@@ -122,6 +122,7 @@ public:
 
 private:
     friend class Transaction;
+    friend class CommandLabel;
     friend class History;
 
     Database(sqlite3* db, QString path);
@@ -148,6 +149,7 @@ private:
     std::uint64_t m_inode = 0;
     bool m_stale = false;  // a refresh after a rollback failed: redo it at the next look
     QString m_label;       // of the command in the open transaction
+    QString m_nextLabel;   // of a command that has no label of its own
     std::unique_ptr<History> m_history;
 };
 

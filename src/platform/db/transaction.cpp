@@ -31,6 +31,13 @@ void Transaction::SetLabel(const QString& label) {
     if (m_db) m_db->SetCommandLabel(label);
 }
 
+CommandLabel::CommandLabel(Database& db, const QString& label)
+    : m_db(db), m_previous(std::exchange(db.m_nextLabel, label)) {}
+
+CommandLabel::~CommandLabel() {
+    m_db.m_nextLabel = m_previous;
+}
+
 int Transaction::OpenCount() {
     return tOpen;
 }

@@ -42,4 +42,18 @@ private:
     Database* m_db;  // null once committed, rolled back or moved from
 };
 
+// Names the command of the writes made outside a transaction while it
+// lives: each such write is a command of its own.
+class CommandLabel {
+public:
+    CommandLabel(Database& db, const QString& label);
+    ~CommandLabel();
+    CommandLabel(const CommandLabel&) = delete;
+    CommandLabel& operator=(const CommandLabel&) = delete;
+
+private:
+    Database& m_db;
+    QString m_previous;
+};
+
 }  // namespace platform::db
