@@ -17,6 +17,8 @@ QString CriteriaValue(const QString& value);
 // when ExistCheck failed: that failure is reported already, once, and the
 // caller makes nothing.
 QString CreateObject_ID(const QString& kind);
+// The same for the day YYMMDD: the first free number of that day.
+QString CreateObject_IDOn(const QString& kind, const QString& yymmdd);
 // Today as YYMMDD.
 QString GetYYMMDD();
 // True when no item of the Object_ID's kind has it.

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "app/titles.h"
 #include "db/dbfile.h"
 #include "db/dbfileview.h"
+#include "db/tree.h"
 #include "db/vocabulary.h"
 #include "info/documents.h"
 #include "info/frmEntryInfo.h"
@@ -21,6 +23,8 @@
 #include "platform/ui/keys.h"
 #include "platform/ui/pump.h"
 #include "platform/ui/twips.h"
+#include "safety/frmTrash.h"
+#include "safety/undo.h"
 #include "search/frmFind.h"
 
 namespace ui = platform::ui;
@@ -140,9 +144,12 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
         return false;
     });
     RegisterDbFileView(this);
+    platform::db::Database::SetCommitObserver(
+        Guard(QStringLiteral("ShowUndoState"), [this] { ShowUndoState(); }));
 }
 
 frmMainMenu::~frmMainMenu() {
+    platform::db::Database::SetCommitObserver(nullptr);
     UnregisterDbFileView(this);
 }
 
@@ -158,10 +165,27 @@ void frmMainMenu::ShowDbStatus(const QString& text) {
 }
 
 void frmMainMenu::EnableDatabaseMenus() {
-    for (QMenu* menu : {mnuData, mnuCategory, mnuFind, mnuInfo})
+    for (QMenu* menu : {mnuData, mnuCategory, mnuFind, mnuTool, mnuInfo})
         menu->menuAction()->setEnabled(true);
+    ShowUndoState();
     mnuInfoEntry->setEnabled(true);
     mnuInfoLink->setEnabled(true);
+}
+
+void frmMainMenu::ShowUndoState() {
+    if (gintDbState != 2) return;
+    mnuDataUndo->setText(UndoCaption());
+    mnuDataUndo->setEnabled(CanUndo());
+    mnuDataRedo->setText(RedoCaption());
+    mnuDataRedo->setEnabled(CanRedo());
+}
+
+void frmMainMenu::ShowChangedData() {
+    const QString selected = tvwCategory->SelectedKey();
+    CreateCategoryTree();
+    if (tvwCategory->IndexOf(selected) != 0) tvwCategory->Select(selected);
+    SetDataList();
+    ShowUndoState();
 }
 
 ui::ListView& frmMainMenu::DataList() {
@@ -184,6 +208,11 @@ void frmMainMenu::CreateMenus() {
     mnuEnd = AddItem(mnuFile, "mnuEnd", QStringLiteral("システム終了(&E)"));
 
     mnuData = ui::AddMenu(menuBar, "mnuData", QStringLiteral("データ(&D)"), false);
+    mnuDataUndo = AddItem(mnuData, "mnuDataUndo", QStringLiteral("元に戻す(&U)"), false);
+    mnuDataUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuDataRedo = AddItem(mnuData, "mnuDataRedo", QStringLiteral("やり直し(&Y)"), false);
+    mnuDataRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    mnuDataUndoLine = AddLine(mnuData, "mnuDataUndoLine");
     mnuEntry = ui::AddMenu(mnuData, "mnuEntry", QStringLiteral("新規データ登録(&E)"));
     mnuEntryMain = AddItem(mnuEntry, "mnuEntryMain", QStringLiteral("定義データ(&M)"));
     mnuEntryRefDoc = AddItem(mnuEntry, "mnuEntryRefDoc", QStringLiteral("文献データ(&R)"));
@@ -204,6 +233,9 @@ void frmMainMenu::CreateMenus() {
 
     mnuFind = ui::AddMenu(menuBar, "mnuFind", QStringLiteral("検索(&F)"), false);
     mnuFindName = AddItem(mnuFind, "mnuFindName", QStringLiteral("全文検索(&D)"));
+
+    mnuTool = ui::AddMenu(menuBar, "mnuTool", QStringLiteral("ツール(&T)"), false);
+    mnuToolTrash = AddItem(mnuTool, "mnuToolTrash", QStringLiteral("ごみ箱(&T)"));
 
     mnuInfo = ui::AddMenu(menuBar, "mnuInfo", QStringLiteral("情報(&I)"));
     mnuInfoLink =
@@ -249,6 +281,12 @@ void frmMainMenu::ConnectHandlers() {
     onClick(mnuDataCategoryDelete, "mnuDataCategoryDelete_Click",
             &frmMainMenu::mnuDataCategoryDelete_Click);
     onClick(mnuFindName, "mnuFindName_Click", &frmMainMenu::mnuFindName_Click);
+    onClick(mnuDataUndo, "mnuDataUndo_Click", &frmMainMenu::mnuDataUndo_Click);
+    onClick(mnuDataRedo, "mnuDataRedo_Click", &frmMainMenu::mnuDataRedo_Click);
+    onClick(mnuToolTrash, "mnuToolTrash_Click", &frmMainMenu::mnuToolTrash_Click);
+    // Another instance may have added to the history since the last command.
+    connect(mnuData, &QMenu::aboutToShow, this,
+            Guard(QStringLiteral("mnuData_aboutToShow"), [this] { ShowUndoState(); }));
     onClick(mnuInfoLink, "mnuInfoLink_Click", &frmMainMenu::mnuInfoLink_Click);
     onClick(mnuInfoEntry, "mnuInfoEntry_Click", &frmMainMenu::mnuInfoEntry_Click);
     onClick(mnuInfoReadme, "mnuInfoReadme_Click", &frmMainMenu::mnuInfoReadme_Click);
@@ -483,6 +521,18 @@ void frmMainMenu::mnuFileOpen_Click() {
 // --- Search and information menus ---------------------------------------------
 
 // An open search window comes forward with the text and kinds it holds.
+void frmMainMenu::mnuDataUndo_Click() {
+    UndoCommand();
+}
+
+void frmMainMenu::mnuDataRedo_Click() {
+    RedoCommand();
+}
+
+void frmMainMenu::mnuToolTrash_Click() {
+    ShowTrash();
+}
+
 void frmMainMenu::mnuFindName_Click() {
     ui::Forms::Instance<frmFind>()->Show();
 }

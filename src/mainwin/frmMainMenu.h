@@ -43,6 +43,9 @@ public:
     QAction* mnuFileLine;
     QAction* mnuEnd;
     QMenu* mnuData;
+    QAction* mnuDataUndo;
+    QAction* mnuDataRedo;
+    QAction* mnuDataUndoLine;
     QMenu* mnuEntry;
     QAction* mnuEntryMain;
     QAction* mnuEntryRefDoc;
@@ -58,6 +61,8 @@ public:
     QAction* mnuCategoryRename;
     QMenu* mnuFind;
     QAction* mnuFindName;
+    QMenu* mnuTool;
+    QAction* mnuToolTrash;
     QMenu* mnuInfo;
     QAction* mnuInfoLink;
     QAction* mnuInfoCategory;
@@ -91,6 +96,12 @@ public:
     void mnuCategoryRename_Click();
     void mnuDataCategoryDelete_Click();
     void mnuFindName_Click();
+    void mnuDataUndo_Click() override;
+    void mnuDataRedo_Click() override;
+    void mnuToolTrash_Click() override;
+    // The undo and redo items name what they would undo or redo, and are
+    // enabled only then.
+    void ShowUndoState();
     void mnuInfoLink_Click() override;
     void mnuInfoEntry_Click() override;
     void mnuInfoReadme_Click();
@@ -108,6 +119,7 @@ public:
     platform::ui::ListView& DataList() override;
     platform::ui::TreeView& CategoryTree() override;
     platform::ui::ProgressBar& TreeProgress() override;
+    void ShowChangedData() override;
 
     // Shows a context menu at a global position without waiting for it;
     // tests put a recorder here.

@@ -40,6 +40,9 @@ const QString kCommandList = QStringLiteral(
     "ENTRY/F    ファイルデータの登録\r\n"
     "INFO/L     リンク状況の表示\r\n"
     "INFO/E     データ登録状況の表示\r\n"
+    "UNDO       直前の操作を元に戻す\r\n"
+    "REDO       元に戻した操作のやり直し\r\n"
+    "TRASH      ごみ箱の表示\r\n"
     "END        LORIVEXの終了\r\n"
     "VER        システムバージョンの表示\r\n"
     "CMDLIST    コマンドリストの表示");
