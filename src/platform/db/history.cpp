@@ -122,7 +122,7 @@ History::History(Database& db, QString path, std::int32_t applicationId, QString
     }
     // An existing file is checked at once, so that a stray one is set aside
     // before anything could read it; a missing one waits for the first change.
-    if (QFileInfo::exists(m_path)) Start();
+    if (QFileInfo::exists(m_path)) Start(false);
 }
 
 History::~History() {
@@ -131,7 +131,7 @@ History::~History() {
 
 // --- the file ----------------------------------------------------------------
 
-void History::Start() {
+void History::Start(bool create) {
     // Without a history the commands run as they always did: a file that
     // cannot be made or read costs the undo, never the command.
     try {
@@ -140,6 +140,7 @@ void History::Start() {
             if (Belongs()) return;
             SetAside();
         }
+        if (!create) return;
         CreateFile();
         Attach();
         if (!Belongs()) {
@@ -316,7 +317,7 @@ void History::OnPreupdate(void* self, sqlite3* db, int op, const char* schema, c
 }
 
 void History::BeforeBegin() {
-    if (m_state == State::NotStarted) Start();
+    if (m_state == State::NotStarted) Start(true);
 }
 
 void History::Began() {

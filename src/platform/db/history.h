@@ -102,9 +102,9 @@ private:
     static void OnPreupdate(void* self, sqlite3* db, int op, const char* schema, const char* table,
                             long long oldKey, long long newKey);
 
-    // Attaches the file, making it first when there is none; Unavailable
-    // when neither works.
-    void Start();
+    // Attaches the file, setting aside one that does not belong and making
+    // one (with `create`) when there is none; Unavailable when that fails.
+    void Start(bool create);
     void CreateFile();
     void Attach();
     void Detach();
