@@ -401,6 +401,7 @@ void Database::SetCommitObserver(std::function<void()> observer) {
 void Database::UseHistory(const QString& path, std::int32_t applicationId,
                           const QString& defaultLabel, const QStringList& keptTables) {
     m_history.reset();
+    if (path.isEmpty()) return;
     m_history = std::make_unique<History>(*this, path, applicationId, defaultLabel, keptTables);
 }
 

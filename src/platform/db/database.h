@@ -81,7 +81,7 @@ public:
     // at `path` (see history.h), marked with `applicationId`; `defaultLabel`
     // names a command that was given no label, and the rows deleted from
     // `keptTables` stay restorable after their command left the undo range.
-    // A database opened read-only gets none.
+    // A database opened read-only gets none; an empty path ends the history.
     void UseHistory(const QString& path, std::int32_t applicationId, const QString& defaultLabel,
                     const QStringList& keptTables);
     // The history, null when none is kept.
