@@ -123,8 +123,13 @@ void BM_UndoDeletionWith100LinksAnd3Classifications(benchmark::State& state) {
         DeleteData(id, 0);
         state.ResumeTiming();
         if (state.range(0) == 0) {
-            if (gdbData->history()->Undo() != platform::db::History::Outcome::Done)
-                state.SkipWithError("not undone");
+            const auto outcome = gdbData->history()->Undo();
+            if (outcome != platform::db::History::Outcome::Done) {
+                state.SkipWithError(outcome == platform::db::History::Outcome::Nothing
+                                        ? "nothing to undo"
+                                        : "the undo refused");
+                break;
+            }
         } else {
             UndoCommand();
         }

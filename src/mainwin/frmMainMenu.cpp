@@ -174,10 +174,11 @@ void frmMainMenu::EnableDatabaseMenus() {
 
 void frmMainMenu::ShowUndoState() {
     if (gintDbState != 2) return;
-    mnuDataUndo->setText(UndoCaption());
-    mnuDataUndo->setEnabled(CanUndo());
-    mnuDataRedo->setText(RedoCaption());
-    mnuDataRedo->setEnabled(CanRedo());
+    const UndoState state = CurrentUndoState();
+    mnuDataUndo->setText(state.undoCaption);
+    mnuDataUndo->setEnabled(state.canUndo);
+    mnuDataRedo->setText(state.redoCaption);
+    mnuDataRedo->setEnabled(state.canRedo);
 }
 
 void frmMainMenu::ShowChangedData() {

@@ -62,20 +62,10 @@ void Replay(bool undo) {
 
 }  // namespace
 
-QString UndoCaption() {
-    return Caption(kUndo, Next(true));
-}
-
-QString RedoCaption() {
-    return Caption(kRedo, Next(false));
-}
-
-bool CanUndo() {
-    return Next(true).has_value();
-}
-
-bool CanRedo() {
-    return Next(false).has_value();
+UndoState CurrentUndoState() {
+    const auto undo = Next(true);
+    const auto redo = Next(false);
+    return {Caption(kUndo, undo), Caption(kRedo, redo), undo.has_value(), redo.has_value()};
 }
 
 void UndoCommand() {

@@ -7,10 +7,13 @@
 
 // "元に戻す(&U): <command>" for the command an undo would take back, and
 // "元に戻す(&U)" with nothing to undo; the same for "やり直し(&Y)".
-QString UndoCaption();
-QString RedoCaption();
-bool CanUndo();
-bool CanRedo();
+struct UndoState {
+    QString undoCaption, redoCaption;
+    bool canUndo = false, canRedo = false;
+};
+// Both captions and whether each command can run, in one look at the
+// history.
+UndoState CurrentUndoState();
 
 // Undoes the last command (redoes the last undone one) in one transaction
 // and shows the new state; says so when there is nothing to undo, or when

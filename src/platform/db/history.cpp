@@ -126,7 +126,8 @@ History::History(Database& db, QString path, std::int32_t applicationId, QString
 }
 
 History::~History() {
-    if (m_state == State::Attached) sqlite3_preupdate_hook(m_db.handle(), nullptr, nullptr);
+    // The connection may take another history later.
+    Detach();
 }
 
 // --- the file ----------------------------------------------------------------
