@@ -18,6 +18,13 @@ QString ClassificationCriteria(const QString& categoryID, const QString& objectI
            QStringLiteral("' AND Object_ID = '") + CriteriaValue(objectID) + u'\'';
 }
 
+// The category's name for a command's label, its ID when it has none; the
+// shared recordset keeps its current record.
+QString CategoryLabel(const QString& id) {
+    const auto name = Required(grsCategory_ID).LookUp(0, 1, {id}).front();
+    return name ? name->toString() : id;
+}
+
 }  // namespace
 
 void AddCategory(ui::ListView& list, const QString& objectID) {
@@ -38,7 +45,7 @@ Missing ClassifyCategory(const QString& categoryID, const QString& objectID) {
     WithHandler(QStringLiteral("ClassifyCategory"), [&] {
         // A failed look-up has been reported; going on without its result is
         // a failure of this procedure too (object not set).
-        auto transaction = BeginTransaction();
+        auto transaction = BeginTransaction(QStringLiteral("分類 ") + CategoryLabel(categoryID));
         const RecordsetPtr found =
             GetFilterResult(grsCategory, ClassificationCriteria(categoryID, objectID));
         if (Required(found).RecordCount() == 0)
@@ -69,6 +76,7 @@ void DeleteParentCategory(const QString& categoryID, const QString& objectID) {
 // A row of the window's list may be older than a change made elsewhere; a
 // classification that is gone already is left alone.
 void DeleteClassify(const QString& categoryID, const QString& objectID) {
+    const auto label = LabelCommand(QStringLiteral("分類解除 ") + CategoryLabel(categoryID));
     const RecordsetPtr found =
         GetFilterResult(grsCategory, ClassificationCriteria(categoryID, objectID));
     auto& rows = Required(found);

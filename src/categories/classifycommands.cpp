@@ -48,7 +48,7 @@ void ClassifyDropped(const ui::TreeView& tree, const ui::ListView& list, const Q
     // All of them or, when one item or the category is gone meanwhile, none.
     Missing missing;
     {
-        auto transaction = BeginTransaction();
+        auto transaction = BeginTransaction(QStringLiteral("分類 ") + nodeText);
         for (int row = 0; row < list.Count() && !missing; ++row)
             if (list.Selected(row))
                 missing = ClassifyCategory(key, list.SubItem(row, kObjectIdColumn));
@@ -71,7 +71,7 @@ bool DeleteListedClassifications(const ui::TreeView& tree, ui::ListView& list) {
     const QString under = QStringLiteral("Category_ID Like '") + CriteriaValue(key) +
                           QStringLiteral("*' AND Object_ID = '");
     {
-        auto transaction = BeginTransaction();
+        auto transaction = BeginTransaction(QStringLiteral("分類解除 ") + tree.Text(key));
         for (int row = 0; row < list.Count(); ++row) {
             if (!list.Selected(row)) continue;
             const RecordsetPtr found = GetFilterResult(

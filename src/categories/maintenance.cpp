@@ -91,7 +91,7 @@ void EnterCategory(ui::TreeView& tree) {
     {
         // The code is chosen with the write lock held, from the file as it
         // is then: nobody can take it before the commit.
-        auto transaction = BeginTransaction();
+        auto transaction = BeginTransaction(QStringLiteral("カテゴリ作成 ") + name);
         if (!root) missing = MissingCategory(parentKey);
         if (!missing) {
             id = GetNewCategory_ID(tree, parentKey, root);
@@ -137,7 +137,7 @@ void RenameCategory(ui::TreeView& tree) {
 
     bool found = false;
     {
-        auto transaction = BeginTransaction();
+        auto transaction = BeginTransaction(QStringLiteral("カテゴリ名変更 ") + name);
         auto& rs = Required(grsCategory_ID);
         rs.FindFirst(IdCriteria(key));
         found = !rs.NoMatch();
@@ -191,7 +191,8 @@ bool DeleteCategory(const QString& id, int mode) {
         // said.
         bool found = false;
         {
-            auto transaction = BeginTransaction();
+            auto transaction =
+                BeginTransaction(QStringLiteral("カテゴリ削除 ") + (name.isEmpty() ? id : name));
             const RecordsetPtr classified = GetFilterResult(
                 grsCategory, QStringLiteral("Category_ID = '") + CriteriaValue(id) + u'\'');
             auto& rows = Required(classified);

@@ -23,6 +23,9 @@ public:
     virtual void mnuToolCheck_Click() = 0;
     virtual void mnuInfoLink_Click() = 0;
     virtual void mnuInfoEntry_Click() = 0;
+    virtual void mnuDataUndo_Click() = 0;
+    virtual void mnuDataRedo_Click() = 0;
+    virtual void mnuToolTrash_Click() = 0;
     virtual void SetDataList() = 0;
     virtual platform::ui::TreeView& CategoryTree() = 0;
 

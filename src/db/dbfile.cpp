@@ -15,6 +15,7 @@
 #include "app/handler.h"
 #include "app/titles.h"
 #include "db/dbfileview.h"
+#include "db/history.h"
 #include "db/lookups.h"
 #include "db/storedfiles.h"
 #include "db/tree.h"
@@ -191,6 +192,7 @@ OpenedTables OpenTables(DbFileView& view, const QString& path) {
     t.categoryId = t.database->OpenRecordset(QStringLiteral("Category_ID"));
     view.ShowDbStatus(QStringLiteral("分類情報テーブルを展開中です。"));
     t.category = t.database->OpenRecordset(QStringLiteral("Category"));
+    KeepHistory(*t.database, path);
     return t;
 }
 

@@ -19,6 +19,9 @@ public:
     virtual platform::ui::ListView& DataList() = 0;
     virtual platform::ui::TreeView& CategoryTree() = 0;
     virtual platform::ui::ProgressBar& TreeProgress() = 0;
+    // The tree and the list anew, after rows changed underneath them (an
+    // undo, a restore from the trash).
+    virtual void ShowChangedData() = 0;
 
 protected:
     ~DbFileView() = default;

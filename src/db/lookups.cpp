@@ -79,7 +79,12 @@ QString CreateObject_ID(const QString& kind) {
     // A kind without a table, or no open knowledge base, stops here instead
     // of failing once for every sequence number.
     Required(DataTableOf(kind));
-    const QString prefix = kind + u'-' + GetYYMMDD() + u'-';
+    return CreateObject_IDOn(kind, GetYYMMDD());
+}
+
+QString CreateObject_IDOn(const QString& kind, const QString& yymmdd) {
+    Required(DataTableOf(kind));
+    const QString prefix = kind + u'-' + yymmdd + u'-';
     for (int seq = 1; seq <= kLastSequence; ++seq) {
         const QString id = prefix + QString::number(seq).rightJustified(3, u'0');
         bool failed = false;

@@ -23,6 +23,8 @@ QString CreateObject_ID(const QString& kind);
 // Inside the registration's transaction, so that nobody takes it before the
 // commit; no handler of its own.
 QString ClaimObjectID(const QString& shown);
+// The same for the day YYMMDD: the first free number of that day.
+QString CreateObject_IDOn(const QString& kind, const QString& yymmdd);
 // Today as YYMMDD.
 QString GetYYMMDD();
 // True when no item of the Object_ID's kind has it.

@@ -22,7 +22,15 @@ using BeforeWriteHook = std::function<void()>;
 void SetBeforeWriteHook(BeforeWriteHook hook);
 void RunBeforeWriteHook();
 
-inline platform::db::Transaction BeginTransaction() {
+// The label names the command in the history ("データ削除 <name>"): what
+// 元に戻す and やり直し say they would undo or redo.
+inline platform::db::Transaction BeginTransaction(const QString& label = QString()) {
     if (platform::db::Transaction::OpenCount() == 0) RunBeforeWriteHook();
-    return platform::db::Transaction(Required(gdbData));
+    return platform::db::Transaction(Required(gdbData), label);
+}
+
+// Names the command of a single write made outside a transaction, which is
+// a command of its own, for as long as it lives.
+inline platform::db::CommandLabel LabelCommand(const QString& label) {
+    return platform::db::CommandLabel(Required(gdbData), label);
 }

@@ -52,7 +52,8 @@ bool LinkData(const QString& a, const QString& b, int mode) {
         bool exists = false;
         Missing missing;
         {
-            auto transaction = BeginTransaction();
+            auto transaction = BeginTransaction(QStringLiteral("リンク ") + nameA +
+                                                QStringLiteral(" と ") + nameB);
             exists = CountLinks(a, b) + CountLinks(b, a) != 0;
             if (!exists) missing = AddLinkRow(a, b);
             transaction.Commit();
@@ -78,7 +79,8 @@ bool DeleteLink(const QString& a, const QString& b) {
     bool done = false;
     WithHandler(QStringLiteral("DeleteLink"), [&] {
         {
-            auto transaction = BeginTransaction();
+            auto transaction = BeginTransaction(QStringLiteral("リンク解除 ") + GetDataName(a) +
+                                                QStringLiteral(" と ") + GetDataName(b));
             DeleteFirstLink(a, b);
             DeleteFirstLink(b, a);
             transaction.Commit();

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPalette>
 #include <QVBoxLayout>
@@ -12,6 +13,7 @@
 #include "app/titles.h"
 #include "db/dbfile.h"
 #include "db/dbfileview.h"
+#include "db/tree.h"
 #include "db/vocabulary.h"
 #include "info/documents.h"
 #include "info/frmEntryInfo.h"
@@ -24,7 +26,9 @@
 #include "safety/backups.h"
 #include "safety/frmBackupList.h"
 #include "safety/frmCheck.h"
+#include "safety/frmTrash.h"
 #include "safety/restore.h"
+#include "safety/undo.h"
 #include "search/frmFind.h"
 
 namespace ui = platform::ui;
@@ -145,9 +149,12 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
     RegisterDbFileView(this);
     // A restored backup is shown as an opened file is.
     SetOpenKnowledgeBaseHandler([this](const QString& path) { return OpenAndShow(path); });
+    platform::db::Database::SetCommitObserver(
+        Guard(this, QStringLiteral("ShowUndoState"), [this] { ShowUndoState(); }));
 }
 
 frmMainMenu::~frmMainMenu() {
+    platform::db::Database::SetCommitObserver(nullptr);
     SetOpenKnowledgeBaseHandler({});
     UnregisterDbFileView(this);
 }
@@ -166,11 +173,29 @@ void frmMainMenu::ShowDbStatus(const QString& text) {
 void frmMainMenu::EnableDatabaseMenus() {
     for (QMenu* menu : {mnuData, mnuCategory, mnuFind, mnuTool, mnuInfo})
         menu->menuAction()->setEnabled(true);
+    ShowUndoState();
     mnuInfoEntry->setEnabled(true);
     mnuInfoLink->setEnabled(true);
     // Another knowledge base is open now: a check window shows its check.
     if (auto* check = qobject_cast<frmCheck*>(ui::Forms::Find(QStringLiteral("frmCheck"))))
         check->Check();
+}
+
+void frmMainMenu::ShowUndoState() {
+    if (gintDbState != 2) return;
+    const UndoState state = CurrentUndoState();
+    mnuDataUndo->setText(state.undoCaption);
+    mnuDataUndo->setEnabled(state.canUndo);
+    mnuDataRedo->setText(state.redoCaption);
+    mnuDataRedo->setEnabled(state.canRedo);
+}
+
+void frmMainMenu::ShowChangedData() {
+    const QString selected = tvwCategory->SelectedKey();
+    CreateCategoryTree();
+    if (tvwCategory->IndexOf(selected) != 0) tvwCategory->Select(selected);
+    SetDataList();
+    ShowUndoState();
 }
 
 ui::ListView& frmMainMenu::DataList() {
@@ -193,6 +218,11 @@ void frmMainMenu::CreateMenus() {
     mnuEnd = AddItem(mnuFile, "mnuEnd", QStringLiteral("システム終了(&E)"));
 
     mnuData = ui::AddMenu(menuBar, "mnuData", QStringLiteral("データ(&D)"), false);
+    mnuDataUndo = AddItem(mnuData, "mnuDataUndo", QStringLiteral("元に戻す(&U)"), false);
+    mnuDataUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuDataRedo = AddItem(mnuData, "mnuDataRedo", QStringLiteral("やり直し(&Y)"), false);
+    mnuDataRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
+    mnuDataUndoLine = AddLine(mnuData, "mnuDataUndoLine");
     mnuEntry = ui::AddMenu(mnuData, "mnuEntry", QStringLiteral("新規データ登録(&E)"));
     mnuEntryMain = AddItem(mnuEntry, "mnuEntryMain", QStringLiteral("定義データ(&M)"));
     mnuEntryRefDoc = AddItem(mnuEntry, "mnuEntryRefDoc", QStringLiteral("文献データ(&R)"));
@@ -272,6 +302,12 @@ void frmMainMenu::ConnectHandlers() {
     onClick(mnuToolBackupFolder, "mnuToolBackupFolder_Click",
             &frmMainMenu::mnuToolBackupFolder_Click);
     onClick(mnuToolCheck, "mnuToolCheck_Click", &frmMainMenu::mnuToolCheck_Click);
+    onClick(mnuDataUndo, "mnuDataUndo_Click", &frmMainMenu::mnuDataUndo_Click);
+    onClick(mnuDataRedo, "mnuDataRedo_Click", &frmMainMenu::mnuDataRedo_Click);
+    onClick(mnuToolTrash, "mnuToolTrash_Click", &frmMainMenu::mnuToolTrash_Click);
+    // Another instance may have added to the history since the last command.
+    connect(mnuData, &QMenu::aboutToShow, this,
+            Guard(this, QStringLiteral("mnuData_aboutToShow"), [this] { ShowUndoState(); }));
     onClick(mnuInfoLink, "mnuInfoLink_Click", &frmMainMenu::mnuInfoLink_Click);
     onClick(mnuInfoEntry, "mnuInfoEntry_Click", &frmMainMenu::mnuInfoEntry_Click);
     onClick(mnuInfoReadme, "mnuInfoReadme_Click", &frmMainMenu::mnuInfoReadme_Click);
@@ -513,6 +549,18 @@ bool frmMainMenu::OpenAndShow(const QString& path) {
 // --- Search and information menus ---------------------------------------------
 
 // An open search window comes forward with the text and kinds it holds.
+void frmMainMenu::mnuDataUndo_Click() {
+    UndoCommand();
+}
+
+void frmMainMenu::mnuDataRedo_Click() {
+    RedoCommand();
+}
+
+void frmMainMenu::mnuToolTrash_Click() {
+    ShowTrash();
+}
+
 void frmMainMenu::mnuFindName_Click() {
     ui::Forms::Instance<frmFind>()->Show();
 }

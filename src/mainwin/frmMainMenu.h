@@ -43,6 +43,9 @@ public:
     QAction* mnuFileLine;
     QAction* mnuEnd;
     QMenu* mnuData;
+    QAction* mnuDataUndo;
+    QAction* mnuDataRedo;
+    QAction* mnuDataUndoLine;
     QMenu* mnuEntry;
     QAction* mnuEntryMain;
     QAction* mnuEntryRefDoc;
@@ -101,6 +104,12 @@ public:
     void mnuToolRestore_Click();
     void mnuToolCheck_Click() override;
     void mnuToolBackupFolder_Click();
+    void mnuDataUndo_Click() override;
+    void mnuDataRedo_Click() override;
+    void mnuToolTrash_Click() override;
+    // The undo and redo items name what they would undo or redo, and are
+    // enabled only then.
+    void ShowUndoState();
     void mnuInfoLink_Click() override;
     void mnuInfoEntry_Click() override;
     void mnuInfoReadme_Click();
@@ -119,6 +128,7 @@ public:
     platform::ui::ListView& DataList() override;
     platform::ui::TreeView& CategoryTree() override;
     platform::ui::ProgressBar& TreeProgress() override;
+    void ShowChangedData() override;
 
     // Shows a context menu at a global position without waiting for it;
     // tests put a recorder here.

@@ -46,6 +46,7 @@ bool DeleteData(const QString& id, int mode) {
             if (found) {
                 name = table.Text(0);
                 foundId = table.Text(1);
+                transaction.SetLabel(QStringLiteral("データ削除 ") + name);
                 table.Delete();
             }
             // Also for an item that was gone already.

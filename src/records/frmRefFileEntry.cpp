@@ -164,7 +164,7 @@ bool frmRefFileEntry::RegisterFile() {
         QString id;
         Missing missing;
         {
-            auto transaction = BeginTransaction();
+            auto transaction = BeginTransaction(QStringLiteral("データ登録 ") + name);
             id = ClaimObjectID(txtFields[1].Text());
             auto& rs = Required(grsRefFile);
             rs.AddNew();

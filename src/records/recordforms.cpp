@@ -24,6 +24,9 @@ namespace {
 // One registration window per kind. A closed one is made anew on its next
 // use; the state it carried is cleared on every use anyway.
 QPointer<frmMainData> s_mainDataEntry;
+// Between the kind's name and the item's in a record window's caption.
+const QString kMainCaptionJoin = QStringLiteral("画面 - ");
+const QString kRefDocCaptionJoin = QStringLiteral("画面-");
 QPointer<frmRefDoc> s_refDocEntry;
 
 template <class Window>
@@ -88,11 +91,35 @@ void ShowRefFileEntry(const QString& id) {
 void ShowData(const QString& id) {
     WithHandler(QStringLiteral("ShowData"), [&] {
         if (id.startsWith(kind::Main))
-            ShowRecord<frmMainData>(id, grsMain, title::ShortMain, QStringLiteral("画面 - "));
+            ShowRecord<frmMainData>(id, grsMain, title::ShortMain, kMainCaptionJoin);
         else if (id.startsWith(kind::RefDoc))
-            ShowRecord<frmRefDoc>(id, grsRefDoc, title::ShortRefDoc, QStringLiteral("画面-"));
+            ShowRecord<frmRefDoc>(id, grsRefDoc, title::ShortRefDoc, kRefDocCaptionJoin);
         else if (id.startsWith(kind::RefFile))
             ShowRefFile(id);
+    });
+}
+
+void RefreshRecordWindows() {
+    WithHandler(QStringLiteral("RefreshRecordWindows"), [&] {
+        for (ui::Form* form : ui::Forms::All()) {
+            auto* window = qobject_cast<RecordWindow*>(form);
+            if (!window || !window->InDisplayMode()) continue;
+            const QString id = window->ObjectID();
+            auto& rs = Required(window->Table());
+            rs.FindFirst(ObjectIdCriteria(id));
+            if (rs.NoMatch() || rs.Text(1) != id) {
+                window->blnDeleted = true;
+                window->Unload();
+                continue;
+            }
+            window->SetCaption(
+                window->KindName() +
+                (qobject_cast<frmMainData*>(window) ? kMainCaptionJoin : kRefDocCaptionJoin) +
+                rs.Text(0));
+            for (int i = 0; i < 3; ++i) window->txtFields[i].SetText(rs.Text(i));
+            SetLinkList(*window->lsvLink, id);
+            AddCategory(*window->lsvCategory, id);
+        }
     });
 }
 

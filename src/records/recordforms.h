@@ -35,6 +35,10 @@ bool MaxTextCheck(const TextField& box, double limit, const QString& label);
 // Closes every window but the main window, each through its own closing
 // questions.
 void CloseAllForm();
+// After rows changed underneath the windows (an undo, a restore): every
+// record window in display mode shows its item as stored now, or closes
+// without a question when the item is no longer stored.
+void RefreshRecordWindows();
 
 // A number as the program writes it: whole numbers without decimals, halves
 // as ".5" ("25", "23.5", "-0.5").

@@ -393,7 +393,7 @@ bool RecordWindow::FindStoredRecord() {
 Missing RecordWindow::AddRecord() {
     QString id;
     {
-        auto transaction = BeginTransaction();
+        auto transaction = BeginTransaction(QStringLiteral("データ登録 ") + txtFields[0].Text());
         id = ClaimObjectID(ObjectID());
         auto& rs = Required(Table());
         rs.AddNew();
@@ -438,7 +438,7 @@ bool RecordWindow::StoreEdits(bool reclassify) {
     {
         // Looked up with the write lock held: another instance's deletion
         // is either seen here or waits for the commit.
-        auto transaction = BeginTransaction();
+        auto transaction = BeginTransaction(QStringLiteral("データ更新 ") + txtFields[0].Text());
         if (!FindStoredRecord()) {
             missing = {Missing::What::Item, ObjectID()};
         } else {

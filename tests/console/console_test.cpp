@@ -42,6 +42,9 @@ const QString kCommandList = QStringLiteral(
     "INFO/E     データ登録状況の表示\r\n"
     "BACKUP     バックアップの作成\r\n"
     "CHECK      データベースの検査と修復\r\n"
+    "UNDO       直前の操作を元に戻す\r\n"
+    "REDO       元に戻した操作のやり直し\r\n"
+    "TRASH      ごみ箱の表示\r\n"
     "END        LORIVEXの終了\r\n"
     "VER        システムバージョンの表示\r\n"
     "CMDLIST    コマンドリストの表示");

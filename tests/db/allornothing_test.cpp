@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "db/history.h"
 #include "links/links.h"
 #include "platform/db/database.h"
 #include "platform/db/faults.h"
@@ -58,6 +59,31 @@ struct Command {
     // the command did.
     std::function<void()> elsewhere = {};
 };
+
+// The history's commands and row changes, without their times.
+QStringList HistoryRows(const QString& path) {
+    QStringList rows;
+    if (!QFile::exists(path)) return rows;
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    for (const char* sql : {"SELECT id, label, undone FROM command ORDER BY id",
+                            "SELECT id, command, tbl, row, hex(before), hex(after) FROM change "
+                            "ORDER BY id",
+                            "SELECT change, command FROM restored ORDER BY change"}) {
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW) {
+            QStringList fields;
+            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
+                fields << QString::fromUtf8(
+                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
+            rows << fields.join(u'|');
+        }
+        sqlite3_finalize(stmt);
+    }
+    sqlite3_close(db);
+    return rows;
+}
 
 class AllOrNothingTest : public RecordTest {
 protected:
@@ -117,7 +143,10 @@ protected:
         QStringList names;
         while (files.hasNext()) names << folder.relativeFilePath(files.next());
         names.sort();
-        return out << names;
+        out << names;
+        // The history too: a command and its record go together.
+        out << QStringLiteral("[history]") << HistoryRows(HistoryPathOf(gdbData->path()));
+        return out;
     }
 
     // The other instance's work, once, at the moment the command claims a
@@ -230,6 +259,15 @@ TEST_F(AllOrNothingTest, LinksAndClassifications) {
              SelectRows(f, {kM1, kR1});
          },
          [](ui::Responder&) {}, [](frmMainMenu* f) { f->mnuDataCategoryDelete->trigger(); }},
+        {"undo of a deletion with links and classifications",
+         [](frmMainMenu*) { DeleteData(kM1, kDeleteSilent); }, [](ui::Responder&) {},
+         [](frmMainMenu* f) { f->mnuDataUndo->trigger(); }},
+        {"redo of a deletion with links and classifications",
+         [](frmMainMenu* f) {
+             DeleteData(kM1, kDeleteSilent);
+             f->mnuDataUndo->trigger();
+         },
+         [](ui::Responder&) {}, [](frmMainMenu* f) { f->mnuDataRedo->trigger(); }},
     };
     for (const Command& c : commands) Check(c);
 }

@@ -29,8 +29,10 @@
 
 #include "app/globals.h"
 #include "db/dbfile.h"
+#include "db/history.h"
 #include "links/links.h"
 #include "platform/clock.h"
+#include "platform/db/history.h"
 #include "platform/files.h"
 #include "platform/shell.h"
 #include "platform/ui/dialogs.h"
@@ -83,6 +85,8 @@ void Empty(const QString& path) {
     sqlite3_exec(db, "DELETE FROM Main; DELETE FROM Link; DELETE FROM Category", nullptr, nullptr,
                  nullptr);
     sqlite3_close(db);
+    // A history of the rows gone would no longer agree with the file.
+    QFile::remove(HistoryPathOf(path));
 }
 
 class CrashTest : public testsupport::ProgramTest {
@@ -149,7 +153,13 @@ TEST_F(CrashTest, ChildRunsCommandsUntilKilled) {
         w->mnuDataEntry->trigger();
         w->UnloadWithoutHandler();
         if (!previous.isEmpty()) LinkData(id, previous, kLinkSilent);
-        if (n % 3 == 2) DeleteData(previous, kDeleteSilent);
+        if (n % 3 == 2) {
+            DeleteData(previous, kDeleteSilent);
+            // The deletion undone and done again: two more commands that
+            // write both files.
+            form->mnuDataUndo_Click();
+            form->mnuDataRedo_Click();
+        }
         previous = id;
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -197,6 +207,22 @@ TEST_F(CrashTest, EveryKilledCommandIsWhollyThereOrAbsent) {
                         "(SELECT Object_ID FROM Main) OR Link_Object_ID NOT IN "
                         "(SELECT Object_ID FROM Main)"),
                   QStringList());
+        // The history agrees with the file: its last command stands in the
+        // rows as recorded (done or undone). A copy of both under another
+        // name is checked as a moved pair is: set aside when they disagree.
+        if (QFile::exists(HistoryPathOf(kb))) {
+            ASSERT_EQ(Query(HistoryPathOf(kb), "PRAGMA integrity_check"),
+                      QStringList{QStringLiteral("ok")});
+            const QString copy = path(QStringLiteral("copy.mdb"));
+            QFile::remove(copy);
+            QFile::remove(HistoryPathOf(copy));
+            ASSERT_TRUE(QFile::copy(kb, copy));
+            ASSERT_TRUE(QFile::copy(HistoryPathOf(kb), HistoryPathOf(copy)));
+            auto db = platform::db::Database::Open(copy);
+            KeepHistory(*db, copy);
+            EXPECT_EQ(db->history()->setAside(), QString());
+            EXPECT_TRUE(db->history()->NextUndo() || db->history()->NextRedo());
+        }
         if (HasFailure()) break;
         items += int(Query(kb, "SELECT count(*) FROM Main").value(0).toInt());
         // Object_IDs of one day run out at 999: start again from empty now

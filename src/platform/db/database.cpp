@@ -20,6 +20,7 @@
 #include "platform/db/dberrors.h"
 #include "platform/db/dialect.h"
 #include "platform/db/engine.h"
+#include "platform/db/history.h"
 #include "platform/db/recordset.h"
 #include "platform/db/tablestate.h"
 #include "platform/failure.h"
@@ -114,6 +115,7 @@ bool Database::StillAtItsPath() const {
 }
 
 Database::~Database() {
+    m_history.reset();
     m_tables.reset();  // finalizes the cached statements first
     sqlite3_close_v2(m_db);
 }
@@ -550,12 +552,57 @@ void Database::RefreshAll(bool rolledBack) {
     m_stale = false;
 }
 
-void Database::BeginTransaction() {
+namespace {
+std::function<void()>& CommitObserver() {
+    static std::function<void()> observer;
+    return observer;
+}
+}  // namespace
+
+void Database::SetCommitObserver(std::function<void()> observer) {
+    CommitObserver() = std::move(observer);
+}
+
+void Database::UseHistory(const QString& path, std::int32_t applicationId,
+                          const QString& defaultLabel, const QStringList& keptTables) {
+    m_history.reset();
+    if (path.isEmpty()) return;
+    m_history = std::make_unique<History>(*this, path, applicationId, defaultLabel, keptTables);
+}
+
+bool Database::RecordsCommands() const {
+    return m_history && m_history->Usable();
+}
+
+void Database::SetCommandLabel(const QString& label) {
+    if (m_txDepth > 0) m_label = label;
+}
+
+detail::StatementCache& Database::cache() {
+    return m_tables->cache;
+}
+
+void Database::RefreshTables(const std::set<QString>& tables) {
+    m_stale = true;
+    for (auto& [name, state] : m_tables->states)
+        if (tables.count(name))
+            state->Refresh(false, [this, &table = name] { return ReadRowids(table); });
+    m_stale = false;
+    // What this connection wrote is not another's commit.
+    detail::Query q(m_tables->cache, QStringLiteral("PRAGMA data_version"));
+    if (q.Step()) m_dataVersion = q.Int(0);
+}
+
+void Database::BeginTransaction(const QString& label) {
     if (m_txDepth > 0) {
         ++m_txDepth;
+        if (m_label.isEmpty()) m_label = label;
         return;
     }
     CheckWritable();
+    // The history is attached (or made) before BEGIN: SQLite attaches no
+    // file inside a transaction.
+    if (m_history) m_history->BeforeBegin();
     detail::AtWrite(QStringLiteral("BEGIN"));
     // IMMEDIATE: the write lock now, so that a file another instance is
     // writing is waited for here rather than failing half-way.
@@ -574,6 +621,8 @@ void Database::BeginTransaction() {
     m_txDoomed = false;
     ++m_txSerial;
     m_tables->cache.inTransaction = true;
+    m_label = label.isEmpty() ? m_nextLabel : label;
+    if (m_history) m_history->Began();
 }
 
 void Database::EndTransaction(bool commit) {
@@ -585,7 +634,9 @@ void Database::EndTransaction(bool commit) {
     m_txDepth = 0;
     m_tables->cache.inTransaction = false;
     const bool doomed = std::exchange(m_txDoomed, false);
+    const QString label = std::exchange(m_label, QString());
     if (!commit) {
+        if (m_history) m_history->Ended();
         Rollback();
         return;
     }
@@ -596,18 +647,24 @@ void Database::EndTransaction(bool commit) {
         if (sqlite3_get_autocommit(m_db))
             throw Failure(err::EngineFailure,
                           QStringLiteral("the engine rolled the transaction back"));
+        // The record of the command, in the command's own transaction.
+        if (m_history) m_history->Flush(label);
         detail::AtWrite(QStringLiteral("COMMIT"));
         detail::ExecuteOnce(m_tables->cache, QStringLiteral("COMMIT"));
     } catch (const Failure& f) {
+        if (m_history) m_history->Ended();
         Rollback();
         if (m_tables->cache.refusal == err::NotRolledBack)
             throw Failure(err::NotRolledBack,
                           f.detail() + QStringLiteral(", and the rollback could not be completed"));
         throw;
     } catch (...) {
+        if (m_history) m_history->Ended();
         Rollback();
         throw;
     }
+    if (m_history) m_history->Ended();
+    if (CommitObserver()) CommitObserver()();
 }
 
 void Database::Rollback() noexcept {

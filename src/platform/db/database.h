@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,7 @@ struct sqlite3;
 
 namespace platform::db {
 
+class History;
 class Recordset;
 class TableState;
 struct CopyFacts;
@@ -24,6 +26,7 @@ struct CopyRequest;
 class Transaction;
 namespace detail {
 struct RowSlice;
+class StatementCache;
 }  // namespace detail
 
 class Database : public std::enable_shared_from_this<Database> {
@@ -106,6 +109,24 @@ public:
     long WriteRefusal() const;
 
     bool InTransaction() const { return m_txDepth > 0; }
+
+    // Keeps the history of this database's commands in the companion file
+    // at `path` (see history.h), marked with `applicationId`; `defaultLabel`
+    // names a command that was given no label, and the rows deleted from
+    // `keptTables` stay restorable after their command left the undo range.
+    // A database opened read-only gets none; an empty path ends the history.
+    void UseHistory(const QString& path, std::int32_t applicationId, const QString& defaultLabel,
+                    const QStringList& keptTables);
+    // The history, null when none is kept.
+    History* history() const { return m_history.get(); }
+    // True when writes are recorded as commands: a write outside a
+    // transaction then runs in one of its own, with its record.
+    bool RecordsCommands() const;
+    // Names the command of the open transaction, for its record.
+    void SetCommandLabel(const QString& label);
+    // Called after every command committed on any database of the process
+    // (an undo and a redo among them), for a display of what can be undone.
+    static void SetCommitObserver(std::function<void()> observer);
     // True while the file at path() is still the one this connection opened
     // (not renamed away and replaced): other connections may then read it.
     bool StillAtItsPath() const;
@@ -146,6 +167,8 @@ public:
 
 private:
     friend class Transaction;
+    friend class CommandLabel;
+    friend class History;
 
     Database(sqlite3* db, QString path);
     static void Configure(sqlite3* db);
@@ -157,7 +180,10 @@ private:
     // that another connection changed is looked at again first.
     void CheckWritable();
     std::pair<std::int64_t, std::int64_t> SchemaVersions() const;
-    void BeginTransaction();
+    void BeginTransaction(const QString& label);
+    detail::StatementCache& cache();
+    // The open recordsets of these tables show the rows on disk again.
+    void RefreshTables(const std::set<QString>& tables);
     // Ends the innermost scope; the outermost commits or rolls back.
     void EndTransaction(bool commit);
     void Rollback() noexcept;
@@ -178,6 +204,9 @@ private:
     bool m_stale = false;  // a refresh after a rollback failed: redo it at the next look
     // The schema versions (main, temp) LookForForeignObjects last saw.
     std::pair<std::int64_t, std::int64_t> m_schemaVersions;
+    QString m_label;      // of the command in the open transaction
+    QString m_nextLabel;  // of a command that has no label of its own
+    std::unique_ptr<History> m_history;
 };
 
 }  // namespace platform::db

@@ -16,6 +16,7 @@
 #include "platform/db/dberrors.h"
 #include "platform/db/engine.h"
 #include "platform/db/tablestate.h"
+#include "platform/db/transaction.h"
 #include "platform/failure.h"
 
 namespace platform::db {
@@ -599,6 +600,20 @@ void Recordset::LoadBlock(int column, std::size_t pos) const {
 
 // --- writing -------------------------------------------------------------
 
+namespace {
+
+// A write outside a transaction is a command of its own; with a history it
+// runs in a transaction, so that the write and its record commit together.
+template <class Write>
+void AsCommand(Database& db, Write write) {
+    if (db.InTransaction() || !db.RecordsCommands()) return write();
+    Transaction own(db);
+    write();
+    own.Commit();
+}
+
+}  // namespace
+
 void Recordset::EndEdit() {
     m_editMode = EditMode::None;
     m_buffer.clear();
@@ -650,7 +665,11 @@ void Recordset::Update() {
     const std::vector<QVariant> buffer = std::move(m_buffer);
     const std::vector<bool> assigned = std::move(m_assigned);
     EndEdit();
+    AsCommand(*m_db, [&] { Write(mode, buffer, assigned); });
+}
 
+void Recordset::Write(EditMode mode, const std::vector<QVariant>& buffer,
+                      const std::vector<bool>& assigned) {
     const QStringList& cols = columns();
     const QString table = detail::QuoteName(m_table);
     if (mode == EditMode::AddNew) {
@@ -716,6 +735,11 @@ void Recordset::Update() {
 
 void Recordset::Delete() {
     EndEdit();
+    if (!HasCurrent()) NoCurrentRecord(QStringLiteral("Delete in ") + m_table);
+    AsCommand(*m_db, [&] { DeleteCurrent(); });
+}
+
+void Recordset::DeleteCurrent() {
     if (!HasCurrent()) NoCurrentRecord(QStringLiteral("Delete in ") + m_table);
     const std::int64_t rowid = CurrentRowid();
     m_state->BeforeDelete(rowid);

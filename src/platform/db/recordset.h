@@ -201,6 +201,10 @@ private:
 
     void EndEdit();
     void CheckIndex(int index) const;
+    // Update's and Delete's writes, once the edit buffer is taken.
+    void Write(EditMode mode, const std::vector<QVariant>& buffer,
+               const std::vector<bool>& assigned);
+    void DeleteCurrent();
 };
 
 }  // namespace platform::db

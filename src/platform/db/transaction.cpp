@@ -7,8 +7,8 @@ namespace {
 thread_local int tOpen = 0;
 }  // namespace
 
-Transaction::Transaction(Database& db) : m_db(&db) {
-    m_db->BeginTransaction();
+Transaction::Transaction(Database& db, const QString& label) : m_db(&db) {
+    m_db->BeginTransaction(label);
     ++tOpen;
 }
 
@@ -25,6 +25,17 @@ void Transaction::Commit() {
     Database* db = std::exchange(m_db, nullptr);
     --tOpen;
     db->EndTransaction(true);
+}
+
+void Transaction::SetLabel(const QString& label) {
+    if (m_db) m_db->SetCommandLabel(label);
+}
+
+CommandLabel::CommandLabel(Database& db, const QString& label)
+    : m_db(db), m_previous(std::exchange(db.m_nextLabel, label)) {}
+
+CommandLabel::~CommandLabel() {
+    m_db.m_nextLabel = m_previous;
 }
 
 int Transaction::OpenCount() {

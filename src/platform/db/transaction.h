@@ -22,7 +22,9 @@ public:
     // Takes the file's write lock at once (waiting the busy timeout for
     // another connection), so that a command that cannot write fails before
     // its first change.
-    explicit Transaction(Database& db);
+    // The label names the command in the database's history (the first
+    // label given wins when transactions nest).
+    explicit Transaction(Database& db, const QString& label = QString());
     ~Transaction();
     Transaction(Transaction&& other) noexcept;
     Transaction(const Transaction&) = delete;
@@ -30,12 +32,28 @@ public:
     Transaction& operator=(Transaction&&) = delete;
 
     void Commit();
+    // Names the command anew, once what it concerns is known.
+    void SetLabel(const QString& label);
 
     // Transactions open in this thread, over all databases.
     static int OpenCount();
 
 private:
     Database* m_db;  // null once committed, rolled back or moved from
+};
+
+// Names the command of the writes made outside a transaction while it
+// lives: each such write is a command of its own.
+class CommandLabel {
+public:
+    CommandLabel(Database& db, const QString& label);
+    ~CommandLabel();
+    CommandLabel(const CommandLabel&) = delete;
+    CommandLabel& operator=(const CommandLabel&) = delete;
+
+private:
+    Database& m_db;
+    QString m_previous;
 };
 
 }  // namespace platform::db
