@@ -134,6 +134,13 @@ void RenameToNewName(const QString& from, const QString& to) {
     SyncFolder(QFileInfo(to).absolutePath());
 }
 
+void RenameReplacing(const QString& from, const QString& to) {
+    BeforeChange(to);
+    if (::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0)
+        ThrowErrno(errno, QStringLiteral("rename %1 to %2").arg(from, to));
+    SyncFolder(QFileInfo(to).absolutePath());
+}
+
 void MakeFolder(const QString& path) {
     BeforeChange(path);
     if (::mkdir(QFile::encodeName(path).constData(), 0777) == 0) return;

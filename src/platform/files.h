@@ -32,6 +32,10 @@ bool RenameNoReplace(const QString& from, const QString& to);
 // failure "file already exists" (58), and nothing changed.
 void RenameToNewName(const QString& from, const QString& to);
 
+// Renames `from` to `to`, replacing what is there, then syncs the folder:
+// only for files the program owns (a companion file put back).
+void RenameReplacing(const QString& from, const QString& to);
+
 // Makes the folder unless it is there already.
 void MakeFolder(const QString& path);
 

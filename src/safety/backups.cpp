@@ -21,6 +21,7 @@
 #include "app/handler.h"
 #include "app/titles.h"
 #include "db/dbfileview.h"
+#include "db/history.h"
 #include "db/required.h"
 #include "db/transaction.h"
 #include "platform/busy.h"
@@ -102,10 +103,6 @@ QString StemOf(const QString& backupPath) {
     QString stem = backupPath;
     stem.chop(4);  // ".mdb"
     return stem;
-}
-
-QString HistoryOf(const QString& mdbPath) {
-    return StemOf(mdbPath) + QStringLiteral(".lorivex-history");
 }
 
 QJsonObject ReadManifest(const QString& backupPath) {
@@ -321,11 +318,6 @@ std::int64_t SizeOf(const QString& path) {
     return QFileInfo(path).size();
 }
 
-QString HistoryOfKnowledgeBase(const QString& kbPath) {
-    const QFileInfo kb(kbPath);
-    return kb.path() + u'/' + kb.completeBaseName() + QStringLiteral(".lorivex-history");
-}
-
 // The backup itself; false (and nothing written) when it does not fit.
 bool WriteBackup(const QString& kbPath, QString& made) {
     auto& database = Required(gdbData);
@@ -335,7 +327,7 @@ bool WriteBackup(const QString& kbPath, QString& made) {
                                 QStringLiteral("cannot make ") + folder);
     RemoveLeftovers(folder, kbPath);
 
-    const QString history = HistoryOfKnowledgeBase(kbPath);
+    const QString history = HistoryPathOf(kbPath);
     const bool withHistory = QFileInfo(history).isFile();
     const QString refFolder = BackupRefFileFolderOf(kbPath);
     std::int64_t size = SizeOf(kbPath) + (withHistory ? SizeOf(history) : 0);
@@ -409,6 +401,10 @@ QString BackupRefFileFolderOf(const QString& kbPath) {
     Q_UNUSED(kbPath);
     const QString root = BackupRoot();
     return InProgramFolder(root) ? QString() : root + QStringLiteral("/RefFile");
+}
+
+QString HistoryOf(const QString& backupPath) {
+    return StemOf(backupPath) + QStringLiteral(".lorivex-history");
 }
 
 QString ManifestOf(const QString& backupPath) {

@@ -38,6 +38,8 @@ std::vector<BackupEntry> ListBackups(const QString& kbPath);
 std::optional<BackupEntry> NewestVerifiedBackup(const QString& kbPath);
 // The manifest beside a backup.
 QString ManifestOf(const QString& backupPath);
+// The copy of the history file made with a backup (it may not exist).
+QString HistoryOf(const QString& backupPath);
 
 enum class BackupReason { Command, Automatic, BeforeRestore, BeforeRepair };
 

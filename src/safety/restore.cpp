@@ -18,6 +18,7 @@
 #include "app/titles.h"
 #include "db/dbfile.h"
 #include "db/dbfileview.h"
+#include "db/history.h"
 #include "db/required.h"
 #include "db/storedfiles.h"
 #include "platform/clock.h"
@@ -62,6 +63,30 @@ void BringBackStoredFiles(const QString& backupPath) {
         // nothing under a name in RefFile that recovery cannot tell apart.
         StoredFileCopy copy(source);
         if (copy.TakeExactName(name)) copy.Keep();
+    }
+}
+
+// The history that goes with the restored rows: the backup's copy of it in
+// place of the live one, which the backup made just before the restore
+// holds; without a copy the live one is set aside, since its commands no
+// longer stand in the rows. The open that follows attaches it.
+void PutBackHistory(const QString& backupPath, const QString& kb) {
+    Required(gdbData).UseHistory(QString(), 0, QString(), {});
+    const QString live = HistoryPathOf(kb);
+    const QString copy = HistoryOf(backupPath);
+    if (QFileInfo::exists(copy)) {
+        const QString part =
+            live + QStringLiteral(".%1.lorivex-part")
+                       .arg(QRandomGenerator::system()->generate64(), 16, 16, QChar(u'0'));
+        platform::CopyToNewFile(copy, part);
+        platform::RenameReplacing(part, live);
+    } else if (QFileInfo::exists(live)) {
+        const QFileInfo info(kb);
+        platform::RenameToNewName(live,
+                                  info.path() + u'/' + info.completeBaseName() +
+                                      QStringLiteral(".before-restore-") +
+                                      platform::Now().toString(QStringLiteral("yyyyMMdd-HHmmss")) +
+                                      QStringLiteral(".lorivex-history"));
     }
 }
 
@@ -122,6 +147,7 @@ bool RestoreBackup(const BackupEntry& backup) {
         });
         if (bar) bar->setVisible(false);
         BringBackStoredFiles(backup.path);
+        PutBackHistory(backup.path, kb);
     });
     if (!restored) return false;
     return OpenKnowledgeBase(kb);

@@ -11,7 +11,6 @@ bool BackupBeforeCommand() {
     return true;
 }
 
-platform::db::Transaction BeginCommandTransaction(const QString& /*command*/) {
-    // No history is kept yet: the name is not recorded.
-    return BeginTransaction();
+platform::db::Transaction BeginCommandTransaction(const QString& command) {
+    return BeginTransaction(command);
 }

@@ -210,9 +210,14 @@ TEST_F(CrashTest, EveryKilledCommandIsWhollyThereOrAbsent) {
         // The history agrees with the file: its last command stands in the
         // rows as recorded (done or undone). A copy of both under another
         // name is checked as a moved pair is: set aside when they disagree.
+        // A history made by a first command that was killed before its
+        // commit holds no command: a copy of it has nothing to agree with.
         if (QFile::exists(HistoryPathOf(kb))) {
             ASSERT_EQ(Query(HistoryPathOf(kb), "PRAGMA integrity_check"),
                       QStringList{QStringLiteral("ok")});
+        }
+        if (QFile::exists(HistoryPathOf(kb)) &&
+            Query(HistoryPathOf(kb), "SELECT count(*) FROM command").value(0).toInt() > 0) {
             const QString copy = path(QStringLiteral("copy.mdb"));
             QFile::remove(copy);
             QFile::remove(HistoryPathOf(copy));

@@ -16,6 +16,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -50,7 +51,7 @@ void StoreDanglingRound(const QString& kb, int n) {
         sql += QStringLiteral(
                    "INSERT INTO Link VALUES ('M-260102-001', 'M-99%1-%2');"
                    "INSERT INTO Category VALUES ('A', 'M-99%1-%2');")
-                   .arg(QCoreApplication::applicationPid() % 10000 * 100 + n % 100, 6, 10,
+                   .arg(QCoreApplication::applicationPid() % 100 * 100 + n % 100, 4, 10,
                         QLatin1Char('0'))
                    .arg(i + 1, 3, 10, QLatin1Char('0'));
     safetytest::Exec(kb, (sql + QStringLiteral("COMMIT;")).toUtf8().constData());
@@ -76,7 +77,9 @@ protected:
                         {QStringLiteral("--gtest_filter=BackupCrashTest.Child")});
             ASSERT_TRUE(child.waitForStarted(10000));
             bool ready = false;
-            while (!ready && child.state() == QProcess::Running) {
+            QElapsedTimer waited;
+            waited.start();
+            while (!ready && child.state() == QProcess::Running && waited.elapsed() < 60000) {
                 if (!child.canReadLine()) child.waitForReadyRead(100);
                 while (child.canReadLine()) ready = ready || child.readLine().trimmed() == "ready";
             }
@@ -118,7 +121,8 @@ TEST_F(BackupCrashTest, Child) {
                           std::vector<std::int64_t>(std::size_t(kBackupTables.size()), -1)});
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
-    for (int n = 0;; ++n) {
+    // A child whose step failed stops: the parent sees it end early.
+    for (int n = 0; !HasFailure(); ++n) {
         platform::SetClock(QDateTime(QDate(2026, 2, 1), QTime(0, 0, 0)).addSecs(n));
         if (mode == QStringLiteral("backup")) {
             ASSERT_FALSE(MakeBackup(BackupReason::Automatic).isEmpty());

@@ -5,15 +5,18 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <algorithm>
 
 #include "app/globals.h"
 #include "db/dbfile.h"
+#include "links/links.h"
 #include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/faults.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
+#include "safety/undo.h"
 #include "safetytest.h"
 
 namespace ui = platform::ui;
@@ -122,6 +125,35 @@ TEST_F(RestoreTest, DamageMetDuringACommandIsOfferedItsNewestVerifiedBackupAfter
     ASSERT_NE(gdbData, nullptr);
     EXPECT_EQ(gdbData->path(), kb);
     EXPECT_EQ(form->lsvData->Count(), 3004);
+}
+
+// A restore puts back the history that goes with the rows: what could be
+// undone at the backup can be undone after it, and its undo is whole.
+TEST_F(RestoreTest, ARestoredBackupBringsBackItsHistory) {
+    const QString first = QStringLiteral("M-260102-001");
+    const QString second = QStringLiteral("M-260102-002");
+    const QString before = Content(kb);
+    ASSERT_TRUE(LinkData(first, second, kLinkSilent));
+    const QString linked = Content(kb);
+    const QString backup = MakeBackup(BackupReason::Automatic);
+    ASSERT_FALSE(backup.isEmpty());
+    platform::SetClock(QDateTime(QDate(2026, 1, 2), QTime(4, 0, 0)));
+    responder.answerMsgBox(ui::mb::OK);  // the deletion says it is done
+    ASSERT_TRUE(DeleteLink(first, second));
+
+    const auto backups = ListBackups(kb);
+    const auto entry = std::find_if(backups.begin(), backups.end(),
+                                    [&](const BackupEntry& b) { return b.path == backup; });
+    ASSERT_NE(entry, backups.end());
+    ASSERT_TRUE(RestoreBackup(*entry));
+    EXPECT_EQ(Content(kb), linked);
+    const UndoState state = CurrentUndoState();
+    EXPECT_TRUE(state.canUndo);
+    EXPECT_FALSE(state.redoCaption.contains(QStringLiteral("削除")))
+        << state.redoCaption.toStdString();
+    responder.clearRecords();
+    UndoCommand();
+    EXPECT_EQ(Content(kb), before);
 }
 
 // Without a backup a damaged file fails to open as it always did.
