@@ -64,24 +64,11 @@ struct Command {
 QStringList HistoryRows(const QString& path) {
     QStringList rows;
     if (!QFile::exists(path)) return rows;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     for (const char* sql : {"SELECT id, label, undone FROM command ORDER BY id",
                             "SELECT id, command, tbl, row, hex(before), hex(after) FROM change "
                             "ORDER BY id",
-                            "SELECT change, command FROM restored ORDER BY change"}) {
-        sqlite3_stmt* stmt = nullptr;
-        sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList fields;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-                fields << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
-            rows << fields.join(u'|');
-        }
-        sqlite3_finalize(stmt);
-    }
-    sqlite3_close(db);
+                            "SELECT change, command FROM restored ORDER BY change"})
+        rows << testsupport::QueryFile(path, sql);
     return rows;
 }
 

@@ -51,33 +51,7 @@ namespace {
 const char* const kChildKb = "LORIVEX_CRASH_KB";
 const char* const kFilesChildKb = "LORIVEX_CRASH_FILES_KB";
 
-// Rows of a query on a file, as text, through a connection of its own.
-QStringList Query(const QString& path, const char* sql) {
-    sqlite3* db = nullptr;
-    QStringList rows;
-    // Read and write: the first connection after a kill rolls the hot journal back.
-    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, nullptr) !=
-        SQLITE_OK) {
-        sqlite3_close(db);
-        return {QStringLiteral("cannot open")};
-    }
-    sqlite3_busy_timeout(db, 5000);
-    sqlite3_stmt* stmt = nullptr;
-    if (sqlite3_prepare_v2(db, sql, -1, &stmt, nullptr) == SQLITE_OK) {
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList fields;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-                fields << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
-            rows << fields.join(u'|');
-        }
-    } else {
-        rows << QString::fromUtf8(sqlite3_errmsg(db));
-    }
-    sqlite3_finalize(stmt);
-    sqlite3_close(db);
-    return rows;
-}
+using testsupport::QueryFile;
 
 void Empty(const QString& path) {
     sqlite3* db = nullptr;
@@ -188,24 +162,24 @@ TEST_F(CrashTest, EveryKilledCommandIsWhollyThereOrAbsent) {
         ::kill(pid_t(child.processId()), SIGKILL);
         child.waitForFinished(10000);
 
-        ASSERT_EQ(Query(kb, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
+        ASSERT_EQ(QueryFile(kb, "PRAGMA integrity_check"), QStringList{QStringLiteral("ok")});
         // Each stored item has both of its classifications (B-A does not
         // remove A: they are not one another's ancestors).
-        EXPECT_EQ(Query(kb,
-                        "SELECT Object_ID FROM Main m WHERE (SELECT count(*) FROM Category c "
-                        "WHERE c.Object_ID = m.Object_ID AND c.Category_ID IN ('A','B-A')) "
-                        "<> 2"),
+        EXPECT_EQ(QueryFile(kb,
+                            "SELECT Object_ID FROM Main m WHERE (SELECT count(*) FROM Category c "
+                            "WHERE c.Object_ID = m.Object_ID AND c.Category_ID IN ('A','B-A')) "
+                            "<> 2"),
                   QStringList());
         // Nothing is left of a deleted item, nor of a registration that did
         // not complete.
-        EXPECT_EQ(Query(kb,
-                        "SELECT Category_ID, Object_ID FROM Category WHERE Object_ID NOT IN "
-                        "(SELECT Object_ID FROM Main)"),
+        EXPECT_EQ(QueryFile(kb,
+                            "SELECT Category_ID, Object_ID FROM Category WHERE Object_ID NOT IN "
+                            "(SELECT Object_ID FROM Main)"),
                   QStringList());
-        EXPECT_EQ(Query(kb,
-                        "SELECT Link_Object_ID, Object_ID FROM Link WHERE Object_ID NOT IN "
-                        "(SELECT Object_ID FROM Main) OR Link_Object_ID NOT IN "
-                        "(SELECT Object_ID FROM Main)"),
+        EXPECT_EQ(QueryFile(kb,
+                            "SELECT Link_Object_ID, Object_ID FROM Link WHERE Object_ID NOT IN "
+                            "(SELECT Object_ID FROM Main) OR Link_Object_ID NOT IN "
+                            "(SELECT Object_ID FROM Main)"),
                   QStringList());
         // The history agrees with the file: its last command stands in the
         // rows as recorded (done or undone). A copy of both under another
@@ -213,11 +187,11 @@ TEST_F(CrashTest, EveryKilledCommandIsWhollyThereOrAbsent) {
         // A history made by a first command that was killed before its
         // commit holds no command: a copy of it has nothing to agree with.
         if (QFile::exists(HistoryPathOf(kb))) {
-            ASSERT_EQ(Query(HistoryPathOf(kb), "PRAGMA integrity_check"),
+            ASSERT_EQ(QueryFile(HistoryPathOf(kb), "PRAGMA integrity_check"),
                       QStringList{QStringLiteral("ok")});
         }
         if (QFile::exists(HistoryPathOf(kb)) &&
-            Query(HistoryPathOf(kb), "SELECT count(*) FROM command").value(0).toInt() > 0) {
+            QueryFile(HistoryPathOf(kb), "SELECT count(*) FROM command").value(0).toInt() > 0) {
             const QString copy = path(QStringLiteral("copy.mdb"));
             QFile::remove(copy);
             QFile::remove(HistoryPathOf(copy));
@@ -229,7 +203,7 @@ TEST_F(CrashTest, EveryKilledCommandIsWhollyThereOrAbsent) {
             EXPECT_TRUE(db->history()->NextUndo() || db->history()->NextRedo());
         }
         if (HasFailure()) break;
-        items += int(Query(kb, "SELECT count(*) FROM Main").value(0).toInt());
+        items += int(QueryFile(kb, "SELECT count(*) FROM Main").value(0).toInt());
         // Object_IDs of one day run out at 999: start again from empty now
         // and then.
         if (kill % 10 == 9) Empty(kb);
@@ -307,7 +281,7 @@ TEST_F(CrashTest, EveryKilledFileRegistrationLeavesItsItemOrNothing) {
         const auto before = responder.records().size();
         ASSERT_TRUE(OpenDbFile(kb));
         ASSERT_EQ(responder.records().size(), before) << "a box showed while opening";
-        const QStringList rows = Query(kb, "SELECT Object_ID, Name FROM RefFile");
+        const QStringList rows = QueryFile(kb, "SELECT Object_ID, Name FROM RefFile");
         QStringList named;
         for (const QString& row : rows) {
             const QString id = row.section(u'|', 0, 0);
@@ -330,7 +304,7 @@ TEST_F(CrashTest, EveryKilledFileRegistrationLeavesItsItemOrNothing) {
         // Object_IDs of one day run out at 999: start again from empty now
         // and then.
         if (kill % 10 == 9) {
-            Query(kb, "DELETE FROM RefFile");
+            QueryFile(kb, "DELETE FROM RefFile");
             for (const QString& name : named) QFile::remove(refFile + u'/' + name);
         }
     }

@@ -20,24 +20,11 @@ using namespace recordtest;
 // Every row of the file's seven tables as "rowid|field|...", by table.
 inline std::map<QString, QStringList> FileTables(const QString& path) {
     std::map<QString, QStringList> tables;
-    sqlite3* db = nullptr;
-    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
     for (const char* table :
          {"Main", "RefDoc", "RefFile", "OpenApp", "Link", "Category_ID", "Category"}) {
-        QStringList& rows = tables[QString::fromLatin1(table)];
-        sqlite3_stmt* stmt = nullptr;
         const QByteArray sql = QByteArray("SELECT rowid, * FROM ") + table + " ORDER BY rowid";
-        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
-        while (sqlite3_step(stmt) == SQLITE_ROW) {
-            QStringList fields;
-            for (int i = 0; i < sqlite3_column_count(stmt); ++i)
-                fields << QString::fromUtf8(
-                    reinterpret_cast<const char*>(sqlite3_column_text(stmt, i)));
-            rows << fields.join(u'|');
-        }
-        sqlite3_finalize(stmt);
+        tables[QString::fromLatin1(table)] = testsupport::QueryFile(path, sql.constData());
     }
-    sqlite3_close(db);
     return tables;
 }
 

@@ -30,6 +30,11 @@ void MakeKnowledgeBaseElsewhere(const QString& path, const std::vector<TableRows
 // Each row of a list as "text|sub-item 1|...|sub-item n", in display order.
 QStringList Rows(const platform::ui::ListView* list, int subItems = 2);
 
+// Rows of a query on a file, through a connection of its own (read and
+// write: the first connection after a kill rolls a hot journal back), fields
+// joined by '|'; the engine's message in place of the rows it could not give.
+QStringList QueryFile(const QString& path, const char* sql);
+
 class ProgramTest : public TempDirTest {
 protected:
     void SetUp() override;
