@@ -18,6 +18,7 @@
 #include "db/history.h"
 #include "kb/kbgen.h"
 #include "platform/db/history.h"
+#include "platform/db/transaction.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "records/deletion.h"
@@ -56,23 +57,27 @@ void UseHistory(bool on) {
         gdbData->UseHistory(QString(), 0, QString(), {});
 }
 
-// An item with 100 links and 3 classifications, written with the history
-// off so that setting it up costs the measured command nothing.
+// An item with 100 links and 3 classifications, in one transaction of its
+// own outside the measured time. The history stays attached throughout, as
+// the program keeps it: attaching a file changes the connection's schema, so
+// that every prepared statement is compiled anew at its next use, which a
+// command never pays in the program.
 QString AddLinkedItem() {
-    UseHistory(false);
     const QString id =
         QStringLiteral("M-991231-%1").arg(gSerial++ % 999 + 1, 3, 10, QLatin1Char('0'));
+    platform::db::Transaction transaction(*gdbData);
     AddRow(*grsMain, {QStringLiteral("消す語"), id, QStringLiteral("説明")});
     for (int i = 0; i < 100; ++i) AddRow(*grsLink, {id, GeneratedObjectId('R', i)});
     for (const QString& c : kCategories) AddRow(*grsCategory, {c, id});
+    transaction.Commit();
     return id;
 }
 
 void BM_DeleteItemWith100LinksAnd3Classifications(benchmark::State& state) {
+    UseHistory(state.range(0) != 0);
     for (auto _ : state) {
         state.PauseTiming();
         const QString id = AddLinkedItem();
-        UseHistory(state.range(0) != 0);
         state.ResumeTiming();
         if (!DeleteData(id, 0)) state.SkipWithError("not deleted");
     }
@@ -116,10 +121,10 @@ BENCHMARK(BM_RegisterDefinitionWith3Classifications)
 // /0: the undo's transaction alone; /1: as 元に戻す runs it, the windows
 // shown anew.
 void BM_UndoDeletionWith100LinksAnd3Classifications(benchmark::State& state) {
+    UseHistory(true);
     for (auto _ : state) {
         state.PauseTiming();
         const QString id = AddLinkedItem();
-        UseHistory(true);
         DeleteData(id, 0);
         state.ResumeTiming();
         if (state.range(0) == 0) {
@@ -134,7 +139,6 @@ void BM_UndoDeletionWith100LinksAnd3Classifications(benchmark::State& state) {
             UndoCommand();
         }
         state.PauseTiming();
-        UseHistory(false);
         DeleteData(id, 0);
         state.ResumeTiming();
     }
