@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <cstring>
 #include <utility>
 
 #include "platform/busy.h"
@@ -21,6 +22,173 @@ namespace {
 constexpr int kPagesPerStep = 1024;
 constexpr int kBusyTimeoutMs = 5000;
 
+// A file system for a new copy that gathers the page-sized writes the engine
+// makes one by one into runs of kRunBytes before they reach the file: the
+// kernel takes a few large writes at a fraction of the cost of many small
+// ones, and the sync then finds the file in long extents. Every other call
+// first writes out what is gathered, so that reads, sizes, syncs and the
+// close see the file as the engine wrote it; a failed write (a full disk)
+// is the engine's own result code from the file system below.
+constexpr int kRunBytes = 1 << 16;
+constexpr char kGatheringVfs[] = "gathering-writes";
+
+struct GatheringFile {
+    sqlite3_file base;  // first: the engine sees this struct as its sqlite3_file
+    sqlite3_file* real;
+    char* run;
+    sqlite3_int64 runStart;
+    int runBytes;
+};
+
+GatheringFile* Of(sqlite3_file* f) {
+    return reinterpret_cast<GatheringFile*>(f);
+}
+
+int Flush(GatheringFile* g) {
+    if (g->runBytes == 0) return SQLITE_OK;
+    const int rc = g->real->pMethods->xWrite(g->real, g->run, g->runBytes, g->runStart);
+    g->runBytes = 0;
+    return rc;
+}
+
+int GatherClose(sqlite3_file* f) {
+    GatheringFile* g = Of(f);
+    const int flushed = Flush(g);
+    const int rc = g->real->pMethods ? g->real->pMethods->xClose(g->real) : SQLITE_OK;
+    sqlite3_free(g->run);
+    sqlite3_free(g->real);
+    return flushed != SQLITE_OK ? flushed : rc;
+}
+
+int GatherRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
+    GatheringFile* g = Of(f);
+    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
+    return g->real->pMethods->xRead(g->real, out, amount, offset);
+}
+
+int GatherWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+    GatheringFile* g = Of(f);
+    if (g->runBytes > 0 &&
+        (offset != g->runStart + g->runBytes || g->runBytes + amount > kRunBytes))
+        if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
+    if (amount >= kRunBytes) return g->real->pMethods->xWrite(g->real, data, amount, offset);
+    if (g->runBytes == 0) g->runStart = offset;
+    std::memcpy(g->run + g->runBytes, data, size_t(amount));
+    g->runBytes += amount;
+    return SQLITE_OK;
+}
+
+int GatherTruncate(sqlite3_file* f, sqlite3_int64 size) {
+    GatheringFile* g = Of(f);
+    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
+    return g->real->pMethods->xTruncate(g->real, size);
+}
+
+int GatherSync(sqlite3_file* f, int flags) {
+    GatheringFile* g = Of(f);
+    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
+    return g->real->pMethods->xSync(g->real, flags);
+}
+
+int GatherFileSize(sqlite3_file* f, sqlite3_int64* size) {
+    GatheringFile* g = Of(f);
+    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
+    return g->real->pMethods->xFileSize(g->real, size);
+}
+
+int GatherLock(sqlite3_file* f, int level) {
+    return Of(f)->real->pMethods->xLock(Of(f)->real, level);
+}
+
+int GatherUnlock(sqlite3_file* f, int level) {
+    GatheringFile* g = Of(f);
+    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
+    return g->real->pMethods->xUnlock(g->real, level);
+}
+
+int GatherCheckReservedLock(sqlite3_file* f, int* out) {
+    return Of(f)->real->pMethods->xCheckReservedLock(Of(f)->real, out);
+}
+
+int GatherFileControl(sqlite3_file* f, int op, void* arg) {
+    GatheringFile* g = Of(f);
+    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
+    return g->real->pMethods->xFileControl(g->real, op, arg);
+}
+
+int GatherSectorSize(sqlite3_file* f) {
+    return Of(f)->real->pMethods->xSectorSize(Of(f)->real);
+}
+
+int GatherDeviceCharacteristics(sqlite3_file* f) {
+    return Of(f)->real->pMethods->xDeviceCharacteristics(Of(f)->real);
+}
+
+// Version 1: no shared memory and no mapping, which a new file written with
+// no journal never uses.
+const sqlite3_io_methods kGatheringMethods = {1,
+                                              GatherClose,
+                                              GatherRead,
+                                              GatherWrite,
+                                              GatherTruncate,
+                                              GatherSync,
+                                              GatherFileSize,
+                                              GatherLock,
+                                              GatherUnlock,
+                                              GatherCheckReservedLock,
+                                              GatherFileControl,
+                                              GatherSectorSize,
+                                              GatherDeviceCharacteristics,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr};
+
+sqlite3_vfs* Below() {
+    return static_cast<sqlite3_vfs*>(sqlite3_vfs_find(nullptr));
+}
+
+int GatherOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    sqlite3_vfs* below = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    GatheringFile* g = Of(f);
+    g->base.pMethods = nullptr;
+    g->real = static_cast<sqlite3_file*>(sqlite3_malloc(below->szOsFile));
+    g->run = static_cast<char*>(sqlite3_malloc(kRunBytes));
+    g->runStart = 0;
+    g->runBytes = 0;
+    if (!g->real || !g->run) {
+        sqlite3_free(g->real);
+        sqlite3_free(g->run);
+        return SQLITE_NOMEM;
+    }
+    std::memset(g->real, 0, size_t(below->szOsFile));
+    const int rc = below->xOpen(below, name, g->real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        if (g->real->pMethods) g->real->pMethods->xClose(g->real);
+        sqlite3_free(g->real);
+        sqlite3_free(g->run);
+        return rc;
+    }
+    g->base.pMethods = &kGatheringMethods;
+    return SQLITE_OK;
+}
+
+// The default file system with writes gathered, registered once.
+const char* GatheringVfs() {
+    static const bool registered = [] {
+        static sqlite3_vfs vfs = *Below();
+        vfs.pAppData = Below();
+        vfs.szOsFile = int(sizeof(GatheringFile));
+        vfs.zName = kGatheringVfs;
+        vfs.pNext = nullptr;
+        vfs.xOpen = GatherOpen;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    }();
+    return registered ? kGatheringVfs : nullptr;
+}
+
 struct Connection {
     sqlite3* db = nullptr;
     Connection() = default;
@@ -32,9 +200,9 @@ struct Connection {
     }
 };
 
-void Open(Connection& c, const QString& path, int flags) {
+void Open(Connection& c, const QString& path, int flags, const char* vfs = nullptr) {
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c.db,
-                                   flags | SQLITE_OPEN_NOMUTEX, nullptr);
+                                   flags | SQLITE_OPEN_NOMUTEX, vfs);
     if (rc != SQLITE_OK) detail::ThrowEngine(c.db, rc, QStringLiteral("open ") + path);
     sqlite3_extended_result_codes(c.db, 1);
     sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
@@ -173,7 +341,8 @@ CopyFacts CopyDatabase(const QString& source, const QString& target, const CopyR
             facts.texts = Column(from.db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                                               .arg(detail::QuoteName(request.listColumn),
                                                    detail::QuoteName(request.listTable)));
-        Open(into, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE);
+        Open(into, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
+             GatheringVfs());
         // A new file nobody else reads: no journal, one sync at the end.
         Exec(into.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
         Copy(from.db, into.db, QStringLiteral("backup step into ") + target, progress);
