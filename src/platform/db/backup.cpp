@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -22,20 +23,24 @@ namespace {
 constexpr int kPagesPerStep = 1024;
 constexpr int kBusyTimeoutMs = 5000;
 
-// A file system for a new copy that gathers the page-sized writes the engine
-// makes one by one into runs of kRunBytes before they reach the file: the
-// kernel takes a few large writes at a fraction of the cost of many small
-// ones, and the sync then finds the file in long extents. Every other call
-// first writes out what is gathered, so that reads, sizes, syncs and the
-// close see the file as the engine wrote it; a failed write (a full disk)
-// is the engine's own result code from the file system below.
-constexpr int kRunBytes = 1 << 16;
+// A file system for a new copy that gathers the page-sized writes the
+// engine makes one by one (at consecutive offsets, as a backup writes them)
+// into runs of kRunBytes: the kernel takes a few large writes at a fraction
+// of the cost of many small ones, and a file written in runs syncs faster.
+// Every other call first writes the run out, so that reads, sizes, syncs,
+// locks and the close see the file as the engine wrote it; a failed write (a
+// full disk) is the result code of the file system below. Only the main file
+// is gathered; a journal passes through. (Reading the source in runs instead
+// of through its mapping was tried: no faster, since the engine then copies
+// each page into its cache.)
+// The unix file system writes at most 128 KiB less a byte in one call.
+constexpr int kRunBytes = 124 * 1024;
 constexpr char kGatheringVfs[] = "gathering-writes";
 
 struct GatheringFile {
     sqlite3_file base;  // first: the engine sees this struct as its sqlite3_file
     sqlite3_file* real;
-    char* run;
+    char* run;  // null: the file passes through
     sqlite3_int64 runStart;
     int runBytes;
 };
@@ -44,88 +49,94 @@ GatheringFile* Of(sqlite3_file* f) {
     return reinterpret_cast<GatheringFile*>(f);
 }
 
-int Flush(GatheringFile* g) {
-    if (g->runBytes == 0) return SQLITE_OK;
-    const int rc = g->real->pMethods->xWrite(g->real, g->run, g->runBytes, g->runStart);
-    g->runBytes = 0;
-    return rc;
+const sqlite3_io_methods& Real(GatheringFile* r) {
+    return *r->real->pMethods;
+}
+
+// Writes out what is gathered.
+int Settle(GatheringFile* r) {
+    const int bytes = std::exchange(r->runBytes, 0);
+    return bytes == 0 ? SQLITE_OK : Real(r).xWrite(r->real, r->run, bytes, r->runStart);
 }
 
 int GatherClose(sqlite3_file* f) {
-    GatheringFile* g = Of(f);
-    const int flushed = Flush(g);
-    const int rc = g->real->pMethods ? g->real->pMethods->xClose(g->real) : SQLITE_OK;
-    sqlite3_free(g->run);
-    sqlite3_free(g->real);
-    return flushed != SQLITE_OK ? flushed : rc;
+    GatheringFile* r = Of(f);
+    const int settled = Settle(r);
+    const int rc = Real(r).xClose(r->real);
+    sqlite3_free(r->run);
+    sqlite3_free(r->real);
+    return settled != SQLITE_OK ? settled : rc;
 }
 
 int GatherRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
-    GatheringFile* g = Of(f);
-    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
-    return g->real->pMethods->xRead(g->real, out, amount, offset);
+    GatheringFile* r = Of(f);
+    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    return Real(r).xRead(r->real, out, amount, offset);
 }
 
 int GatherWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
-    GatheringFile* g = Of(f);
-    if (g->runBytes > 0 &&
-        (offset != g->runStart + g->runBytes || g->runBytes + amount > kRunBytes))
-        if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
-    if (amount >= kRunBytes) return g->real->pMethods->xWrite(g->real, data, amount, offset);
-    if (g->runBytes == 0) g->runStart = offset;
-    std::memcpy(g->run + g->runBytes, data, size_t(amount));
-    g->runBytes += amount;
+    GatheringFile* r = Of(f);
+    if (!r->run) return Real(r).xWrite(r->real, data, amount, offset);
+    if (r->runBytes > 0 &&
+        (offset != r->runStart + r->runBytes || r->runBytes + amount > kRunBytes))
+        if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    if (amount > kRunBytes) return Real(r).xWrite(r->real, data, amount, offset);
+    if (r->runBytes == 0) r->runStart = offset;
+    std::memcpy(r->run + r->runBytes, data, size_t(amount));
+    r->runBytes += amount;
     return SQLITE_OK;
 }
 
 int GatherTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    GatheringFile* g = Of(f);
-    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
-    return g->real->pMethods->xTruncate(g->real, size);
+    GatheringFile* r = Of(f);
+    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    return Real(r).xTruncate(r->real, size);
 }
 
 int GatherSync(sqlite3_file* f, int flags) {
-    GatheringFile* g = Of(f);
-    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
-    return g->real->pMethods->xSync(g->real, flags);
+    GatheringFile* r = Of(f);
+    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    return Real(r).xSync(r->real, flags);
 }
 
 int GatherFileSize(sqlite3_file* f, sqlite3_int64* size) {
-    GatheringFile* g = Of(f);
-    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
-    return g->real->pMethods->xFileSize(g->real, size);
+    GatheringFile* r = Of(f);
+    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    return Real(r).xFileSize(r->real, size);
 }
 
 int GatherLock(sqlite3_file* f, int level) {
-    return Of(f)->real->pMethods->xLock(Of(f)->real, level);
+    GatheringFile* r = Of(f);
+    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    return Real(r).xLock(r->real, level);
 }
 
 int GatherUnlock(sqlite3_file* f, int level) {
-    GatheringFile* g = Of(f);
-    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
-    return g->real->pMethods->xUnlock(g->real, level);
+    GatheringFile* r = Of(f);
+    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    return Real(r).xUnlock(r->real, level);
 }
 
 int GatherCheckReservedLock(sqlite3_file* f, int* out) {
-    return Of(f)->real->pMethods->xCheckReservedLock(Of(f)->real, out);
+    return Real(Of(f)).xCheckReservedLock(Of(f)->real, out);
 }
 
 int GatherFileControl(sqlite3_file* f, int op, void* arg) {
-    GatheringFile* g = Of(f);
-    if (const int rc = Flush(g); rc != SQLITE_OK) return rc;
-    return g->real->pMethods->xFileControl(g->real, op, arg);
+    GatheringFile* r = Of(f);
+    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    return Real(r).xFileControl(r->real, op, arg);
 }
 
 int GatherSectorSize(sqlite3_file* f) {
-    return Of(f)->real->pMethods->xSectorSize(Of(f)->real);
+    return Real(Of(f)).xSectorSize(Of(f)->real);
 }
 
 int GatherDeviceCharacteristics(sqlite3_file* f) {
-    return Of(f)->real->pMethods->xDeviceCharacteristics(Of(f)->real);
+    return Real(Of(f)).xDeviceCharacteristics(Of(f)->real);
 }
 
-// Version 1: no shared memory and no mapping, which a new file written with
-// no journal never uses.
+// Version 1: no shared memory and no mapping, which a new file written with no
+// journal never uses.
 const sqlite3_io_methods kGatheringMethods = {1,
                                               GatherClose,
                                               GatherRead,
@@ -146,40 +157,37 @@ const sqlite3_io_methods kGatheringMethods = {1,
                                               nullptr,
                                               nullptr};
 
-sqlite3_vfs* Below() {
-    return static_cast<sqlite3_vfs*>(sqlite3_vfs_find(nullptr));
-}
-
 int GatherOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
-    sqlite3_vfs* below = static_cast<sqlite3_vfs*>(vfs->pAppData);
-    GatheringFile* g = Of(f);
-    g->base.pMethods = nullptr;
-    g->real = static_cast<sqlite3_file*>(sqlite3_malloc(below->szOsFile));
-    g->run = static_cast<char*>(sqlite3_malloc(kRunBytes));
-    g->runStart = 0;
-    g->runBytes = 0;
-    if (!g->real || !g->run) {
-        sqlite3_free(g->real);
-        sqlite3_free(g->run);
+    auto* below = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    GatheringFile* r = Of(f);
+    *r = GatheringFile{};
+    r->real = static_cast<sqlite3_file*>(sqlite3_malloc(below->szOsFile));
+    if ((flags & SQLITE_OPEN_MAIN_DB) && r->real)
+        r->run = static_cast<char*>(sqlite3_malloc(kRunBytes));
+    if (!r->real || ((flags & SQLITE_OPEN_MAIN_DB) && !r->run)) {
+        sqlite3_free(r->real);
+        sqlite3_free(r->run);
         return SQLITE_NOMEM;
     }
-    std::memset(g->real, 0, size_t(below->szOsFile));
-    const int rc = below->xOpen(below, name, g->real, flags, outFlags);
+    std::memset(r->real, 0, size_t(below->szOsFile));
+    const int rc = below->xOpen(below, name, r->real, flags, outFlags);
     if (rc != SQLITE_OK) {
-        if (g->real->pMethods) g->real->pMethods->xClose(g->real);
-        sqlite3_free(g->real);
-        sqlite3_free(g->run);
+        if (r->real->pMethods) r->real->pMethods->xClose(r->real);
+        sqlite3_free(r->real);
+        sqlite3_free(r->run);
         return rc;
     }
-    g->base.pMethods = &kGatheringMethods;
+    r->base.pMethods = &kGatheringMethods;
     return SQLITE_OK;
 }
 
-// The default file system with writes gathered, registered once.
+// The default file system with the writes of main files gathered; registered
+// once.
 const char* GatheringVfs() {
     static const bool registered = [] {
-        static sqlite3_vfs vfs = *Below();
-        vfs.pAppData = Below();
+        sqlite3_vfs* below = sqlite3_vfs_find(nullptr);
+        static sqlite3_vfs vfs = *below;
+        vfs.pAppData = below;
         vfs.szOsFile = int(sizeof(GatheringFile));
         vfs.zName = kGatheringVfs;
         vfs.pNext = nullptr;
