@@ -29,13 +29,18 @@ constexpr int kBusyTimeoutMs = 5000;
 // of the cost of many small ones, and a file written in runs syncs faster.
 // Every other call first writes the run out, so that reads, sizes, syncs,
 // locks and the close see the file as the engine wrote it; a failed write (a
-// full disk) is the result code of the file system below. Only the main file
+// full disk) is the result code of the file system below, and stays the
+// result of every later call: the engine ignores the result of some calls
+// (hints, the close) that write the run out. Only the main file
 // is gathered; a journal passes through. (Reading the source in runs instead
 // of through its mapping was tried: no faster, since the engine then copies
 // each page into its cache.)
 // The unix file system writes at most 128 KiB less a byte in one call.
 constexpr int kRunBytes = 124 * 1024;
 constexpr char kGatheringVfs[] = "gathering-writes";
+// The file control that writes the run out and says whether every write
+// gathered so far was made.
+constexpr int kSettleWrites = 0x4757;
 
 struct GatheringFile {
     sqlite3_file base;  // first: the engine sees this struct as its sqlite3_file
@@ -43,6 +48,7 @@ struct GatheringFile {
     char* run;  // null: the file passes through
     sqlite3_int64 runStart;
     int runBytes;
+    int failed;  // the first failed write's result code, SQLITE_OK while none
 };
 
 GatheringFile* Of(sqlite3_file* f) {
@@ -56,7 +62,9 @@ const sqlite3_io_methods& Real(GatheringFile* r) {
 // Writes out what is gathered.
 int Settle(GatheringFile* r) {
     const int bytes = std::exchange(r->runBytes, 0);
-    return bytes == 0 ? SQLITE_OK : Real(r).xWrite(r->real, r->run, bytes, r->runStart);
+    if (bytes > 0 && r->failed == SQLITE_OK)
+        r->failed = Real(r).xWrite(r->real, r->run, bytes, r->runStart);
+    return r->failed;
 }
 
 int GatherClose(sqlite3_file* f) {
@@ -77,10 +85,11 @@ int GatherRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
 int GatherWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
     GatheringFile* r = Of(f);
     if (!r->run) return Real(r).xWrite(r->real, data, amount, offset);
+    if (r->failed != SQLITE_OK) return r->failed;
     if (r->runBytes > 0 &&
         (offset != r->runStart + r->runBytes || r->runBytes + amount > kRunBytes))
         if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
-    if (amount > kRunBytes) return Real(r).xWrite(r->real, data, amount, offset);
+    if (amount > kRunBytes) return r->failed = Real(r).xWrite(r->real, data, amount, offset);
     if (r->runBytes == 0) r->runStart = offset;
     std::memcpy(r->run + r->runBytes, data, size_t(amount));
     r->runBytes += amount;
@@ -123,7 +132,7 @@ int GatherCheckReservedLock(sqlite3_file* f, int* out) {
 
 int GatherFileControl(sqlite3_file* f, int op, void* arg) {
     GatheringFile* r = Of(f);
-    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    if (const int rc = Settle(r); rc != SQLITE_OK || op == kSettleWrites) return rc;
     return Real(r).xFileControl(r->real, op, arg);
 }
 
@@ -354,6 +363,10 @@ CopyFacts CopyDatabase(const QString& source, const QString& target, const CopyR
         // A new file nobody else reads: no journal, one sync at the end.
         Exec(into.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
         Copy(from.db, into.db, QStringLiteral("backup step into ") + target, progress);
+        // (Not found: the copy was written ungathered.)
+        if (const int rc = sqlite3_file_control(into.db, "main", kSettleWrites, nullptr);
+            rc != SQLITE_OK && rc != SQLITE_NOTFOUND)
+            detail::ThrowEngine(into.db, rc, QStringLiteral("write ") + target);
         Exec(from.db, "COMMIT");
         into.Close();
         SyncFile(target);
