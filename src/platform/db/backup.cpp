@@ -67,6 +67,20 @@ int Settle(GatheringFile* r) {
     return r->failed;
 }
 
+// A call passed to the file below once the run is written out.
+template <auto Method, typename... Args>
+int Settled(sqlite3_file* f, Args... args) {
+    GatheringFile* r = Of(f);
+    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    return (Real(r).*Method)(r->real, args...);
+}
+
+// A call that neither reads nor writes, passed as it is.
+template <auto Method, typename... Args>
+int Passed(sqlite3_file* f, Args... args) {
+    return (Real(Of(f)).*Method)(Of(f)->real, args...);
+}
+
 int GatherClose(sqlite3_file* f) {
     GatheringFile* r = Of(f);
     const int settled = Settle(r);
@@ -74,12 +88,6 @@ int GatherClose(sqlite3_file* f) {
     sqlite3_free(r->run);
     sqlite3_free(r->real);
     return settled != SQLITE_OK ? settled : rc;
-}
-
-int GatherRead(sqlite3_file* f, void* out, int amount, sqlite3_int64 offset) {
-    GatheringFile* r = Of(f);
-    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
-    return Real(r).xRead(r->real, out, amount, offset);
 }
 
 int GatherWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
@@ -96,69 +104,28 @@ int GatherWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 off
     return SQLITE_OK;
 }
 
-int GatherTruncate(sqlite3_file* f, sqlite3_int64 size) {
-    GatheringFile* r = Of(f);
-    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
-    return Real(r).xTruncate(r->real, size);
-}
-
-int GatherSync(sqlite3_file* f, int flags) {
-    GatheringFile* r = Of(f);
-    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
-    return Real(r).xSync(r->real, flags);
-}
-
-int GatherFileSize(sqlite3_file* f, sqlite3_int64* size) {
-    GatheringFile* r = Of(f);
-    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
-    return Real(r).xFileSize(r->real, size);
-}
-
-int GatherLock(sqlite3_file* f, int level) {
-    GatheringFile* r = Of(f);
-    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
-    return Real(r).xLock(r->real, level);
-}
-
-int GatherUnlock(sqlite3_file* f, int level) {
-    GatheringFile* r = Of(f);
-    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
-    return Real(r).xUnlock(r->real, level);
-}
-
-int GatherCheckReservedLock(sqlite3_file* f, int* out) {
-    return Real(Of(f)).xCheckReservedLock(Of(f)->real, out);
-}
-
 int GatherFileControl(sqlite3_file* f, int op, void* arg) {
     GatheringFile* r = Of(f);
     if (const int rc = Settle(r); rc != SQLITE_OK || op == kSettleWrites) return rc;
     return Real(r).xFileControl(r->real, op, arg);
 }
 
-int GatherSectorSize(sqlite3_file* f) {
-    return Real(Of(f)).xSectorSize(Of(f)->real);
-}
-
-int GatherDeviceCharacteristics(sqlite3_file* f) {
-    return Real(Of(f)).xDeviceCharacteristics(Of(f)->real);
-}
-
 // Version 1: no shared memory and no mapping, which a new file written with no
 // journal never uses.
+using M = sqlite3_io_methods;
 const sqlite3_io_methods kGatheringMethods = {1,
                                               GatherClose,
-                                              GatherRead,
+                                              Settled<&M::xRead, void*, int, sqlite3_int64>,
                                               GatherWrite,
-                                              GatherTruncate,
-                                              GatherSync,
-                                              GatherFileSize,
-                                              GatherLock,
-                                              GatherUnlock,
-                                              GatherCheckReservedLock,
+                                              Settled<&M::xTruncate, sqlite3_int64>,
+                                              Settled<&M::xSync, int>,
+                                              Settled<&M::xFileSize, sqlite3_int64*>,
+                                              Settled<&M::xLock, int>,
+                                              Settled<&M::xUnlock, int>,
+                                              Passed<&M::xCheckReservedLock, int*>,
                                               GatherFileControl,
-                                              GatherSectorSize,
-                                              GatherDeviceCharacteristics,
+                                              Passed<&M::xSectorSize>,
+                                              Passed<&M::xDeviceCharacteristics>,
                                               nullptr,
                                               nullptr,
                                               nullptr,
