@@ -1,12 +1,16 @@
 // A backup of the knowledge base open in the main window, on the generated
 // 100,000-item file (and with --1m the 1,000,000-item one), side by side in
 // the same run with:
-//  - copy: the online backup API's copy of the open file into a new file,
-//    against a plain copy of the same file (read, write, fsync:
-//    platform::CopyToNewFile);
+//  - copy: the online backup API's copy of the open file into a new file
+//    (in one read transaction of the source: the seven row counts, then the
+//    pages, then one sync), against a plain copy of the same file (read,
+//    write, fsync: platform::CopyToNewFile); the removal of the previous
+//    copy is left out of both. copy/counts is the part of the first that
+//    the seven counts take;
 //  - verify: the program's verification of that copy (opened read-only,
 //    PRAGMA quick_check, the seven row counts compared), against raw SQLite
-//    running PRAGMA quick_check and the seven SELECT count(*) on it;
+//    on the same copy: a read-only open, PRAGMA quick_check and the seven
+//    SELECT count(*), each in a statement of its own;
 //  - command: the whole backup as the menu makes it (copy, verification,
 //    manifest, rotation).
 //
@@ -51,9 +55,17 @@ const db::CopyRequest& Request() {
     return request;
 }
 
+// Dropping the previous copy's pages costs the kernel as much as a fifth of
+// a copy: the same for both sides, it is kept out of both.
+void RemoveUntimed(benchmark::State& state) {
+    state.PauseTiming();
+    RemoveTarget();
+    state.ResumeTiming();
+}
+
 void BM_Copy_Backup(benchmark::State& state) {
     for (auto _ : state) {
-        RemoveTarget();
+        RemoveUntimed(state);
         db::CopyDatabase(gdbData->path(), Target(), Request());
     }
     RemoveTarget();
@@ -61,10 +73,14 @@ void BM_Copy_Backup(benchmark::State& state) {
 
 void BM_Copy_PlainFile(benchmark::State& state) {
     for (auto _ : state) {
-        RemoveTarget();
+        RemoveUntimed(state);
         platform::CopyToNewFile(gdbData->path(), Target());
     }
     RemoveTarget();
+}
+
+void BM_Copy_Counts(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(db::CountRows(gdbData->path(), kBackupTables));
 }
 
 void BM_Verify_Program(benchmark::State& state) {
@@ -111,6 +127,7 @@ void Register(const char* size) {
     using Fn = void (*)(benchmark::State&);
     const std::pair<const char*, Fn> cases[] = {{"copy/backup_api", BM_Copy_Backup},
                                                 {"copy/plain_file", BM_Copy_PlainFile},
+                                                {"copy/counts", BM_Copy_Counts},
                                                 {"verify/program", BM_Verify_Program},
                                                 {"verify/raw_sqlite", BM_Verify_RawSqlite},
                                                 {"command/make_backup", BM_Command_MakeBackup}};

@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <QFile>
+#include <algorithm>
+#include <cstring>
 #include <utility>
 
 #include "platform/busy.h"
@@ -21,6 +23,156 @@ namespace {
 constexpr int kPagesPerStep = 1024;
 constexpr int kBusyTimeoutMs = 5000;
 
+// A file system for a new copy that gathers the page-sized writes the
+// engine makes one by one (at consecutive offsets, as a backup writes them)
+// into runs of kRunBytes: the kernel takes a few large writes at a fraction
+// of the cost of many small ones, and a file written in runs syncs faster.
+// Every other call first writes the run out, so that reads, sizes, syncs,
+// locks and the close see the file as the engine wrote it; a failed write (a
+// full disk) is the result code of the file system below, and stays the
+// result of every later call: the engine ignores the result of some calls
+// (hints, the close) that write the run out. Only the main file
+// is gathered; a journal passes through. (Reading the source in runs instead
+// of through its mapping was tried: no faster, since the engine then copies
+// each page into its cache.)
+// The unix file system writes at most 128 KiB less a byte in one call.
+constexpr int kRunBytes = 124 * 1024;
+constexpr char kGatheringVfs[] = "gathering-writes";
+// The file control that writes the run out and says whether every write
+// gathered so far was made.
+constexpr int kSettleWrites = 0x4757;
+
+struct GatheringFile {
+    sqlite3_file base;  // first: the engine sees this struct as its sqlite3_file
+    sqlite3_file* real;
+    char* run;  // null: the file passes through
+    sqlite3_int64 runStart;
+    int runBytes;
+    int failed;  // the first failed write's result code, SQLITE_OK while none
+};
+
+GatheringFile* Of(sqlite3_file* f) {
+    return reinterpret_cast<GatheringFile*>(f);
+}
+
+const sqlite3_io_methods& Real(GatheringFile* r) {
+    return *r->real->pMethods;
+}
+
+// Writes out what is gathered.
+int Settle(GatheringFile* r) {
+    const int bytes = std::exchange(r->runBytes, 0);
+    if (bytes > 0 && r->failed == SQLITE_OK)
+        r->failed = Real(r).xWrite(r->real, r->run, bytes, r->runStart);
+    return r->failed;
+}
+
+// A call passed to the file below once the run is written out.
+template <auto Method, typename... Args>
+int Settled(sqlite3_file* f, Args... args) {
+    GatheringFile* r = Of(f);
+    if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    return (Real(r).*Method)(r->real, args...);
+}
+
+// A call that neither reads nor writes, passed as it is.
+template <auto Method, typename... Args>
+int Passed(sqlite3_file* f, Args... args) {
+    return (Real(Of(f)).*Method)(Of(f)->real, args...);
+}
+
+int GatherClose(sqlite3_file* f) {
+    GatheringFile* r = Of(f);
+    const int settled = Settle(r);
+    const int rc = Real(r).xClose(r->real);
+    sqlite3_free(r->run);
+    sqlite3_free(r->real);
+    return settled != SQLITE_OK ? settled : rc;
+}
+
+int GatherWrite(sqlite3_file* f, const void* data, int amount, sqlite3_int64 offset) {
+    GatheringFile* r = Of(f);
+    if (!r->run) return Real(r).xWrite(r->real, data, amount, offset);
+    if (r->failed != SQLITE_OK) return r->failed;
+    if (r->runBytes > 0 &&
+        (offset != r->runStart + r->runBytes || r->runBytes + amount > kRunBytes))
+        if (const int rc = Settle(r); rc != SQLITE_OK) return rc;
+    if (amount > kRunBytes) return r->failed = Real(r).xWrite(r->real, data, amount, offset);
+    if (r->runBytes == 0) r->runStart = offset;
+    std::memcpy(r->run + r->runBytes, data, size_t(amount));
+    r->runBytes += amount;
+    return SQLITE_OK;
+}
+
+int GatherFileControl(sqlite3_file* f, int op, void* arg) {
+    GatheringFile* r = Of(f);
+    if (const int rc = Settle(r); rc != SQLITE_OK || op == kSettleWrites) return rc;
+    return Real(r).xFileControl(r->real, op, arg);
+}
+
+// Version 1: no shared memory and no mapping, which a new file written with no
+// journal never uses.
+using M = sqlite3_io_methods;
+const sqlite3_io_methods kGatheringMethods = {1,
+                                              GatherClose,
+                                              Settled<&M::xRead, void*, int, sqlite3_int64>,
+                                              GatherWrite,
+                                              Settled<&M::xTruncate, sqlite3_int64>,
+                                              Settled<&M::xSync, int>,
+                                              Settled<&M::xFileSize, sqlite3_int64*>,
+                                              Settled<&M::xLock, int>,
+                                              Settled<&M::xUnlock, int>,
+                                              Passed<&M::xCheckReservedLock, int*>,
+                                              GatherFileControl,
+                                              Passed<&M::xSectorSize>,
+                                              Passed<&M::xDeviceCharacteristics>,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr,
+                                              nullptr};
+
+int GatherOpen(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* below = static_cast<sqlite3_vfs*>(vfs->pAppData);
+    GatheringFile* r = Of(f);
+    *r = GatheringFile{};
+    r->real = static_cast<sqlite3_file*>(sqlite3_malloc(below->szOsFile));
+    if ((flags & SQLITE_OPEN_MAIN_DB) && r->real)
+        r->run = static_cast<char*>(sqlite3_malloc(kRunBytes));
+    if (!r->real || ((flags & SQLITE_OPEN_MAIN_DB) && !r->run)) {
+        sqlite3_free(r->real);
+        sqlite3_free(r->run);
+        return SQLITE_NOMEM;
+    }
+    std::memset(r->real, 0, size_t(below->szOsFile));
+    const int rc = below->xOpen(below, name, r->real, flags, outFlags);
+    if (rc != SQLITE_OK) {
+        if (r->real->pMethods) r->real->pMethods->xClose(r->real);
+        sqlite3_free(r->real);
+        sqlite3_free(r->run);
+        return rc;
+    }
+    r->base.pMethods = &kGatheringMethods;
+    return SQLITE_OK;
+}
+
+// The default file system with the writes of main files gathered; registered
+// once.
+const char* GatheringVfs() {
+    static const bool registered = [] {
+        sqlite3_vfs* below = sqlite3_vfs_find(nullptr);
+        static sqlite3_vfs vfs = *below;
+        vfs.pAppData = below;
+        vfs.szOsFile = int(sizeof(GatheringFile));
+        vfs.zName = kGatheringVfs;
+        vfs.pNext = nullptr;
+        vfs.xOpen = GatherOpen;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK;
+    }();
+    return registered ? kGatheringVfs : nullptr;
+}
+
 struct Connection {
     sqlite3* db = nullptr;
     Connection() = default;
@@ -32,9 +184,9 @@ struct Connection {
     }
 };
 
-void Open(Connection& c, const QString& path, int flags) {
+void Open(Connection& c, const QString& path, int flags, const char* vfs = nullptr) {
     const int rc = sqlite3_open_v2(QFile::encodeName(path).constData(), &c.db,
-                                   flags | SQLITE_OPEN_NOMUTEX, nullptr);
+                                   flags | SQLITE_OPEN_NOMUTEX, vfs);
     if (rc != SQLITE_OK) detail::ThrowEngine(c.db, rc, QStringLiteral("open ") + path);
     sqlite3_extended_result_codes(c.db, 1);
     sqlite3_busy_timeout(c.db, kBusyTimeoutMs);
@@ -173,10 +325,15 @@ CopyFacts CopyDatabase(const QString& source, const QString& target, const CopyR
             facts.texts = Column(from.db, QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid")
                                               .arg(detail::QuoteName(request.listColumn),
                                                    detail::QuoteName(request.listTable)));
-        Open(into, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE);
+        Open(into, target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_EXCLUSIVE,
+             GatheringVfs());
         // A new file nobody else reads: no journal, one sync at the end.
         Exec(into.db, "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF");
         Copy(from.db, into.db, QStringLiteral("backup step into ") + target, progress);
+        // (Not found: the copy was written ungathered.)
+        if (const int rc = sqlite3_file_control(into.db, "main", kSettleWrites, nullptr);
+            rc != SQLITE_OK && rc != SQLITE_NOTFOUND)
+            detail::ThrowEngine(into.db, rc, QStringLiteral("write ") + target);
         Exec(from.db, "COMMIT");
         into.Close();
         SyncFile(target);
