@@ -1,4 +1,5 @@
-// The layouts of the main window and the record windows on a real display,
+// The layouts of the main window, the record windows and the safety net's
+// windows on a real display,
 // where a window manager frames, resizes and maximizes them: each control
 // stays wholly inside the area between the menu bar and the status bar.
 // The window manager answers in its own time, so every step waits for the
@@ -16,6 +17,9 @@
 #include "platform/ui/twips.h"
 #include "records/frmMainData.h"
 #include "records/frmRefDoc.h"
+#include "safety/frmBackupList.h"
+#include "safety/frmCheck.h"
+#include "safety/frmTrash.h"
 #include "support/layoutcheck.h"
 #include "support/program.h"
 
@@ -164,6 +168,35 @@ TEST_F(RealWindowTest, DefinitionWindowKeepsItsControlsInSight) {
     def->Show();
     WAIT_FOR(Settled(window));
     ExpectInside(window, "shown");
+}
+
+// The safety net's windows: framed, maximized and restored, each control in
+// sight, on a knowledge base that is open.
+TEST_F(RealWindowTest, SafetyNetWindowsKeepTheirControlsInSight) {
+    OpenKnowledgeBase(path(QStringLiteral("kb.mdb")));
+    const struct {
+        const char* name;
+        ui::Form* (*load)();
+    } windows[] = {
+        {"frmCheck", [] { return static_cast<ui::Form*>(ui::Forms::Load<frmCheck>()); }},
+        {"frmBackupList", [] { return static_cast<ui::Form*>(ui::Forms::Load<frmBackupList>()); }},
+        {"frmTrash", [] { return static_cast<ui::Form*>(ui::Forms::Load<frmTrash>()); }},
+    };
+    for (const auto& w : windows) {
+        SCOPED_TRACE(w.name);
+        ui::Form* form = w.load();
+        QWidget* window = form;
+        form->Show();
+        WAIT_FOR(Settled(window));
+        ExpectInside(window, "shown");
+        form->showMaximized();
+        WAIT_FOR(FillsTheScreen(window));
+        ExpectInside(window, "maximized");
+        form->showNormal();
+        WAIT_FOR(!window->isMaximized() && Settled(window));
+        ExpectInside(window, "restored");
+        form->UnloadWithoutHandler();
+    }
 }
 
 }  // namespace

@@ -1,8 +1,9 @@
 #pragma once
 // Whether a window's controls can be seen: each control of the area the
-// controls live in (the widget named "client") must lie wholly inside the
-// part of that area that neither the menu bar nor the status bar covers, and
-// inside the window.
+// controls live in (the widget named "client", or the window itself when it
+// lays its controls out directly) must lie wholly inside the part of that
+// area that neither the menu bar nor the status bar covers, and inside the
+// window.
 
 #include <QMenuBar>
 #include <QRect>
@@ -21,8 +22,8 @@ inline QString Describe(const QRect& r) {
 // One line per control that lies partly or wholly outside the visible area,
 // in window coordinates; empty when every control can be seen whole.
 inline QStringList ControlsOutsideTheArea(const QWidget* window) {
-    const auto* area = window->findChild<QWidget*>(QStringLiteral("client"));
-    if (!area) return {QStringLiteral("the window has no area named client")};
+    const QWidget* area = window->findChild<QWidget*>(QStringLiteral("client"));
+    if (!area) area = window;
     QRect visible = QRect(area->mapTo(window, QPoint(0, 0)), area->size()) & window->rect();
     if (const auto* menu = window->findChild<QMenuBar*>())
         visible.setTop(std::max(visible.top(), menu->mapTo(window, QPoint(0, menu->height())).y()));
@@ -31,7 +32,9 @@ inline QStringList ControlsOutsideTheArea(const QWidget* window) {
 
     QStringList outside;
     for (const QWidget* control : area->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
-        if (qobject_cast<const QStatusBar*>(control)) continue;
+        if (qobject_cast<const QStatusBar*>(control) || qobject_cast<const QMenuBar*>(control) ||
+            control->isWindow())
+            continue;
         const QRect at(control->mapTo(window, QPoint(0, 0)), control->size());
         if (!visible.contains(at))
             outside << control->objectName() + QLatin1Char(' ') + Describe(at) +
