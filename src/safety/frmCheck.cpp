@@ -76,7 +76,8 @@ frmCheck::frmCheck() : Form(QStringLiteral("frmCheck")) {
     SetCaption(QStringLiteral("データベースの検査"));
 
     lblResult = new QLabel(this);
-    ui::Describe(lblResult, "lblResult", QStringLiteral("検査結果"));
+    // Read by its text: what the check found.
+    ui::Describe(lblResult, "lblResult");
     pgbCheck = new ui::ProgressBar(this);
     ui::Describe(pgbCheck, "pgbCheck", QStringLiteral("検査の進み具合"));
     pgbCheck->setRange(0, kPermille);

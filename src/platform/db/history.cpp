@@ -16,6 +16,7 @@
 #include <cstring>
 #include <utility>
 
+#include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/engine.h"
@@ -267,7 +268,7 @@ void History::SetAside() {
     Detach();
     // <name>.stray-YYYYMMDD-HHMMSS.lorivex-history, beside it.
     const QFileInfo info(m_path);
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+    const QString stamp = platform::Now().toString(QStringLiteral("yyyyMMdd-HHmmss"));
     for (int n = 1;; ++n) {
         QString target = info.path() + u'/' + info.completeBaseName() + QStringLiteral(".stray-") +
                          stamp + (n > 1 ? QStringLiteral("-%1").arg(n) : QString()) + u'.' +
@@ -349,7 +350,7 @@ void History::Flush(const QString& label) {
     {
         detail::Query q(cache, Sql("INSERT INTO $.command (label, at) VALUES (?1, ?2)"));
         q.BindText(1, label.isEmpty() ? m_defaultLabel : label);
-        q.BindText(2, TimeText(QDateTime::currentDateTimeUtc()));
+        q.BindText(2, TimeText(platform::Now().toUTC()));
         q.Run();
         command = sqlite3_last_insert_rowid(m_db.handle());
     }
