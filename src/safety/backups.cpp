@@ -483,6 +483,10 @@ QString MakeBackup(BackupReason reason) {
     return made;
 }
 
+void BackupBeforeChange() {
+    if (AutomaticBackupsEnabled()) MakeBackup(BackupReason::BeforeRepair);
+}
+
 void CreateBackupCommand() {
     Required(gdbData);
     MakeBackup(BackupReason::Command);

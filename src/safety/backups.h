@@ -48,6 +48,11 @@ enum class BackupReason { Command, Automatic, BeforeRestore, BeforeRepair };
 // user it is done.
 QString MakeBackup(BackupReason reason);
 
+// Before a command that changes much of the knowledge base (the repair),
+// with the safety net of a run (automatic backups on): a backup now. A
+// failure has been reported once; the command the user asked for still runs.
+void BackupBeforeChange();
+
 // The menu's and the console's command.
 void CreateBackupCommand();
 // The menu's command of a new backup folder (a folder dialog).

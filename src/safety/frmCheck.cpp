@@ -15,8 +15,8 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/twips.h"
+#include "safety/backups.h"
 #include "safety/repair.h"
-#include "safety/safetynet.h"
 
 namespace ui = platform::ui;
 
@@ -245,7 +245,7 @@ void frmCheck::cmdRepair_Click() {
                    ui::mb::OKCancel) == ui::mb::Cancel)
         return;
     // The state the repair starts from is kept first.
-    if (!BackupBeforeCommand()) return;
+    BackupBeforeChange();
     const std::optional<RepairCounts> removed = RemoveDanglingRows(m_report.stamp);
     if (!removed) {
         ui::MsgBox(kChangedText, ui::mb::OKOnly, title::Audit);

@@ -2,9 +2,12 @@
 
 #include "app/globals.h"
 #include "db/required.h"
-#include "safety/safetynet.h"
+#include "db/transaction.h"
 
 namespace {
+
+// The command's name in the history ("元に戻す(&U): 修復").
+const QString kRepairCommand = QStringLiteral("修復");
 
 // The rows of rs whose field matches the Object_ID of no item.
 RecordsetPtr WithoutItem(const RecordsetPtr& rs, int field) {
@@ -31,7 +34,7 @@ int DeleteAll(const RecordsetPtr& rs) {
 
 std::optional<RepairCounts> RemoveDanglingRows(std::uint32_t checked) {
     RepairCounts counts;
-    auto transaction = BeginCommandTransaction(kRepairCommand);
+    auto transaction = BeginTransaction(kRepairCommand);
     // The write lock is held: nobody commits until this transaction ends.
     if (Required(gdbData).FileVersion() != checked) return std::nullopt;
     const RecordsetPtr links[] = {WithoutItem(grsLink, 0), WithoutItem(grsLink, 1)};
