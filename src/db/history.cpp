@@ -9,10 +9,14 @@ constexpr std::int32_t kHistoryApplicationId = 0x4C525648;
 
 }  // namespace
 
-QString HistoryPathOf(const QString& path) {
+QString CompanionPathOf(const QString& path, const QString& extension) {
     const QFileInfo info(path);
     const QString base = info.suffix().isEmpty() ? info.fileName() : info.completeBaseName();
-    return info.path() + u'/' + base + QStringLiteral(".lorivex-history");
+    return info.path() + u'/' + base + extension;
+}
+
+QString HistoryPathOf(const QString& path) {
+    return CompanionPathOf(path, QStringLiteral(".lorivex-history"));
 }
 
 void KeepHistory(platform::db::Database& database, const QString& path) {

@@ -7,6 +7,9 @@
 
 #include "platform/db/database.h"
 
+// A companion file of the knowledge base at this path: beside it, named
+// after it, with its own extension (知識.mdb → 知識.lorivex-history).
+QString CompanionPathOf(const QString& path, const QString& extension);
 // The history file of the knowledge base at this path.
 QString HistoryPathOf(const QString& path);
 // Keeps the history of the database opened from this path; a history file

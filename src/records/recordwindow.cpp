@@ -569,3 +569,6 @@ void RecordWindow::lsvLink_MouseDown(int button) {
 void RecordWindow::lsvCategory_MouseDown(int button) {
     if (button == 2 && InDisplayMode()) mnuCategory->popup(QCursor::pos());
 }
+
+// TODO(matches): stand-in until the marking of matches lands.
+void RecordWindow::ShowMatches(const QString&, platform::db::FoldOptions) {}

@@ -13,6 +13,7 @@
 
 #include "app/globals.h"
 #include "db/references.h"
+#include "platform/db/criteria.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/listview.h"
 #include "platform/ui/statusbar.h"
@@ -94,6 +95,10 @@ public:
     virtual const UpdateRule& updateRule() const = 0;
 
     void ShowInputCount(int index);
+    // Marks every place of the fields that a Like '*pattern*' finds (as the
+    // search folds it), selects the first and shows which it is of how many;
+    // F3 and Shift+F3 go to the next and the previous one.
+    void ShowMatches(const QString& pattern, platform::db::FoldOptions fold = {});
     void ChangeForm(const QString& id);
     bool CheckInput();
     bool CheckUnsaved();

@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -247,7 +248,7 @@ private:
 
 }  // namespace
 
-CompiledCriteria CompileCriteria(const QString& criteria, const QStringList& columns) {
+CompiledCriteria CompileCriteria(const QString& criteria, const QStringList& columns, FoldOptions) {
     return Parser(criteria, columns).Compile();
 }
 
@@ -294,7 +295,7 @@ void SetFoldedColumns(const QStringList& columns) {
     FoldedColumns() = columns;
 }
 
-QString FoldForLike(const QString& text) {
+QString FoldForLike(const QString& text, FoldOptions) {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
     QString out;
@@ -315,6 +316,25 @@ QString FoldForLike(const QString& text) {
         out += text.mid(start, j - start).normalized(QString::NormalizationForm_KC).toCaseFolded();
         i = j;
     }
+    return out;
+}
+
+// TODO(folding): stand-in until the folded matcher lands.
+std::vector<TextSpan> FindLikeMatches(const QString& text, const QString& pattern, FoldOptions) {
+    std::vector<TextSpan> out;
+    if (pattern.isEmpty()) return out;
+    for (qsizetype at = text.indexOf(pattern, 0, Qt::CaseInsensitive); at >= 0;
+         at = text.indexOf(pattern, at + pattern.size(), Qt::CaseInsensitive))
+        out.push_back({at, pattern.size()});
+    return out;
+}
+
+QString TextAround(const QString& text, TextSpan span, int around) {
+    const qsizetype from = std::max<qsizetype>(0, span.start - around);
+    const qsizetype to = std::min(text.size(), span.start + span.length + around);
+    QString out = text.mid(from, to - from);
+    if (from > 0) out.prepend(QChar(0x2026));
+    if (to < text.size()) out.append(QChar(0x2026));
     return out;
 }
 

@@ -17,6 +17,12 @@ struct sqlite3;
 
 namespace platform::db {
 
+// How Like folds beyond letter case and width.
+struct FoldOptions {
+    // Hiragana, katakana and half-width katakana match each other.
+    bool kana = false;
+};
+
 struct CompiledCriteria {
     QString where;                // SQL with ?1, ?2, ... placeholders
     std::vector<QString> params;  // bound in order
@@ -25,14 +31,28 @@ struct CompiledCriteria {
 // Throws Failure 3075 for a malformed text (parentheses nested deeper than 200
 // included) and 3070 for a field that is not a column of `columns` (matched
 // case-insensitively, as the engine did).
-CompiledCriteria CompileCriteria(const QString& criteria, const QStringList& columns);
+CompiledCriteria CompileCriteria(const QString& criteria, const QStringList& columns,
+                                 FoldOptions fold = {});
 
 // The text columns on which Like folds both sides; the program names them
 // once, before its first criteria. None until then.
 void SetFoldedColumns(const QStringList& columns);
 
 // The folding applied to both sides of Like on text columns (NFKC, case-folded).
-QString FoldForLike(const QString& text);
+QString FoldForLike(const QString& text, FoldOptions fold = {});
+
+// A place in a text, in its UTF-16 characters.
+struct TextSpan {
+    qsizetype start = 0;
+    qsizetype length = 0;
+};
+// Every place of text that a Like '*pattern*' on it finds, in order and not
+// overlapping: what the search matched, to be shown where it stands.
+std::vector<TextSpan> FindLikeMatches(const QString& text, const QString& pattern,
+                                      FoldOptions fold = {});
+// The text around a place: about `around` characters on each side, "…"
+// where the text was cut, line breaks and tabs as blanks.
+QString TextAround(const QString& text, TextSpan span, int around = 20);
 
 namespace detail {
 // Makes lx_fold(text), the folding of Like for the column side, known to a
