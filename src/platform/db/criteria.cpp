@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 #include "platform/db/dberrors.h"
 #include "platform/db/engine.h"
@@ -370,39 +371,70 @@ void MapRun(const QString& text, qsizetype start, qsizetype end, const QString& 
     for (const auto& [at, length] : groups) from.insert(from.end(), std::size_t(length), at);
 }
 
+// The folding of each UTF-16 unit that folds alone, kNotAlone for the others:
+// one look-up a character where a long text is folded (U+FFFF is no
+// folding's result).
+constexpr char16_t kNotAlone = 0xFFFF;
+const std::array<char16_t, 0x10000>& AloneFolding(bool kana) {
+    static const auto make = [](bool kana) {
+        auto table = std::make_unique<std::array<char16_t, 0x10000>>();
+        for (char32_t c = 0; c < 0x10000; ++c) {
+            const auto u = char16_t(c);
+            (*table)[c] = !FoldsAlone(u) ? kNotAlone : kana ? KanaFold(FoldAlone(u)) : FoldAlone(u);
+        }
+        return table;
+    };
+    static const auto plain = make(false), withKana = make(true);
+    return kana ? *withKana : *plain;
+}
+
 // The folding of Like; with `from`, also the original position of the
 // character each folded unit comes from.
 QString Fold(const QString& text, FoldOptions fold, std::vector<qsizetype>* from) {
     const char16_t* s = reinterpret_cast<const char16_t*>(text.utf16());
     const qsizetype n = text.size();
-    QString out;
-    out.reserve(n);
-    if (from) from->reserve(std::size_t(n) + 1);
+    // Written through pointers, as FoldUtf8 does: the shortcut characters
+    // never grow, and the buffers grow before a normalized run is copied in.
+    QString out(n, Qt::Uninitialized);
+    char16_t* o = reinterpret_cast<char16_t*>(out.data());
+    if (from) from->resize(std::size_t(n) + 1);
+    qsizetype at = 0;
     qsizetype i = 0;
+    std::vector<qsizetype> runFrom;
+    const std::array<char16_t, 0x10000>& alone = AloneFolding(fold.kana);
     while (i < n) {
-        const char16_t c = s[i];
-        if (FoldsAlone(c)) {
-            const char16_t f = FoldAlone(c);
-            out += QChar(fold.kana ? KanaFold(f) : f);
-            if (from) from->push_back(i);
+        if (const char16_t f = alone[s[i]]; f != kNotAlone) {
+            if (from) (*from)[std::size_t(at)] = i;
+            o[at++] = f;
             ++i;
             continue;
         }
         qsizetype j = i + 1;
-        while (j < n && !FoldsAlone(s[j])) ++j;
+        while (j < n && alone[s[j]] == kNotAlone) ++j;
         // The character before the run may combine with it (か + ゙).
         const qsizetype start = i > 0 ? i - 1 : i;
-        if (start < i) {
-            out.chop(1);
-            if (from) from->pop_back();
-        }
+        if (start < i) --at;
         QString run = NormalizeFold(text.mid(start, j - start));
-        if (from) MapRun(text, start, j, run, *from);
+        if (from) {
+            runFrom.clear();
+            MapRun(text, start, j, run, runFrom);
+        }
         if (fold.kana) KanaFold(run);
-        out += run;
+        if (at + run.size() + (n - j) > out.size()) {
+            out.resize(at + run.size() + (n - j));
+            o = reinterpret_cast<char16_t*>(out.data());
+            if (from) from->resize(std::size_t(out.size()) + 1);
+        }
+        if (from) std::copy(runFrom.begin(), runFrom.end(), from->begin() + at);
+        std::copy(run.utf16(), run.utf16() + run.size(), o + at);
+        at += run.size();
         i = j;
     }
-    if (from) from->push_back(n);
+    out.resize(at);
+    if (from) {
+        from->resize(std::size_t(at) + 1);
+        from->back() = n;
+    }
     return out;
 }
 
