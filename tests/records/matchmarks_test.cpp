@@ -34,6 +34,13 @@ protected:
         OpenKb(kb);
     }
 
+    // The item's window, shown and active; nullptr when it does not come up.
+    RecordWindow* OnScreen(const QString& id) {
+        RecordWindow* w = Shown<RecordWindow>(id);
+        if (!w) return nullptr;
+        w->Show();
+        return QTest::qWaitForWindowActive(w) ? w : nullptr;
+    }
     // The status of the places, "" while the window shows none.
     static QString Status(RecordWindow* w) {
         QLabel* panel = w->sbStatus->Panel(QStringLiteral("Match"));
@@ -80,10 +87,8 @@ protected:
 // Every place in the name and the body, as the search folds (width, case and
 // on request kana), the first selected; F3 and Shift+F3 go round.
 TEST_F(MatchMarksTest, ShowMatchesMarksEveryPlaceAndStepsRoundWithF3) {
-    auto* w = Shown<frmRefDoc>(kR1);
+    RecordWindow* w = OnScreen(kR1);
     ASSERT_NE(w, nullptr);
-    w->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     w->ShowMatches(QStringLiteral("検索"));
     EXPECT_EQ(Status(w), QStringLiteral("1/3件目"));
     EXPECT_EQ(Selected(w), QStringLiteral("名称:検索"));
@@ -124,10 +129,8 @@ TEST_F(MatchMarksTest, ShowMatchesMarksEveryPlaceAndStepsRoundWithF3) {
 // An edit takes the marks away; the next F3 marks the text as it is then and
 // goes on from the cursor.
 TEST_F(MatchMarksTest, AnEditTakesTheMarksAwayAndF3MarksAnew) {
-    auto* w = Shown<frmRefDoc>(kR1);
+    RecordWindow* w = OnScreen(kR1);
     ASSERT_NE(w, nullptr);
-    w->Show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     w->ShowMatches(QStringLiteral("検索"));
     Key(w, Qt::Key_F3);
     Key(w, Qt::Key_F3);
@@ -149,10 +152,8 @@ TEST_F(MatchMarksTest, AnEditTakesTheMarksAwayAndF3MarksAnew) {
 TEST_F(MatchMarksTest, TheFindBarMarksWhatIsTypedAndEscClosesIt) {
     for (const QString& id : {kM1, kR1}) {
         SCOPED_TRACE(id.toStdString());
-        RecordWindow* w = Shown<RecordWindow>(id);
+        RecordWindow* w = OnScreen(id);
         ASSERT_NE(w, nullptr);
-        w->Show();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
         w->txtFields[2].widget()->setFocus();
         Key(w, Qt::Key_F, Qt::ControlModifier);
         auto* bar = w->findChild<QToolBar*>(QStringLiteral("FindBar"));
