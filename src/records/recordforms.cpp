@@ -99,6 +99,16 @@ void ShowData(const QString& id) {
     });
 }
 
+void ShowDataWithMatches(const QString& id, const QString& pattern,
+                         platform::db::FoldOptions fold) {
+    ShowData(id);
+    for (ui::Form* form : ui::Forms::All())
+        if (auto* window = qobject_cast<RecordWindow*>(form); window && window->ObjectID() == id) {
+            window->ShowMatches(pattern, fold);
+            return;
+        }
+}
+
 void RefreshRecordWindows() {
     WithHandler(QStringLiteral("RefreshRecordWindows"), [&] {
         for (ui::Form* form : ui::Forms::All()) {

@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include "platform/db/criteria.h"
 #include "platform/ui/forms.h"
 #include "records/textfield.h"
 
@@ -13,6 +14,11 @@ class frmRefDoc;
 // Shows the item in a record window of its kind, bringing forward the one
 // that shows it already; a file item is opened through ShowRefFile.
 void ShowData(const QString& id);
+// ShowData, and in the definition or document window that shows the item
+// every place of the pattern marked, the first selected (RecordWindow::
+// ShowMatches).
+void ShowDataWithMatches(const QString& id, const QString& pattern,
+                         platform::db::FoldOptions fold = {});
 // Opens the kind's shared registration window ("M", "R"; "F" the file
 // registration) with a fresh Object_ID in registration mode.
 void CreateRegisterForm(const QString& kind);

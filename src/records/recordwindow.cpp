@@ -22,7 +22,9 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
 #include "records/deletion.h"
+#include "records/findbar.h"
 #include "records/frmDataSelect.h"
+#include "records/matchmarks.h"
 #include "records/recordforms.h"
 #include "records/reffile.h"
 
@@ -124,6 +126,8 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
             return false;
         });
     }
+    m_marks = new MatchMarks(txtFields[0], txtFields[2], this);
+    connect(m_marks, &MatchMarks::statusChanged, this, &RecordWindow::ShowMatchStatus);
     SetKeyPreview(true);
 }
 
@@ -570,5 +574,46 @@ void RecordWindow::lsvCategory_MouseDown(int button) {
     if (button == 2 && InDisplayMode()) mnuCategory->popup(QCursor::pos());
 }
 
-// TODO(matches): stand-in until the marking of matches lands.
-void RecordWindow::ShowMatches(const QString&, platform::db::FoldOptions) {}
+// --- Matches ------------------------------------------------------------------
+
+void RecordWindow::ShowMatches(const QString& pattern, platform::db::FoldOptions fold) {
+    m_marks->Show(pattern, fold);
+}
+
+void RecordWindow::OpenFindBar() {
+    if (!m_findBar) {
+        m_findBar = new FindBar(m_marks, this);
+        auto* box = static_cast<QVBoxLayout*>(layout());
+        box->insertWidget(box->indexOf(sbStatus), m_findBar);
+    }
+    m_findBar->Open();
+}
+
+bool RecordWindow::Form_KeyDown(int keyCode, int shift) {
+    bool consumed = false;
+    WithHandler(QStringLiteral("Form_KeyDown"), [&] {
+        if (keyCode == 'F' && shift == ui::shift::Ctrl) {
+            OpenFindBar();
+            consumed = true;
+        } else if (keyCode == ui::key::F3 && (shift & ~ui::shift::Shift) == 0) {
+            if (shift == ui::shift::Shift)
+                m_marks->Previous();
+            else
+                m_marks->Next();
+            consumed = true;
+        }
+    });
+    return consumed;
+}
+
+void RecordWindow::ShowMatchStatus(const QString& text) {
+    QLabel* panel = sbStatus->Panel(QStringLiteral("Match"));
+    if (!panel) {
+        if (text.isEmpty()) return;
+        panel = sbStatus->AddPanel(QStringLiteral("Match"), ui::StatusBar::PanelKind::Text,
+                                   ui::StatusBar::kFitText, text,
+                                   QStringLiteral("検索文字列の該当箇所を表示します。"));
+    }
+    panel->setText(text);
+    panel->setVisible(!text.isEmpty());
+}

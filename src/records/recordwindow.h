@@ -19,6 +19,8 @@
 #include "platform/ui/statusbar.h"
 #include "records/textfield.h"
 
+class FindBar;
+class MatchMarks;
 class QInputMethodEvent;
 
 class RecordWindow : public platform::ui::Form {
@@ -95,10 +97,14 @@ public:
     virtual const UpdateRule& updateRule() const = 0;
 
     void ShowInputCount(int index);
-    // Marks every place of the fields that a Like '*pattern*' finds (as the
-    // search folds it), selects the first and shows which it is of how many;
-    // F3 and Shift+F3 go to the next and the previous one.
+    // Marks every place of the name and the body that a Like '*pattern*'
+    // finds (as the search folds it), selects the first and shows which it is
+    // of how many in the status bar ("1/3件目"); F3 and Shift+F3 go to the
+    // next and the previous one. The texts, and so what counts as edited,
+    // stay as they are; an edit takes the marks away.
     void ShowMatches(const QString& pattern, platform::db::FoldOptions fold = {});
+    // Ctrl+F: the find bar, searching as the last ShowMatches folded.
+    void OpenFindBar();
     void ChangeForm(const QString& id);
     bool CheckInput();
     bool CheckUnsaved();
@@ -168,6 +174,7 @@ protected:
     virtual void ReportRegistered() {}
 
     void Form_Unload(int& cancel) override;
+    bool Form_KeyDown(int keyCode, int shift) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
     void mnuDataDelete_Click();
@@ -185,6 +192,11 @@ private:
     void lsvLink_MouseDown(int button);
     void lsvCategory_MouseDown(int button);
 
+    // The matches' panel shows while there are marks.
+    void ShowMatchStatus(const QString& text);
+
+    MatchMarks* m_marks;
+    FindBar* m_findBar = nullptr;  // made at the first Ctrl+F
     // Set once the closing check has put its question.
     bool m_askedOnClose = false;
     // A new window is in neither mode; only display counts as display.

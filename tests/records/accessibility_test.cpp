@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QTest>
+#include <QToolBar>
 
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -77,6 +78,35 @@ TEST_F(RecordAccessibilityTest, ARecordWindowIsReadWithItsBoxesLabelsAndPanels) 
         EXPECT_EQ(listener.NameChanges(), c.counts);
         window->Unload();
     }
+}
+
+// The places of a search text are read as the panel that counts them, heard
+// as it changes; the find bar is a tool bar named in Japanese, its box named
+// by what it holds.
+TEST_F(RecordAccessibilityTest, TheMatchesAndTheFindBarAreReadAndHeard) {
+    RecordWindow* window = Shown<RecordWindow>(kR1);
+    ASSERT_NE(window, nullptr);
+    window->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window));
+    window->ShowMatches(QStringLiteral("文"));
+    EXPECT_EQ(screenreader::Read(window, QStringLiteral("Match")),
+              QStringLiteral("StaticText|1/2件目||Match"));
+    screenreader::Listener listener;
+    QTest::keyClick(window->focusWidget(), Qt::Key_F3);
+    EXPECT_TRUE(listener.NameChanges().contains(QStringLiteral("Match|2/2件目")))
+        << listener.NameChanges().join(u'\n').toStdString();
+
+    QTest::keyClick(window->focusWidget(), Qt::Key_F, Qt::ControlModifier);
+    auto* bar = window->findChild<QToolBar*>(QStringLiteral("FindBar"));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(QStringList{screenreader::Line(bar)} +
+                  screenreader::Walk(bar, {QAccessible::Button, QAccessible::EditableText}),
+              (QStringList{QStringLiteral("ToolBar|検索バー||"),
+                           QStringLiteral("EditableText|検索文字列|文|txtFind"),
+                           QStringLiteral("Button|前へ||前の該当箇所 (Shift+F3)"),
+                           QStringLiteral("Button|次へ||次の該当箇所 (F3)"),
+                           QStringLiteral("Button|閉じる||検索バーを閉じる (Esc)")}));
+    window->Unload();
 }
 
 // Opened from the main window the registration window is one window among

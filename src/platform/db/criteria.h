@@ -38,7 +38,8 @@ CompiledCriteria CompileCriteria(const QString& criteria, const QStringList& col
 // once, before its first criteria. None until then.
 void SetFoldedColumns(const QStringList& columns);
 
-// The folding applied to both sides of Like on text columns (NFKC, case-folded).
+// The folding applied to both sides of Like on text columns (NFKC, case-folded;
+// with kana, katakana then become hiragana).
 QString FoldForLike(const QString& text, FoldOptions fold = {});
 
 // A place in a text, in its UTF-16 characters.
@@ -47,7 +48,10 @@ struct TextSpan {
     qsizetype length = 0;
 };
 // Every place of text that a Like '*pattern*' on it finds, in order and not
-// overlapping: what the search matched, to be shown where it stands.
+// overlapping: what the search matched, to be shown where it stands. Each is
+// the leftmost and shortest match left after the one before, widened to the
+// whole characters of text it was folded from (ｶﾞ for が, ㌔ for キ). A
+// pattern of asterisks alone marks nothing.
 std::vector<TextSpan> FindLikeMatches(const QString& text, const QString& pattern,
                                       FoldOptions fold = {});
 // The text around a place: about `around` characters on each side, "…"
@@ -55,8 +59,8 @@ std::vector<TextSpan> FindLikeMatches(const QString& text, const QString& patter
 QString TextAround(const QString& text, TextSpan span, int around = 20);
 
 namespace detail {
-// Makes lx_fold(text), the folding of Like for the column side, known to a
-// connection.
+// Makes lx_fold(text) and lx_fold_kana(text), the folding of Like for the
+// column side, known to a connection.
 void RegisterFold(sqlite3* db);
 }  // namespace detail
 

@@ -17,6 +17,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/db/criteria.h"
+
 struct sqlite3;
 struct sqlite3_stmt;
 
@@ -44,10 +46,10 @@ long RefusalAfterRollback(sqlite3* db);
 // "name" with embedded quotes doubled: an SQL identifier for any name.
 QString QuoteName(const QString& name);
 
-// FoldForLike on UTF-8 text, into `out`: what the SQL function lx_fold gives
-// for a column value, without a detour through UTF-16 for the characters
-// that need no normalization.
-void FoldUtf8ForLike(const char* text, qsizetype size, QByteArray& out);
+// FoldForLike on UTF-8 text, into `out`: what the SQL function lx_fold (with
+// kana, lx_fold_kana) gives for a column value, without a detour through
+// UTF-16 for the characters that need no normalization.
+void FoldUtf8ForLike(const char* text, qsizetype size, QByteArray& out, FoldOptions fold = {});
 
 // The query that FindFirst and Filter run for a compiled criteria.
 QString MatchingRowidsSql(const QString& table, const QString& where);

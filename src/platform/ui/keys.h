@@ -29,6 +29,7 @@ inline constexpr int Insert = 45;
 inline constexpr int Delete = 46;
 inline constexpr int F1 = 112;
 inline constexpr int F2 = 113;
+inline constexpr int F3 = 114;
 }  // namespace key
 
 namespace shift {

@@ -28,6 +28,8 @@ QLabel* StatusBar::AddPanel(const QString& key, PanelKind kind, int widthTwips, 
     if (widthTwips > 0) {
         label->setFixedWidth(TwipsToPixelsX(widthTwips));
         addWidget(label, 0);
+    } else if (widthTwips == kFitText) {
+        addWidget(label, 0);
     } else {
         label->setMinimumWidth(0);
         addWidget(label, 1);

@@ -17,7 +17,9 @@ public:
     enum class PanelKind { Text, Date, Time };
     explicit StatusBar(QWidget* parent = nullptr);
 
-    // Adds a panel; widthTwips 0 stretches over the width the others leave.
+    // Adds a panel; widthTwips 0 stretches over the width the others leave,
+    // kFitText keeps the width of the panel's text.
+    static constexpr int kFitText = -1;
     QLabel* AddPanel(const QString& key, PanelKind kind, int widthTwips, const QString& text,
                      const QString& toolTip);
     int PanelCount() const;

@@ -12,7 +12,11 @@
 #include "platform/db/tablestate.h"
 
 using platform::db::CompileCriteria;
+using platform::db::FindLikeMatches;
 using platform::db::FoldForLike;
+using platform::db::FoldOptions;
+using platform::db::TextAround;
+using platform::db::TextSpan;
 using namespace dbtest;
 
 namespace {
@@ -85,6 +89,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"*o'b*", "*o'b*"}},
         // other columns: exact
         Compiled{"AppName Like 'Abc*'", R"("AppName" GLOB ?1)", {"Abc*"}}));
+
+// With kana the pattern folds katakana to hiragana and the column goes
+// through the function that folds it the same way; other columns stay exact.
+TEST(CriteriaCompiles, WithKanaFoldsBothSides) {
+    const FoldOptions kana{.kana = true};
+    const auto folded =
+        CompileCriteria("Name Like '*ｶﾀﾛｸﾞ*' OR Explanation Like 'ヽヾア?'", kColumns, kana);
+    EXPECT_EQ(folded.where,
+              R"((lx_fold_kana("Name") GLOB ?1 OR lx_fold_kana("Explanation") GLOB ?2))");
+    EXPECT_EQ(folded.params, (std::vector<QString>{"*かたろぐ*", "ゝゞあ?"}));
+    const auto exact = CompileCriteria("Object_ID Like 'カ*' AND Name = 'カ'", kColumns, kana);
+    EXPECT_EQ(exact.where, R"(("Object_ID" GLOB ?1 AND "Name" = ?2))");
+    EXPECT_EQ(exact.params, (std::vector<QString>{"カ*", "カ"}));
+}
 
 struct Refused {
     const char* criteria;
@@ -170,6 +188,77 @@ TEST(FoldForLike, AgreesWithNormalizingTheWholeText) {
         }
     }
     EXPECT_EQ(disagreements, 0);
+}
+
+// Kana folding comes after the width and case folding, on both sides alike:
+// half-width katakana, voiced ones included, become hiragana.
+TEST(FoldForLike, WithKanaFoldsKatakanaToHiragana) {
+    const FoldOptions kana{.kana = true};
+    EXPECT_EQ(FoldForLike(QStringLiteral("カタカナ・ｶﾞｷﾞﾊﾟ ヽヾ ヵヶ ヴ ヷ ー Ａ"), kana),
+              QStringLiteral("かたかな・がぎぱ ゝゞ ゕゖ ゔ ヷ ー a"));
+    EXPECT_EQ(FoldForLike(QStringLiteral("㌔"), kana), QStringLiteral("きろ"));
+    // Without it, nothing changes.
+    EXPECT_EQ(FoldForLike(QStringLiteral("カタカナｶﾞ")), QStringLiteral("カタカナガ"));
+    for (const QString& s : {QStringLiteral("ｶﾞｷﾞﾊﾟヽカ㌔"), QStringLiteral("ゃャｬ日本"),
+                             QStringLiteral("e\u0301ß")}) {
+        const QByteArray utf8 = s.toUtf8();
+        QByteArray out;
+        platform::db::detail::FoldUtf8ForLike(utf8.constData(), utf8.size(), out, kana);
+        EXPECT_EQ(QString::fromUtf8(out), FoldForLike(s, kana)) << s.toStdString();
+    }
+}
+
+// Matches as Like finds them, in positions of the text itself: a folding that
+// changes lengths widens to the whole characters it came from.
+struct Matches {
+    const char* text;
+    const char* pattern;
+    bool kana;
+    std::vector<std::pair<int, int>> spans;  // start, length
+};
+
+class LikeMatches : public ::testing::TestWithParam<Matches> {};
+
+TEST_P(LikeMatches, AreFoundWhereTheyStand) {
+    const Matches& m = GetParam();
+    std::vector<std::pair<int, int>> found;
+    for (const TextSpan& span :
+         FindLikeMatches(QString::fromUtf8(m.text), QString::fromUtf8(m.pattern), {.kana = m.kana}))
+        found.emplace_back(int(span.start), int(span.length));
+    EXPECT_EQ(found, m.spans) << m.text << " / " << m.pattern;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LikeMatches,
+    ::testing::Values(
+        Matches{"abcABCａｂｃ", "abc", false, {{0, 3}, {3, 3}, {6, 3}}},
+        Matches{"aaaa", "aa", false, {{0, 2}, {2, 2}}},  // not overlapping
+        Matches{"カタカナ かたかな ｶﾀｶﾅ", "かた", false, {{5, 2}}},
+        Matches{"カタカナ かたかな ｶﾀｶﾅ", "かた", true, {{0, 2}, {5, 2}, {10, 2}}},
+        // a voiced half-width kana is two characters of the text
+        Matches{"ｶﾞｷﾞが", "が", true, {{0, 2}, {4, 1}}}, Matches{"ｶﾞｷﾞ", "ガギ", false, {{0, 4}}},
+        Matches{"ｶﾞｷﾞ", "カ", false, {}},
+        // one character folding into several is marked whole
+        Matches{"5㌔の道", "キ", false, {{1, 1}}}, Matches{"5㌔の道", "ロの", false, {{1, 2}}},
+        Matches{"\uFB01le file", "FI", false, {{0, 1}, {4, 2}}},
+        Matches{"été", "é", false, {{0, 2}, {3, 1}}}, Matches{"😀x😀", "x", false, {{2, 1}}},
+        // ? is one character, * the shortest run; full-width ones are literal
+        Matches{"a😀b axb ab", "a?b", false, {{0, 4}, {5, 3}}},
+        Matches{"東京の大学と東京大学", "東京*大学", false, {{0, 5}, {6, 4}}},
+        Matches{"x東京大学y東京大学", "*東京*学*", false, {{1, 4}, {6, 4}}},
+        Matches{"a*b ab", "a＊b", false, {{0, 3}}}, Matches{"a?b ab", "a？b", false, {{0, 3}}},
+        Matches{"abc", "*", false, {}}, Matches{"abc", "", false, {}},
+        Matches{"ab", "abc", false, {}}, Matches{"??x", "?", false, {{0, 1}, {1, 1}, {2, 1}}}));
+
+TEST(TextAround, CutsWithEllipsesAndBlanksForBreaks) {
+    const QString text = QStringLiteral("一二三四五\r\n六七\t八九十");
+    EXPECT_EQ(TextAround(text, {7, 2}, 2), QStringLiteral("… 六七 八…"));
+    EXPECT_EQ(TextAround(text, {0, 1}, 2), QStringLiteral("一二三…"));
+    EXPECT_EQ(TextAround(text, {12, 1}, 20), QStringLiteral("一二三四五 六七 八九十"));
+    EXPECT_EQ(TextAround(text, {50, 3}, 2), QStringLiteral("…九十"));
+    // never half of a surrogate pair, nor a sound mark without its kana
+    EXPECT_EQ(TextAround(QStringLiteral("😀ab😀"), {2, 2}, 1), QStringLiteral("😀ab😀"));
+    EXPECT_EQ(TextAround(QStringLiteral("xｶﾞyzw"), {3, 1}, 1), QStringLiteral("…ｶﾞyz…"));
 }
 
 // What the criteria find in a table.
