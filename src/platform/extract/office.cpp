@@ -225,13 +225,19 @@ TokenHandler StringItems(const char* item, QString& current, const std::function
 QStringList SheetParts(Zip& zip) {
     QStringList ids;
     QHash<QString, QString> targets;
-    const bool read = zip.ReadXml(QStringLiteral("xl/workbook.xml"), {}, [&](const Token& t) {
-        if (t.type == QXmlStreamReader::StartElement && t.name == u"sheet")
-            ids << Attribute(t, "id").toString();
-    }) && zip.ReadXml(QStringLiteral("xl/_rels/workbook.xml.rels"), {}, [&](const Token& t) {
-        if (t.type == QXmlStreamReader::StartElement && t.name == u"Relationship")
-            targets.insert(Attribute(t, "Id").toString(), Attribute(t, "Target").toString());
-    });
+    const QString workbook = QStringLiteral("xl/workbook.xml");
+    const QString relationships = QStringLiteral("xl/_rels/workbook.xml.rels");
+    const bool read =
+        zip.Has(workbook) && zip.Has(relationships) &&
+        zip.ReadXml(workbook, {},
+                    [&](const Token& t) {
+                        if (t.type == QXmlStreamReader::StartElement && t.name == u"sheet")
+                            ids << Attribute(t, "id").toString();
+                    }) &&
+        zip.ReadXml(relationships, {}, [&](const Token& t) {
+            if (t.type == QXmlStreamReader::StartElement && t.name == u"Relationship")
+                targets.insert(Attribute(t, "Id").toString(), Attribute(t, "Target").toString());
+        });
     QStringList parts;
     if (read) {
         for (const QString& id : ids) {

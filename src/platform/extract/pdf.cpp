@@ -7,6 +7,22 @@
 
 namespace platform::extract {
 
+namespace {
+
+// Many PDFs map a glyph shared by an ideograph and its Kangxi radical to the
+// radical (一 as ⼀): the text means the ideograph, which is what is searched.
+QString WithIdeographs(QString text) {
+    for (QChar& c : text) {
+        if (c.unicode() >= 0x2E80 && c.unicode() <= 0x2FDF) {
+            const QString normal = QString(c).normalized(QString::NormalizationForm_KC);
+            if (normal.size() == 1) c = normal[0];
+        }
+    }
+    return text;
+}
+
+}  // namespace
+
 Text ReadPdf(const QString& path) {
     // Poppler's complaints about a damaged file are not ours to print: the
     // outcome says what matters.
@@ -32,7 +48,7 @@ Text ReadPdf(const QString& path) {
     const int pages = document->numPages();
     for (int i = 0; i < pages; ++i) {
         const std::unique_ptr<Poppler::Page> page = document->page(i);
-        text.pages << (page ? page->text(QRectF()) : QString());
+        text.pages << (page ? WithIdeographs(page->text(QRectF())) : QString());
     }
     return text;
 }

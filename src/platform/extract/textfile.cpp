@@ -149,6 +149,18 @@ QString TextOf(xmlNodePtr root) {
     return text;
 }
 
+// The bytes without a UTF-8 sequence cut off at their end, as a text read
+// only up to its limit ends.
+QByteArrayView WithoutCutUtf8(QByteArrayView bytes) {
+    for (qsizetype back = 1; back <= 4 && back <= bytes.size(); ++back) {
+        const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((c & 0xC0) == 0x80) continue;  // a continuation byte
+        const int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+        return length > back ? bytes.chopped(back) : bytes;
+    }
+    return bytes;
+}
+
 }  // namespace
 
 QString DecodeUnknownText(const QByteArray& bytes) {
@@ -157,9 +169,22 @@ QString DecodeUnknownText(const QByteArray& bytes) {
     static constexpr QByteArrayView kEscapes[] = {"\x1b$B", "\x1b$@", "\x1b(J", "\x1b(I", "\x1b$("};
     for (const QByteArrayView escape : kEscapes)
         if (bytes.contains(escape)) return *DecodeAs(bytes, "ISO-2022-JP");
-    if (QByteArrayView(bytes).isValidUtf8()) return QString::fromUtf8(bytes);
-    if (std::optional<QString> text = DecodeAs(bytes, DetectCharset(bytes))) return *text;
-    return DecodeAs(bytes, "CP932").value_or(QString::fromUtf8(bytes));
+    if (const QByteArrayView whole = WithoutCutUtf8(bytes); whole.isValidUtf8())
+        return QString::fromUtf8(whole);
+    // Of the two 8-bit Japanese encodings, the one the bytes are valid in: a
+    // detector's statistics are often wrong on a short text. CP932's kana
+    // are never EUC-JP; EUC-JP is often valid CP932 too, and then the
+    // detector tells them apart.
+    const std::optional<QString> cp932 = DecodeAs(bytes, "CP932");
+    const std::optional<QString> eucJp = DecodeAs(bytes, "EUC-JP");
+    const bool inCp932 = cp932 && !cp932->contains(QChar(0xFFFD));
+    const bool inEucJp = eucJp && !eucJp->contains(QChar(0xFFFD));
+    if (inCp932 && !inEucJp) return *cp932;
+    if (inEucJp && !inCp932) return *eucJp;
+    const QByteArray detected = DetectCharset(bytes);
+    if (!detected.isEmpty())
+        if (std::optional<QString> text = DecodeAs(bytes, detected)) return *text;
+    return cp932.value_or(QString::fromUtf8(bytes));
 }
 
 Text ReadPlainText(const QString& path, std::int64_t maxBytes) {
