@@ -16,6 +16,7 @@
 #include <QProcess>
 
 #include "platform/extract/frame.h"
+#include "platform/extract/readers.h"
 
 namespace platform::extract {
 
@@ -26,13 +27,6 @@ constexpr std::int64_t kFrameAllowance = 1 << 20;
 
 QMutex helperMutex;
 QString helperProgram;
-
-Text Unreadable(const QString& reason) {
-    Text text;
-    text.outcome = Outcome::Unreadable;
-    text.reason = reason;
-    return text;
-}
 
 void SetLimit(int resource, rlim_t value) {
     const rlimit limit{value, value};

@@ -12,6 +12,7 @@
 
 #include "platform/extract/extract.h"
 #include "platform/extract/frame.h"
+#include "platform/extract/readers.h"
 
 namespace ex = platform::extract;
 
@@ -27,13 +28,6 @@ bool WriteAll(const QByteArray& bytes) {
         left -= n;
     }
     return true;
-}
-
-ex::Text Failed(const QString& reason) {
-    ex::Text text;
-    text.outcome = ex::Outcome::Unreadable;
-    text.reason = reason;
-    return text;
 }
 
 }  // namespace
@@ -63,9 +57,9 @@ int main(int argc, char** argv) {
     try {
         text = ex::ExtractHere(path, limits);
     } catch (const std::bad_alloc&) {
-        text = Failed(QStringLiteral("needs more memory than the limit"));
+        text = ex::Unreadable(QStringLiteral("needs more memory than the limit"));
     } catch (const std::exception& e) {
-        text = Failed(QString::fromLocal8Bit(e.what()));
+        text = ex::Unreadable(QString::fromLocal8Bit(e.what()));
     }
     const bool written = WriteAll(ex::EncodeFrame(text));
     // No destructors of the readers' libraries, no leak report: the frame is

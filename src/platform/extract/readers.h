@@ -40,6 +40,8 @@ bool CanReadImages();
 // a character.
 void ClipText(Text& text, std::int64_t bytes);
 
+// An unreadable text and why, for the readers, the reading process and its
+// parent alike.
 inline Text Unreadable(const QString& reason) {
     Text text;
     text.outcome = Outcome::Unreadable;
