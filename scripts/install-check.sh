@@ -42,15 +42,18 @@ usr="$work/root/usr"
 # What the package asks of Debian 12 for the program to run.
 depends=$(dpkg-deb -f "$deb" Depends)
 recommends=$(dpkg-deb -f "$deb" Recommends)
-for p in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libsqlite3-0 xdg-utils fonts-noto-cjk; do
+# The readers of the reading process come from dpkg-shlibdeps too.
+for p in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libsqlite3-0 xdg-utils fonts-noto-cjk \
+  libpoppler-qt6-3 libzip4 libuchardet0 libxml2 libtesseract5 liblept5; do
   [[ ", $depends," == *", $p "* || ", $depends," == *", $p,"* ]] || fail "Depends lacks $p: $depends"
 done
-for p in qt6-translations-l10n fcitx5-frontend-qt6; do
+for p in qt6-translations-l10n fcitx5-frontend-qt6 tesseract-ocr-jpn tesseract-ocr-eng; do
   [[ ", $recommends," == *", $p,"* ]] || fail "Recommends lacks $p: $recommends"
 done
 
-# Every file in its place; the launcher and the program executable.
-expected=(bin/lorivex libexec/lorivex/lorivex
+# Every file in its place; the launcher, the program and its reading process
+# executable.
+expected=(bin/lorivex libexec/lorivex/lorivex libexec/lorivex/lorivex-extract
   share/applications/$id.desktop share/metainfo/$id.metainfo.xml
   share/icons/hicolor/scalable/apps/$id.svg
   "share/doc/lorivex/Readme.txt" "share/doc/lorivex/LORIVEX 機能仕様.txt")
@@ -59,7 +62,13 @@ for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/ap
 for file in "${expected[@]}"; do
   [ -f "$usr/$file" ] || fail "not installed: /usr/$file"
 done
-[ -x "$usr/bin/lorivex" ] && [ -x "$usr/libexec/lorivex/lorivex" ] || fail "the launcher or the program is not executable"
+[ -x "$usr/bin/lorivex" ] && [ -x "$usr/libexec/lorivex/lorivex" ] && [ -x "$usr/libexec/lorivex/lorivex-extract" ] ||
+  fail "the launcher, the program or its reading process is not executable"
+# The installed reading process reads a file by itself (a stripped build, its
+# libraries found by the system's loader).
+printf '日本語の本文\n' >"$work/sample.txt"
+[ "$("$usr/libexec/lorivex/lorivex-extract" "$work/sample.txt" | sed -n 4p)" = "日本語の本文" ] ||
+  fail "the installed lorivex-extract did not read a text file"
 actual=$(cd "$usr" && find . -type f | sed 's|^\./||' | sort)
 wanted=$(printf '%s\n' "${expected[@]}" | sort)
 [ "$actual" = "$wanted" ] || fail "the package holds other files than expected: $(diff <(echo "$wanted") <(echo "$actual"))"

@@ -11,9 +11,11 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 mode=${1:-run}
 
 run_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev
-  libgl-dev xdg-utils fonts-noto-cjk qt6-translations-l10n)
+  libgl-dev xdg-utils fonts-noto-cjk qt6-translations-l10n
+  libpoppler-qt6-dev libzip-dev libuchardet-dev libxml2-dev libtesseract-dev libleptonica-dev
+  tesseract-ocr-jpn tesseract-ocr-eng)
 test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick openbox clang-format
-  desktop-file-utils appstream dpkg-dev file)
+  desktop-file-utils appstream dpkg-dev file qpdf poppler-utils)
 fuzz_packages=(clang libclang-rt-14-dev)
 
 packages=("${run_packages[@]}")

@@ -6,6 +6,7 @@
 
 #include "db/dbfile.h"
 #include "mainwin/frmMainMenu.h"
+#include "platform/extract/extract.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 
@@ -18,6 +19,7 @@ BenchProgram::BenchProgram(int& argc, char** argv) {
     // The event log of a failure goes here, not into the user's own.
     qputenv("XDG_STATE_HOME", m_stateHome.path().toUtf8());
     m_app = std::make_unique<QApplication>(argc, argv);
+    platform::extract::SetHelperProgram(QStringLiteral(LORIVEX_EXTRACT_HELPER));
     ui::SetApplicationTitle(QStringLiteral("LORIVEX"));
     m_responder = std::make_unique<ui::Responder>();
     ui::Responder::setFailureHook(

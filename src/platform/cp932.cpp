@@ -31,50 +31,51 @@ namespace {
 
 constexpr char16_t kReplacement = 0xFFFD;
 
-QString DecodeCp932(const QByteArray& bytes) {
-    const char* target = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
-    iconv_t cd = iconv_open(target, "CP932");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return QString::fromUtf8(bytes);  // no gconv module
+}  // namespace
 
-    // Every CP932 character is in the BMP and takes at least one byte, and a
-    // replaced byte gives one unit, so the output never outgrows the input.
-    QString out(bytes.size(), Qt::Uninitialized);
+std::optional<QString> DecodeEncoding(const QByteArray& bytes, const char* encoding) {
+    const char* target = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? "UTF-16LE" : "UTF-16BE";
+    iconv_t cd = iconv_open(target, encoding);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;  // no gconv module
+
+    // The Japanese encodings and UTF-16 never outgrow their input (every
+    // character takes at least one byte, a replaced byte gives one unit); the
+    // buffer grows only for the rare encoding that does.
+    QString out(bytes.size() + 1, Qt::Uninitialized);
+    qsizetype used = 0;
     char* in = const_cast<char*>(bytes.constData());
     size_t inLeft = static_cast<size_t>(bytes.size());
-    char* dst = reinterpret_cast<char*>(out.data());
-    size_t dstLeft = static_cast<size_t>(out.size()) * sizeof(char16_t);
-    auto replace = [&] {
-        *reinterpret_cast<char16_t*>(dst) = kReplacement;
-        dst += sizeof(char16_t);
-        dstLeft -= sizeof(char16_t);
-    };
     while (inLeft > 0) {
-        if (iconv(cd, &in, &inLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) break;
-        if (errno == EILSEQ) {
+        char* dst = reinterpret_cast<char*>(out.data() + used);
+        size_t dstLeft = static_cast<size_t>(out.size() - used) * sizeof(char16_t);
+        const size_t rc = iconv(cd, &in, &inLeft, &dst, &dstLeft);
+        used = reinterpret_cast<QChar*>(dst) - out.constData();
+        if (rc != static_cast<size_t>(-1)) break;
+        if (errno == E2BIG) {
+            out.resize(out.size() * 2);
+        } else if (errno == EILSEQ) {
             // Skip only the offending byte: a broken lead byte must not swallow
             // the ASCII character after it.
-            replace();
+            if (used == out.size()) out.resize(out.size() * 2);
+            out[used++] = QChar(kReplacement);
             ++in;
             --inLeft;
-        } else if (errno == EINVAL) {  // a lead byte cut off at the end
-            replace();
+        } else {  // EINVAL: a character cut off at the end
+            if (used == out.size()) out.resize(out.size() + 1);
+            out[used++] = QChar(kReplacement);
             break;
-        } else {
-            break;  // E2BIG cannot happen by the bound above
         }
     }
     iconv_close(cd);
-    out.truncate(reinterpret_cast<QChar*>(dst) - out.constData());
+    out.truncate(used);
     return out;
 }
-
-}  // namespace
 
 QString DecodeTextFile(const QByteArray& bytes) {
     static constexpr char kBom[] = "\xEF\xBB\xBF";
     if (bytes.startsWith(kBom)) return QString::fromUtf8(QByteArrayView(bytes).sliced(3));
     if (QByteArrayView(bytes).isValidUtf8()) return QString::fromUtf8(bytes);
-    return DecodeCp932(bytes);
+    return DecodeEncoding(bytes, "CP932").value_or(QString::fromUtf8(bytes));
 }
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 // platform, the event log in a temporary folder of each test, no window
 // left from one test to the next, timers that only tick when a test says so,
 // and any unscripted message box, or any box shown while a transaction is
-// open, turned into a test failure.
+// open, turned into a test failure. Files are read by the reading process
+// this build made.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include "platform/db/transaction.h"
+#include "platform/extract/extract.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/responder.h"
 #include "platform/ui/timer.h"
@@ -45,6 +47,7 @@ int main(int argc, char** argv) {
                    ? QStringLiteral("a box shown while a transaction is open")
                    : QString();
     });
+    platform::extract::SetHelperProgram(QStringLiteral(LORIVEX_EXTRACT_HELPER));
     ::testing::InitGoogleTest(&argc, argv);
     testsupport::GiveEveryTestItsOwnStateHome();
     ::testing::UnitTest::GetInstance()->listeners().Append(new NoWindowOutlivesItsTest);

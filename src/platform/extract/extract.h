@@ -34,13 +34,26 @@ struct Text {
 };
 
 // Reads the file in the calling process and thread. Only for what the
-// reading process runs, and for tests.
+// reading process runs, and for tests: it is in the library
+// lorivex_platform_extract_readers, which links the readers' libraries;
+// the program itself links only lorivex_platform_extract.
 Text ExtractHere(const QString& path, const Limits& limits = {});
 
 // Reads the file in a process of the helper program, under the limits; a
 // crash, a hang or a runaway of that process makes the file unreadable.
-// Safe to call from several worker threads at once. `cancel` stops it.
+// Safe to call from several worker threads at once, each waiting in its own
+// thread (no event loop needed). `cancel` is looked at every 50 ms: once it
+// is set the process is killed and the file is Unreadable ("stopped").
+// The process has `seconds` of processor time and twice that of wall-clock
+// time, `memoryBytes` of address space, a lower priority, and no core dump.
 Text ExtractIsolated(const QString& path, const Limits& limits = {},
                      const std::atomic<bool>* cancel = nullptr);
+
+// The helper program's path (the program `lorivex-extract`), for
+// ExtractIsolated. Unset, it is `lorivex-extract` beside the running program
+// (QCoreApplication::applicationDirPath()). Set it before the first
+// extraction; an empty path goes back to the default.
+void SetHelperProgram(const QString& path);
+QString HelperProgram();
 
 }  // namespace platform::extract
