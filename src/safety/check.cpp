@@ -13,7 +13,6 @@
 #include "db/storedfiles.h"
 #include "platform/busy.h"
 #include "platform/db/filereader.h"
-#include "records/reffile.h"
 
 using platform::db::FileReader;
 
