@@ -50,6 +50,11 @@ FileTextExtractor& Extractor() {
     return extractor;
 }
 
+int& ExtractorThreads() {
+    static int threads = 0;
+    return threads;
+}
+
 FileTextExtractor CurrentExtractor() {
     const QMutexLocker lock(&ExtractorMutex());
     if (Extractor()) return Extractor();
@@ -78,14 +83,17 @@ QByteArray Sha256Of(const QString& path, const std::atomic<bool>& cancel) {
 // Worker threads for the reading: a few, so that the search and the
 // windows keep the rest of the machine.
 int ReadingThreads() {
+    const QMutexLocker lock(&ExtractorMutex());
+    if (ExtractorThreads() > 0) return ExtractorThreads();
     return std::clamp(int(std::thread::hardware_concurrency()) / 2, 1, 4);
 }
 
 }  // namespace
 
-void SetFileTextExtractor(FileTextExtractor extractor) {
+void SetFileTextExtractor(FileTextExtractor extractor, int threads) {
     const QMutexLocker lock(&ExtractorMutex());
     Extractor() = std::move(extractor);
+    ExtractorThreads() = threads;
 }
 
 QString FileTextReadingStatus(int done, int total) {
@@ -99,6 +107,7 @@ struct FileTextReading::Run {
     QStringList names;  // last registered first
     QString folder;
     FileTextExtractor extractor;
+    int threads = 1;
     std::atomic<bool> cancel{false};
     // Stopped for a fresh look at the same knowledge base: what was read is
     // written first.
@@ -185,7 +194,7 @@ void FileTextReading::Run::Pass() {
     if (todo.empty()) return;
 
     QThreadPool pool;
-    pool.setMaxThreadCount(ReadingThreads());
+    pool.setMaxThreadCount(threads);
     const std::size_t inFlightMax = std::size_t(pool.maxThreadCount()) * 2;
     std::size_t next = 0, inFlight = 0;
     qsizetype batchChars = 0;
@@ -197,7 +206,7 @@ void FileTextReading::Run::Pass() {
         batchChars = 0;
         sinceWrite.restart();
     };
-    while (next < todo.size() || inFlight > 0) {
+    while ((!cancel.load() && next < todo.size()) || inFlight > 0) {
         while (!cancel.load() && next < todo.size() && inFlight < inFlightMax) {
             const Present* p = todo[next++];
             ++inFlight;
@@ -291,6 +300,7 @@ void FileTextReading::Read(const QString& path, const QStringList& names, const 
     run->names = names;
     run->folder = folder;
     run->extractor = CurrentExtractor();
+    run->threads = ReadingThreads();
     if (m_run && !m_run->finished.load()) {
         m_run->keep.store(m_run->indexPath == run->indexPath);
         m_run->cancel.store(true);

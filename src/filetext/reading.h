@@ -19,11 +19,12 @@
 #include "platform/extract/extract.h"
 
 // How a stored file's text is read: ExtractIsolated unless a test puts
-// another in its place (a slow one, to be stopped half-way). Called on
-// worker threads.
+// another in its place (a slow one, to be stopped half-way), on `threads`
+// workers (0: a few, from the machine's cores). Called on worker threads;
+// a reading takes the one in place when it starts.
 using FileTextExtractor =
     std::function<platform::extract::Text(const QString& path, const std::atomic<bool>& cancel)>;
-void SetFileTextExtractor(FileTextExtractor extractor);
+void SetFileTextExtractor(FileTextExtractor extractor, int threads = 0);
 
 // The status panel's text while the reading runs.
 QString FileTextReadingStatus(int done, int total);

@@ -195,7 +195,9 @@ void TextStore::Discard(const QString& path) {
 }
 
 TextStore::TextStore(sqlite3* db, QString path)
-    : m_db(db), m_path(std::move(path)), m_cache(std::make_unique<detail::StatementCache>(db)) {}
+    : m_db(db), m_path(std::move(path)), m_cache(std::make_unique<detail::StatementCache>(db)) {
+    m_cache->countsWrites = false;
+}
 
 TextStore::~TextStore() {
     m_cache.reset();
