@@ -21,8 +21,6 @@
 
 namespace platform::db {
 
-const QString kTextStoreTextColumn = QStringLiteral("Text");
-
 namespace {
 
 // The rollback journal, as every file of the program: nothing is left

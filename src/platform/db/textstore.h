@@ -44,8 +44,9 @@ struct StoredDocument {
     QString reason;
 };
 
-// The page texts' column, for criteria over a store's pages.
-extern const QString kTextStoreTextColumn;
+// The page texts' column, for criteria over a store's pages. Inline: the
+// program names its folded columns before main, with this among them.
+inline const QString kTextStoreTextColumn = QStringLiteral("Text");
 
 class TextStore {
 public:
