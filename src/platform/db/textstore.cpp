@@ -264,7 +264,7 @@ void TextStore::Write(const Batch& batch) {
 
 std::optional<std::vector<TextStoreHit>> FindInTextStore(
     const QString& path, TextStoreMark mark, const CompiledCriteria& criteria,
-    const std::function<QString(const QString& pageText)>& describe,
+    const std::function<QString(std::string_view pageUtf8)>& describe,
     const std::atomic<bool>& cancel, int threads) {
     if (threads <= 0) threads = int(std::max(1u, std::thread::hardware_concurrency()));
     // Ranges of documents: many per worker, so that the fast ones take over
@@ -330,8 +330,10 @@ std::optional<std::vector<TextStoreHit>> FindInTextStore(
                 for (int p = 0; p < n; ++p) q.BindText(p + 1, criteria.params[std::size_t(p)]);
                 q.BindInt(n + 1, d.id);
                 if (!q.Step()) continue;
+                std::string_view text;
+                q.Utf8(1, text);
                 mine.push_back(
-                    {d.name, int(q.Int(0)), d.paged, describe ? describe(q.Text(1)) : QString()});
+                    {d.name, int(q.Int(0)), d.paged, describe ? describe(text) : QString()});
             }
             connection->EndRead();
         }

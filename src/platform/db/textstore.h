@@ -15,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 #include "platform/db/criteria.h"
@@ -96,11 +97,12 @@ struct TextStoreHit {
 // criteria (compiled against kTextStoreTextColumn), each once with its
 // first such page, in no particular order. Read by `threads` worker threads
 // (0: one per core), each with a connection of its own; `describe` runs on
-// them, with the text of each hit's page. Nothing when the store is not
-// there, not of the mark or cannot be read, and after `cancel` was set.
+// them, with the UTF-8 text of each hit's page (valid during the call only).
+// Nothing when the store is not there, not of the mark or cannot be read,
+// and after `cancel` was set.
 std::optional<std::vector<TextStoreHit>> FindInTextStore(
     const QString& path, TextStoreMark mark, const CompiledCriteria& criteria,
-    const std::function<QString(const QString& pageText)>& describe,
+    const std::function<QString(std::string_view pageUtf8)>& describe,
     const std::atomic<bool>& cancel, int threads = 0);
 
 // The documents of the store at `path` whose outcome is this code, in no

@@ -73,8 +73,11 @@ protected:
             kTextStoreTextColumn + QStringLiteral(" Like '*") + word + QStringLiteral("*'"),
             {kTextStoreTextColumn});
         return FindInTextStore(
-            store, kMark, criteria, [](const QString& text) { return text.left(6); }, never,
-            threads);
+            store, kMark, criteria,
+            [](std::string_view text) {
+                return QString::fromUtf8(text.data(), qsizetype(text.size())).left(6);
+            },
+            never, threads);
     }
     QString store = path(QStringLiteral("kb.store"));
     const std::atomic<bool> never{false};
