@@ -9,8 +9,10 @@
 //                  looking for the word's UTF-8 bytes in it with
 //                  std::string_view::find; the generated text is its own
 //                  folding (no letters to fold), so no folding is done;
-//   raw_all_cores: the same work split into rowid ranges over one thread
-//                  and connection per core.
+//   raw_1_thread_mapped: the same, the file read through SQLite's memory
+//                  mapping (PRAGMA mmap_size), as the program's search reads;
+//   raw_all_cores: raw_1_thread's work split into rowid ranges over one
+//                  thread and connection per core.
 //
 // Each raw scan counts the files with a hit; the program's hits are checked
 // against that count. The index is generated once, seeded, into the build
@@ -127,11 +129,12 @@ void GenerateIndex(const QString& path) {
 
 // The files whose pages hold the word's bytes, through raw SQLite.
 std::set<std::int64_t> RawScan(const QString& path, const QString& word, std::int64_t first,
-                               std::int64_t last) {
+                               std::int64_t last, bool mapped = false) {
     sqlite3* db = nullptr;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db,
                         SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr) != SQLITE_OK)
         throw std::runtime_error("cannot open the index");
+    if (mapped) sqlite3_exec(db, "PRAGMA mmap_size = 4294967296", nullptr, nullptr, nullptr);
     sqlite3_stmt* stmt = nullptr;
     sqlite3_prepare_v2(db, "SELECT Document, Text FROM Page WHERE rowid BETWEEN ?1 AND ?2", -1,
                        &stmt, nullptr);
@@ -203,6 +206,15 @@ void BM_Raw1Thread(benchmark::State& state) {
     state.counters["hits"] = double(hits);
 }
 
+void BM_Raw1ThreadMapped(benchmark::State& state) {
+    const QString path = IndexPath();
+    const QString& word = Word(int(state.range(0)));
+    const std::int64_t rows = PageRows(path);
+    std::size_t hits = 0;
+    for (auto _ : state) hits = RawScan(path, word, 0, rows, true).size();
+    state.counters["hits"] = double(hits);
+}
+
 void BM_RawAllCores(benchmark::State& state) {
     const QString path = IndexPath();
     const QString& word = Word(int(state.range(0)));
@@ -214,6 +226,7 @@ void BM_RawAllCores(benchmark::State& state) {
 // 0: the rare word, 1: the common word, 2: the one-character word.
 BENCHMARK(BM_FindInFileTexts)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Raw1Thread)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Raw1ThreadMapped)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_RawAllCores)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
@@ -222,8 +235,9 @@ int main(int argc, char** argv) {
     BenchProgram program(argc, argv);
     std::printf(
         "raw_1_thread: one thread, one connection, every page's UTF-8 text searched with "
-        "std::string_view::find (the text is its own folding); raw_all_cores: the same in rowid "
-        "ranges, one thread per core. Words: 0 rare (%s), 1 common (%s), 2 one character (%s).\n",
+        "std::string_view::find (the text is its own folding); raw_1_thread_mapped: the same "
+        "through SQLite's memory mapping; raw_all_cores: raw_1_thread in rowid ranges, one thread "
+        "per core. Words: 0 rare (%s), 1 common (%s), 2 one character (%s).\n",
         qPrintable(kRare), qPrintable(kCommon), qPrintable(kOneCharacter));
     GenerateIndex(IndexPath());
     return program.Run();

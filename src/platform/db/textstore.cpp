@@ -32,6 +32,9 @@ const char* const kSchema =
     "CREATE TABLE Page (Document INTEGER NOT NULL, Number INTEGER NOT NULL, Text TEXT NOT NULL);"
     "CREATE INDEX Page_Document ON Page (Document, Number);";
 
+// The most of a store's file a search reads through a memory mapping.
+constexpr std::int64_t kMappedBytes = std::int64_t(4) << 30;
+
 // Another instance's batch is short; a search holds its read a second at most.
 constexpr int kWriterBusyTimeoutMs = 10000;
 
@@ -310,7 +313,13 @@ std::optional<std::vector<TextStoreHit>> FindInTextStore(
             if (cancel.load() || failed.load()) break;
             const std::size_t i = next.fetch_add(1);
             if (i >= ranges.size()) break;
-            if (!connection) connection = std::make_unique<detail::ReadConnection>(path, cancel);
+            if (!connection) {
+                connection = std::make_unique<detail::ReadConnection>(path, cancel);
+                // The pages read straight from the file's mapping: no copy
+                // through a system call per page of a long text.
+                detail::ExecuteOnce(connection->db(),
+                                    QStringLiteral("PRAGMA mmap_size = %1").arg(kMappedBytes));
+            }
             connection->BeginRead();
             struct Document {
                 std::int64_t id;
