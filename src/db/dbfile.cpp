@@ -24,6 +24,7 @@
 #include "platform/db/database.h"
 #include "platform/db/dberrors.h"
 #include "platform/db/recordset.h"
+#include "platform/db/textstore.h"
 #include "platform/db/transaction.h"
 #include "platform/failure.h"
 #include "platform/ui/dialogs.h"
@@ -60,10 +61,11 @@ namespace {
 // What the database layer is told of this program's files, before main so
 // that no file is made or searched without it: the mark of every new file
 // ("LRVX" and format 1), and the text columns whose Like ignores letter case
-// and width.
+// and width (the texts of the stored files in their index among them).
 [[maybe_unused]] const bool kFileFactsGiven = [] {
     db::Database::SetFileMark({.applicationId = 0x4C525658, .formatVersion = 1});
-    db::SetFoldedColumns({QStringLiteral("Name"), QStringLiteral("Explanation")});
+    db::SetFoldedColumns(
+        {QStringLiteral("Name"), QStringLiteral("Explanation"), db::kTextStoreTextColumn});
     return true;
 }();
 
@@ -297,6 +299,7 @@ bool OpenDbFile(const QString& path) {
             ui::MsgBox(notice, ui::mb::OKOnly, title::Audit);
         else
             RecoverStoredFiles();
+        view.StoredFilesChanged();
     });
     // The status panel names the knowledge base that stayed open, not the
     // step where this one stopped.

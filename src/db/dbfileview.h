@@ -22,6 +22,9 @@ public:
     // The tree and the list anew, after rows changed underneath them (an
     // undo, a restore from the trash).
     virtual void ShowChangedData() = 0;
+    // The stored files of the open knowledge base may have changed: it was
+    // opened, or a file item was registered. Called outside any transaction.
+    virtual void StoredFilesChanged() {}
 
 protected:
     ~DbFileView() = default;

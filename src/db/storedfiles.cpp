@@ -32,6 +32,23 @@ const QString kStoredFilesWorkFolder = QStringLiteral(".lorivex-work");
 // copy's inode. A kill after 3 leaves the item with its file: recovery
 // removes the record.
 
+QString StoredFilePath(const QString& folder, const QString& name) {
+    // A plain file name: anything that would lead out of the folder (a
+    // database made elsewhere) names no file.
+    if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") ||
+        name == QLatin1String(".."))
+        return {};
+    // A regular file whose real path is inside the folder: a link in the
+    // folder that leads out of it names no file.
+    const QString path = folder + u'/' + name;
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QString inside = QFileInfo(folder).canonicalFilePath();
+    if (inside.isEmpty() || real.isEmpty() || !QFileInfo(real).isFile() ||
+        !real.startsWith(inside + u'/'))
+        return {};
+    return path;
+}
+
 namespace {
 
 constexpr qsizetype kNameMax = 50;  // field 0 of table RefFile

@@ -13,6 +13,10 @@
 
 #include "platform/files.h"
 
+// The path of the file stored under a file item's name in the RefFile
+// folder, or empty when the folder holds no such regular file of its own.
+QString StoredFilePath(const QString& folder, const QString& name);
+
 // The work folder's name inside RefFile; no stored file ever has it.
 extern const QString kStoredFilesWorkFolder;
 

@@ -19,10 +19,23 @@ struct FileTextHit {
     QString around;  // the text around the first place (TextAround)
 };
 
-// The stored files of the open knowledge base whose text holds a Like
-// '*pattern*', each once, in the order of the knowledge base's RefFile
-// table. Safe to run on a worker thread; `cancel` stops it, and then it gives
+// The stored files in the index whose text holds a Like '*pattern*' (folded
+// as the search folds it), each once with its first place, ascending by
+// name; the caller maps the names to the open knowledge base's file items
+// (a name no item has any longer is among them until the next reading).
+// Nothing without an index. Reads the index on worker threads of its own;
+// safe to call from a worker thread; `cancel` stops it, and then it gives
 // nothing.
 std::vector<FileTextHit> FindInFileTexts(const QString& indexPath, const QString& pattern,
                                          platform::db::FoldOptions fold,
                                          const std::atomic<bool>& cancel);
+
+// A stored file whose text could not be read (damaged, encrypted, over a
+// limit), and why.
+struct UnreadableFile {
+    QString name;
+    QString reason;
+};
+// The stored files the index lists as unreadable, ascending by name; none
+// without an index.
+std::vector<UnreadableFile> UnreadableFileNames(const QString& indexPath);

@@ -146,6 +146,7 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
         if (event->type() == QEvent::Resize) PlacePanes();
         return false;
     });
+    fileTexts.SetStatusPanel(sbStatus->Panel(kStatusKey));
     RegisterDbFileView(this);
     // A restored backup is shown as an opened file is.
     SetOpenKnowledgeBaseHandler([this](const QString& path) { return OpenAndShow(path); });
@@ -196,6 +197,13 @@ void frmMainMenu::ShowChangedData() {
     if (tvwCategory->IndexOf(selected) != 0) tvwCategory->Select(selected);
     SetDataList();
     ShowUndoState();
+    // An undo or a restore from the trash may bring a file item back.
+    StoredFilesChanged();
+}
+
+void frmMainMenu::StoredFilesChanged() {
+    // A cache: what keeps it from being read is never the user's concern.
+    IgnoringFailures([this] { fileTexts.ReadOpenKnowledgeBase(); });
 }
 
 ui::ListView& frmMainMenu::DataList() {

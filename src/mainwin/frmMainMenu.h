@@ -14,6 +14,7 @@
 #include "app/globals.h"
 #include "console/console.h"
 #include "db/dbfileview.h"
+#include "filetext/reading.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/listview.h"
@@ -129,6 +130,12 @@ public:
     platform::ui::TreeView& CategoryTree() override;
     platform::ui::ProgressBar& TreeProgress() override;
     void ShowChangedData() override;
+    // Reads the texts of the stored files anew, in the background.
+    void StoredFilesChanged() override;
+
+    // The background reading of the stored files' texts; it shows how far
+    // it is in the status panel.
+    FileTextReading fileTexts;
 
     // Shows a context menu at a global position without waiting for it;
     // tests put a recorder here.

@@ -8,6 +8,7 @@
 #include "app/handler.h"
 #include "app/titles.h"
 #include "categories/classify.h"
+#include "db/dbfileview.h"
 #include "db/lookups.h"
 #include "db/references.h"
 #include "db/required.h"
@@ -188,6 +189,7 @@ bool frmRefFileEntry::RegisterFile() {
             return;
         }
         copy.Keep();
+        if (DbFileView* view = RegisteredDbFileView()) view->StoredFilesChanged();
         registered = true;
         txtFields[1].SetText(id);
         Q_EMIT Registered(id);

@@ -24,23 +24,6 @@ const QString kNoRefFileFolder = QStringLiteral(
 
 }  // namespace
 
-QString StoredFilePath(const QString& folder, const QString& name) {
-    // A plain file name: anything that would lead out of the folder (a
-    // database made elsewhere) names no file.
-    if (name.isEmpty() || name.contains(u'/') || name == QLatin1String(".") ||
-        name == QLatin1String(".."))
-        return {};
-    // A regular file whose real path is inside the folder: a link in the
-    // folder that leads out of it names no file.
-    const QString path = folder + u'/' + name;
-    const QString real = QFileInfo(path).canonicalFilePath();
-    const QString inside = QFileInfo(folder).canonicalFilePath();
-    if (inside.isEmpty() || real.isEmpty() || !QFileInfo(real).isFile() ||
-        !real.startsWith(inside + u'/'))
-        return {};
-    return path;
-}
-
 void ShowRefFile(const QString& id) {
     WithHandler(QStringLiteral("ShowRefFile"), [&] {
         auto& rs = Required(grsRefFile);

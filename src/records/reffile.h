@@ -5,10 +5,6 @@
 
 #include <QString>
 
-// The path of the file stored under a file item's name in the RefFile
-// folder, or empty when the folder holds no such regular file of its own.
-QString StoredFilePath(const QString& folder, const QString& name);
-
 // Opens the file item's file with the application the desktop associates
 // with its type; says so when the folder, the item or its file is missing,
 // or when no application takes the type.

@@ -11,9 +11,9 @@
 #include <unordered_set>
 
 #include "db/storedfiles.h"
+#include "filetext/filetext.h"
 #include "platform/busy.h"
 #include "platform/db/filereader.h"
-#include "records/reffile.h"
 
 using platform::db::FileReader;
 
@@ -103,6 +103,8 @@ QString FindingCaption(Finding kind) {
             return QStringLiteral("ファイルが見つからないファイルデータ");
         case Finding::UnnamedFile:
             return QStringLiteral("どのデータにも登録されていないファイル");
+        case Finding::UnreadableFile:
+            return QStringLiteral("内容を読み込めないファイル");
     }
     return {};
 }
@@ -130,8 +132,8 @@ bool CategoryIdOfForm(const QString& id) {
 namespace {
 
 // The program's rules over the tables and the RefFile folder.
-void ApplyRules(FileReader& reader, const QString& refFileFolder, CheckReport& report,
-                const std::function<void(double)>& tell) {
+void ApplyRules(FileReader& reader, const QString& file, const QString& refFileFolder,
+                CheckReport& report, const std::function<void(double)>& tell) {
     const QStringList tables = reader.Tables();
     // The passes over the tables and the folder, for the progress.
     constexpr double kPasses = 7;
@@ -241,6 +243,10 @@ void ApplyRules(FileReader& reader, const QString& refFileFolder, CheckReport& r
         if (name == kStoredFilesWorkFolder || fileNames.count(name.toStdString()) > 0) continue;
         Add(report, Finding::UnnamedFile, name, QStringLiteral("%1 バイト").arg(entry.size()));
     }
+    // What the text index could not read of the files items still name.
+    for (const UnreadableFile& file : UnreadableFileNames(TextIndexPathOf(file)))
+        if (fileNames.count(file.name.toStdString()) > 0)
+            Add(report, Finding::UnreadableFile, file.name, file.reason);
     passed();
 }
 
@@ -267,7 +273,7 @@ CheckReport CheckKnowledgeBase(const QString& file, const QString& refFileFolder
                 rulesFailure = platform::CaughtFailure([&] {
                     FileReader own(file, cancel);
                     rulesStamp = own.FileVersion();
-                    ApplyRules(own, refFileFolder, rules, {});
+                    ApplyRules(own, file, refFileFolder, rules, {});
                 });
             });
         });
@@ -287,7 +293,7 @@ CheckReport CheckKnowledgeBase(const QString& file, const QString& refFileFolder
         report = std::move(rules);
     } else {
         // The two did not read one state: the rules again, after the check.
-        ApplyRules(reader, refFileFolder, report,
+        ApplyRules(reader, file, refFileFolder, report,
                    [&](double share) { tell(kIntegrityShare + (1 - kIntegrityShare) * share); });
     }
     report.stamp = stamp;

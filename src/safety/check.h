@@ -23,8 +23,9 @@ enum class Finding {
     UnknownCategoryId,                  // a category's Category_ID is not of the program's form
     MissingFile,                        // a file item whose file is not in RefFile
     UnnamedFile,                        // a file in RefFile that no file item names
+    UnreadableFile,  // a file item's file whose text the text index could not read
 };
-inline constexpr std::size_t kFindingKinds = 9;
+inline constexpr std::size_t kFindingKinds = 10;
 
 // The caption the window shows for a kind of finding.
 QString FindingCaption(Finding kind);
@@ -52,7 +53,9 @@ struct CheckReport {
     int Count() const;
 };
 
-// Checks the knowledge base in `file` and the files of `refFileFolder`.
+// Checks the knowledge base in `file` and the files of `refFileFolder`; the
+// file items' files that the text index beside it lists as unreadable are
+// listed too (none without an index).
 // The rules are not applied to a damaged file: what it holds cannot be
 // trusted. `progress` is told the share done, 0 to 1; `cancel` stops the
 // check with a failure.

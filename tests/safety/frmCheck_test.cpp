@@ -14,6 +14,7 @@
 #include "app/globals.h"
 #include "console/console.h"
 #include "db/dbfile.h"
+#include "filetext/reading.h"
 #include "platform/db/faults.h"
 #include "platform/ui/dialogs.h"
 #include "safety/frmCheck.h"
@@ -183,6 +184,30 @@ TEST_F(CheckTest, ListsEveryKindOfFaultWithItsCountAndTheItemsConcerned) {
     EXPECT_EQ(w->pgbCheck->value(), w->pgbCheck->maximum());
     EXPECT_TRUE(w->cmdRepair->isEnabled());
     EXPECT_TRUE(responder.msgBoxes().empty());
+}
+
+TEST_F(CheckTest, ListsTheFilesWhoseTextTheIndexCouldNotRead) {
+    // The reader finds the PDF unreadable and reads the text file.
+    SetFileTextExtractor([](const QString& path, const std::atomic<bool>&) {
+        platform::extract::Text text;
+        text.outcome = platform::extract::Outcome::Unreadable;
+        text.reason = QStringLiteral("暗号化された PDF");
+        if (!path.endsWith(QLatin1String("stored.pdf")))
+            text.outcome = platform::extract::Outcome::Read;
+        return text;
+    });
+    Kb kb;
+    kb.refFile = {{QStringLiteral("stored.pdf"), kF1, QStringLiteral("未入力")},
+                  {QStringLiteral("stray.txt"), kF2, QStringLiteral("未入力")}};
+    OpenKb(kb);
+    EXPECT_TRUE(QTest::qWaitFor([this] { return form->fileTexts.Idle(); }, 20000));
+    SetFileTextExtractor({});
+    frmCheck* w = CheckFromMenu();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w->lblResult->text(), QStringLiteral("問題が 1 件見つかりました。"));
+    EXPECT_EQ(Listing(w), (std::vector<Listed>{{QStringLiteral("内容を読み込めないファイル|1"),
+                                                {QStringLiteral("stored.pdf|暗号化された PDF")}}}));
+    EXPECT_FALSE(w->cmdRepair->isEnabled());
 }
 
 TEST_F(CheckTest, ListsRepeatedObjectIdsOfAFileMadeElsewhere) {

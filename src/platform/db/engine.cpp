@@ -286,7 +286,7 @@ void Query::Bind(int position, const QVariant& value) {
 bool Query::Step() {
     if (!sqlite3_stmt_busy(m_stmt) && !sqlite3_stmt_readonly(m_stmt)) {
         if (m_cache.beforeWrite) m_cache.beforeWrite();
-        AtWrite(m_sql);
+        if (m_cache.countsWrites) AtWrite(m_sql);
         if (m_cache.inTransaction && sqlite3_get_autocommit(m_cache.db()))
             throw Failure(err::EngineFailure,
                           QStringLiteral("the engine rolled the transaction back: ") + m_sql);

@@ -79,6 +79,9 @@ public:
     long refusal = 0;
     // Runs before every write statement; throws to refuse it.
     std::function<void()> beforeWrite;
+    // False for a cache file kept beside the program's files and written in
+    // the background: the writes faults.h counts are the commands' own.
+    bool countsWrites = true;
 
     // Throws the Failure of a result code of this connection. Damage seen
     // anywhere refuses every later write; a write whose failure made the

@@ -10,6 +10,7 @@
 #include "platform/db/criteria.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
+#include "platform/db/textstore.h"
 #include "platform/failure.h"
 #include "support/fixtures.h"
 
@@ -43,7 +44,8 @@ inline QStringList AllStatements() {
 // The mark and the folded columns the program gives the layer before main.
 [[maybe_unused]] inline const bool kProgramFactsGiven = [] {
     platform::db::Database::SetFileMark({.applicationId = 0x4C525658, .formatVersion = 1});
-    platform::db::SetFoldedColumns({QStringLiteral("Name"), QStringLiteral("Explanation")});
+    platform::db::SetFoldedColumns({QStringLiteral("Name"), QStringLiteral("Explanation"),
+                                    platform::db::kTextStoreTextColumn});
     return true;
 }();
 
