@@ -53,10 +53,6 @@ protected:
         ASSERT_TRUE(QDir(dir()).mkpath(QStringLiteral("RefFile")));
         UseExtractor();
     }
-    void TearDown() override {
-        RecordTest::TearDown();
-        SetFileTextExtractor({});
-    }
 
     // The stand-in reader, counted; "broken.txt" is unreadable.
     void UseExtractor(int threads = 0) {
@@ -114,17 +110,17 @@ protected:
 TEST_F(FileTextTest, AnOpenReadsTheStoredFilesAndTheirTextIsFound) {
     Store(QStringLiteral("a.txt"), QStringLiteral("東京の会議で鯨の話をした。"));
     Store(QStringLiteral("b.txt"), QStringLiteral("鯨と Whale の図鑑"));
-    Store(QStringLiteral("c.pdf"), QStringLiteral("鯨 (a kind the stand-in does not read)"));
+    Store(QStringLiteral("c.dat"), QStringLiteral("鯨 (a kind no reader reads)"));
     Store(QStringLiteral("broken.txt"), QStringLiteral("鯨"));
     Store(QStringLiteral("nobody.txt"), QStringLiteral("鯨 in a file no item names"));
-    OpenFiles({"a.txt", "b.txt", "c.pdf", "broken.txt", "gone.txt"});
+    OpenFiles({"a.txt", "b.txt", "c.dat", "broken.txt", "gone.txt"});
     WaitIdle();
 
     EXPECT_EQ(Found(QStringLiteral("鯨")),
               (QStringList{"a.txt|0|東京の会議で鯨の話をした。", "b.txt|0|鯨と Whale の図鑑"}));
     EXPECT_EQ(Found(QStringLiteral("WHALE")), QStringList{"b.txt|0|鯨と Whale の図鑑"});
     EXPECT_TRUE(Found(QStringLiteral("会議の")).isEmpty());
-    EXPECT_EQ(Indexed(), (QStringList{"a.txt|0", "b.txt|0", "broken.txt|2", "c.pdf|1"}));
+    EXPECT_EQ(Indexed(), (QStringList{"a.txt|0", "b.txt|0", "broken.txt|2", "c.dat|1"}));
     const auto unreadable = UnreadableFileNames(Index());
     ASSERT_EQ(unreadable.size(), 1u);
     EXPECT_EQ(unreadable[0].name, QStringLiteral("broken.txt"));

@@ -201,7 +201,6 @@ TEST_F(CheckTest, ListsTheFilesWhoseTextTheIndexCouldNotRead) {
                   {QStringLiteral("stray.txt"), kF2, QStringLiteral("未入力")}};
     OpenKb(kb);
     EXPECT_TRUE(QTest::qWaitFor([this] { return form->fileTexts.Idle(); }, 20000));
-    SetFileTextExtractor({});
     frmCheck* w = CheckFromMenu();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(w->lblResult->text(), QStringLiteral("問題が 1 件見つかりました。"));

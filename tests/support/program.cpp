@@ -8,6 +8,7 @@
 #include "app/globals.h"
 #include "app/titles.h"
 #include "db/dbfile.h"
+#include "filetext/reading.h"
 #include "platform/clock.h"
 #include "platform/db/database.h"
 #include "platform/db/recordset.h"
@@ -81,7 +82,16 @@ QStringList Rows(const platform::ui::ListView* list, int subItems) {
     return rows;
 }
 
+namespace {
+// What the tests read from stored files unless they say otherwise: nothing,
+// at once, so that no test depends on when a background reading ends.
+platform::extract::Text ReadNothing(const QString&, const std::atomic<bool>&) {
+    return {};
+}
+}  // namespace
+
 void ProgramTest::SetUp() {
+    SetFileTextExtractor(&ReadNothing);
     ui::SetApplicationTitle(title::Application);
     form = ui::Forms::Instance<frmMainMenu>();
 }
@@ -91,6 +101,7 @@ void ProgramTest::TearDown() {
     ui::Forms::DestroyAll();
     ResetProgramState();
     platform::SetClock(QDateTime());
+    SetFileTextExtractor(&ReadNothing);
 }
 
 void ProgramTest::OpenKnowledgeBase(const QString& path, const std::vector<TableRows>& tables) {
