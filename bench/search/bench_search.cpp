@@ -188,7 +188,10 @@ double ScanOnly(const QString& path, const QString& word, int threads) {
         tables.push_back({QLatin1String(table),
                           platform::db::CompileCriteria(criteria, columns),
                           {"Name", "Object_ID"},
-                          "Object_ID"});
+                          "Object_ID",
+                          {},
+                          {},
+                          {}});
     QElapsedTimer t;
     t.start();
     platform::db::ParallelScan scan(path, tables, {.threads = threads, .rangeRows = 0});

@@ -79,7 +79,10 @@ protected:
             tables.push_back({table,
                               CompileCriteria(criteria, rs->columns()),
                               {"Name", "Object_ID"},
-                              "Object_ID"});
+                              "Object_ID",
+                              {},
+                              {},
+                              {}});
         }
         return tables;
     }
@@ -199,7 +202,10 @@ TEST_F(ScanTest, RepeatedValuesOfAColumnAreListedAsTheColumnComparesThem) {
             {c.table,
              CompileCriteria(Contains("x"), {"Name", "Object_ID", "Explanation"}),
              {"Name", "Object_ID"},
-             "Object_ID"}};
+             "Object_ID",
+             {},
+             {},
+             {}}};
         const auto one = ScanOnConnection(*m_db, tables);
         ParallelScan scan(ParallelScanFile(*m_db), tables, {.threads = 2, .rangeRows = 2});
         const auto many = scan.Run();
