@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -100,13 +101,43 @@ TEST_F(FindTest, TheMenuShowsTheWindowModelessAndBringsAnOpenOneForwardWithItsCo
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
         EXPECT_TRUE(box->focusPolicy() & Qt::TabFocus) << box->objectName().toStdString();
     }
+    // The options after the kinds, cleared with the default settings.
+    const std::vector<std::pair<QCheckBox*, QString>> options{
+        {find->chkFileText, QStringLiteral("ファイルの内容(&T)")},
+        {find->chkInCategory, QStringLiteral("選択中のカテゴリ内(&G)")},
+        {find->chkKana, QStringLiteral("ひらがなとカタカナを区別しない(&K)")}};
+    for (const auto& [box, caption] : options) {
+        EXPECT_EQ(box->text(), caption);
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+        EXPECT_TRUE(box->focusPolicy() & Qt::TabFocus) << box->objectName().toStdString();
+    }
     EXPECT_EQ(find->cmdFind->text(), QStringLiteral("検索(&S)"));
     EXPECT_TRUE(find->cmdFind->isDefault());
-    // Tab goes from the text through the kinds to the button.
+    // Tab goes from the text through the kinds and the options to the button.
     EXPECT_EQ(find->txtFind->nextInFocusChain(), find->chkMain);
     EXPECT_EQ(find->chkMain->nextInFocusChain(), find->chkRefDoc);
     EXPECT_EQ(find->chkRefDoc->nextInFocusChain(), find->chkRefFile);
-    EXPECT_EQ(find->chkRefFile->nextInFocusChain(), find->cmdFind);
+    EXPECT_EQ(find->chkRefFile->nextInFocusChain(), find->chkFileText);
+    EXPECT_EQ(find->chkFileText->nextInFocusChain(), find->chkInCategory);
+    EXPECT_EQ(find->chkInCategory->nextInFocusChain(), find->chkKana);
+    EXPECT_EQ(find->chkKana->nextInFocusChain(), find->cmdFind);
+    // No two controls share a mnemonic, and every box lies inside the window
+    // apart from the others.
+    QSet<QChar> mnemonics;
+    for (QAbstractButton* b : find->findChildren<QAbstractButton*>()) {
+        const qsizetype amp = b->text().indexOf(u'&');
+        ASSERT_GE(amp, 0) << b->objectName().toStdString();
+        EXPECT_FALSE(mnemonics.contains(b->text()[amp + 1].toUpper()))
+            << b->objectName().toStdString();
+        mnemonics.insert(b->text()[amp + 1].toUpper());
+        EXPECT_TRUE(find->rect().contains(b->geometry())) << b->objectName().toStdString();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+        for (QAbstractButton* other : find->findChildren<QAbstractButton*>()) {
+            if (other == b) continue;
+            EXPECT_FALSE(b->geometry().intersects(other->geometry()))
+                << b->objectName().toStdString() << " " << other->objectName().toStdString();
+        }
+    }
     for (const char* name : {"lblFind", "txtFind", "chkMain", "chkRefDoc", "chkRefFile", "cmdFind"})
         EXPECT_NE(find->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 
