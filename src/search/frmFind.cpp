@@ -22,7 +22,6 @@
 #include "db/nodeitems.h"
 #include "db/required.h"
 #include "db/vocabulary.h"
-#include "filetext/filetext.h"
 #include "links/links.h"
 #include "platform/busy.h"
 #include "platform/db/criteria.h"
@@ -175,6 +174,9 @@ struct frmFind::Plan {
     // The stored files' text, and the file table their names are looked up in.
     bool fileTexts = false;
     QString indexPath;
+    std::function<std::vector<FileTextHit>(const QString&, const QString&,
+                                           platform::db::FoldOptions, const std::atomic<bool>&)>
+        findInFileTexts;
     std::optional<platform::db::ScanTable> fileTable;
 
     // Found.
@@ -446,6 +448,7 @@ void frmFind::Search(const QString& text, const std::optional<NodeItems>& scope)
     if (files.byFileText && InScope(scope, files.letter) && database) {
         plan.fileTexts = true;
         plan.indexPath = TextIndexPathOf(database->path());
+        plan.findInFileTexts = findInFileTexts;
         if (const auto all = Compiled(QStringLiteral("Name Like '*'"), files.table);
             all && files.table->columns().size() >= 2) {
             platform::db::ScanTable table;
@@ -587,7 +590,7 @@ frmFind::ScanOutcome frmFind::ScanWhileAnswering(Plan& plan) {
             platform::RunAndWait({[this, &plan] {
                 if (plan.fileTexts)
                     plan.fileHits =
-                        FindInFileTexts(plan.indexPath, plan.text, plan.fold, m_stopSearch);
+                        plan.findInFileTexts(plan.indexPath, plan.text, plan.fold, m_stopSearch);
                 if (plan.file.isEmpty() || m_stopSearch.load()) return;
                 plan.gathered =
                     Gather(plan, [this, &plan](std::vector<platform::db::ScanTable> tables,

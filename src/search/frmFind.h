@@ -14,11 +14,13 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <vector>
 
 #include "db/nodeitems.h"
+#include "filetext/filetext.h"
 #include "platform/ui/forms.h"
 
 namespace platform::db {
@@ -56,6 +58,13 @@ public:
     // a close stops the search), no other command starts; the call returns
     // once the hits are listed.
     void cmdFind_Click();
+
+    // The search in the stored files' text, on a worker; tests put a
+    // stand-in here.
+    std::function<std::vector<FileTextHit>(const QString& indexPath, const QString& pattern,
+                                           platform::db::FoldOptions fold,
+                                           const std::atomic<bool>& cancel)>
+        findInFileTexts = FindInFileTexts;
 
 protected:
     void Form_Unload(int& cancel) override;
