@@ -130,12 +130,12 @@ void AddBenchCategory(const QString& path) {
         "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
         "INSERT INTO Category_ID VALUES ('Z', 'ベンチ分類'), ('Z-A', 'ベンチ分類A'), "
         "('Z-B', 'ベンチ分類B'), ('Z-A-C', 'ベンチ分類AC');"
-        "INSERT INTO Category SELECT CASE rowid % 40 WHEN 3 THEN 'Z' WHEN 13 THEN 'Z-A' WHEN 23 "
-        "THEN 'Z-B' ELSE 'Z-A-C' END, Object_ID FROM Main WHERE rowid % 10 = 3;"
-        "INSERT INTO Category SELECT CASE rowid % 40 WHEN 3 THEN 'Z' WHEN 13 THEN 'Z-A' WHEN 23 "
-        "THEN 'Z-B' ELSE 'Z-A-C' END, Object_ID FROM RefDoc WHERE rowid % 10 = 3;"
-        "INSERT INTO Category SELECT CASE rowid % 40 WHEN 3 THEN 'Z' WHEN 13 THEN 'Z-A' WHEN 23 "
-        "THEN 'Z-B' ELSE 'Z-A-C' END, Object_ID FROM RefFile WHERE rowid % 10 = 3;"
+        "INSERT INTO Category SELECT CASE rowid % 40 WHEN 0 THEN 'Z' WHEN 10 THEN 'Z-A' WHEN 20 "
+        "THEN 'Z-B' ELSE 'Z-A-C' END, Object_ID FROM Main WHERE rowid % 10 = 0;"
+        "INSERT INTO Category SELECT CASE rowid % 40 WHEN 0 THEN 'Z' WHEN 10 THEN 'Z-A' WHEN 20 "
+        "THEN 'Z-B' ELSE 'Z-A-C' END, Object_ID FROM RefDoc WHERE rowid % 10 = 0;"
+        "INSERT INTO Category SELECT CASE rowid % 40 WHEN 0 THEN 'Z' WHEN 10 THEN 'Z-A' WHEN 20 "
+        "THEN 'Z-B' ELSE 'Z-A-C' END, Object_ID FROM RefFile WHERE rowid % 10 = 0;"
         "COMMIT"));
 }
 

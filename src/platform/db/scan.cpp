@@ -65,6 +65,17 @@ QString DeclaredCollation(detail::StatementCache& cache, const QString& table,
     return QString::fromUtf8(declared);
 }
 
+// True when the query about the table's indexes (?1 the table, ?2 the
+// column, ?3 its collation) gives a row.
+bool IndexQueryHolds(detail::StatementCache& cache, const QString& sql, const QString& table,
+                     const QString& column, const QString& collation) {
+    detail::Query q(cache, sql);
+    q.BindText(1, table);
+    q.BindText(2, column);
+    q.BindText(3, collation);
+    return q.Step();
+}
+
 // True when t's rows are best found key by key: an index of the file leads
 // with the key column and compares as the column does, and the keys are few
 // beside the rows.
@@ -72,15 +83,12 @@ bool ByKeys(detail::StatementCache& cache, const ScanTable& t) {
     if (t.keyColumn.isEmpty() || !t.keys) return false;
     const QString collation = DeclaredCollation(cache, t.table, t.keyColumn);
     if (collation.isEmpty()) return false;
-    detail::Query q(cache,
-                    QStringLiteral("SELECT 1 FROM pragma_index_list(?1) AS l WHERE l.partial = 0 "
-                                   "AND EXISTS (SELECT 1 FROM pragma_index_xinfo(l.name) AS x "
-                                   "WHERE x.seqno = 0 AND x.key = 1 AND x.name = ?2 COLLATE "
-                                   "NOCASE AND x.coll = ?3 COLLATE NOCASE)"));
-    q.BindText(1, t.table);
-    q.BindText(2, t.keyColumn);
-    q.BindText(3, collation);
-    return q.Step();
+    return IndexQueryHolds(
+        cache,
+        QStringLiteral("SELECT 1 FROM pragma_index_list(?1) AS l WHERE l.partial = 0 AND EXISTS "
+                       "(SELECT 1 FROM pragma_index_xinfo(l.name) AS x WHERE x.seqno = 0 AND "
+                       "x.key = 1 AND x.name = ?2 COLLATE NOCASE AND x.coll = ?3 COLLATE NOCASE)"),
+        t.table, t.keyColumn, collation);
 }
 
 // A row just read: shaped as the caller asked, then kept.
@@ -165,16 +173,15 @@ Repeats RepeatsMode(detail::StatementCache& cache, const ScanTable& t) {
     if (collation.isEmpty()) return Repeats::Query;
     // A unique index over the column alone that compares as the column does
     // (a file the program made has one).
-    detail::Query q(
-        cache, QStringLiteral("SELECT 1 FROM pragma_index_list(?1) AS l WHERE l.\"unique\" = 1 "
-                              "AND l.partial = 0 AND (SELECT count(*) FROM "
-                              "pragma_index_xinfo(l.name) WHERE key = 1) = 1 AND EXISTS (SELECT "
-                              "1 FROM pragma_index_xinfo(l.name) AS x WHERE x.key = 1 AND x.name "
-                              "= ?2 COLLATE NOCASE AND x.coll = ?3 COLLATE NOCASE)"));
-    q.BindText(1, t.table);
-    q.BindText(2, t.repeatsOf);
-    q.BindText(3, collation);
-    if (q.Step()) return Repeats::None;
+    if (IndexQueryHolds(
+            cache,
+            QStringLiteral("SELECT 1 FROM pragma_index_list(?1) AS l WHERE l.\"unique\" = 1 AND "
+                           "l.partial = 0 AND (SELECT count(*) FROM pragma_index_xinfo(l.name) "
+                           "WHERE key = 1) = 1 AND EXISTS (SELECT 1 FROM "
+                           "pragma_index_xinfo(l.name) AS x WHERE x.key = 1 AND x.name = ?2 "
+                           "COLLATE NOCASE AND x.coll = ?3 COLLATE NOCASE)"),
+            t.table, t.repeatsOf, collation))
+        return Repeats::None;
     return collation.compare(QLatin1String("BINARY"), Qt::CaseInsensitive) == 0 ? Repeats::Keys
                                                                                 : Repeats::Query;
 }
