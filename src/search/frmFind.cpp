@@ -331,12 +331,17 @@ bool Gather(frmFind::Plan& plan, const Scanner& scan) {
     plan.scopeIds.clear();
     plan.found.assign(plan.tables.size(), std::nullopt);
     plan.fileTextRows.reset();
+    std::vector<QString> inScope;
     if (plan.classifications) {
         std::vector<std::optional<platform::db::ScanHits>> rows =
             scan({*plan.classifications}, scopeVersion);
         if (!rows.front()) return false;
+        inScope.reserve(rows.front()->values.size());
         for (const std::vector<QVariant>& row : rows.front()->values)
-            plan.scopeIds.insert(TextOf(row[0]));
+            inScope.push_back(TextOf(row[0]));
+        // Asked of every hit only where the tables were not limited to them.
+        if (!plan.keyedByScope || plan.fileTexts)
+            plan.scopeIds = QSet<QString>(inScope.begin(), inScope.end());
     }
     std::vector<platform::db::ScanTable> tables;
     std::vector<std::size_t> placeOf;  // the plan's table of each one scanned
@@ -344,7 +349,7 @@ bool Gather(frmFind::Plan& plan, const Scanner& scan) {
         platform::db::ScanTable table = plan.tables[t];
         if (plan.keyedByScope) {
             auto keys = std::make_shared<std::vector<QString>>();
-            for (const QString& id : plan.scopeIds)
+            for (const QString& id : inScope)
                 if (id.startsWith(plan.letters[t])) keys->push_back(id);
             // No item of the kind in the scope: nothing to read.
             if (keys->empty()) {
