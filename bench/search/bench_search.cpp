@@ -241,8 +241,7 @@ double ScanOnly(const QString& path, const QString& word, int threads) {
                           "Object_ID",
                           {},
                           {},
-                          {},
-                          false});
+                          {}});
     QElapsedTimer t;
     t.start();
     platform::db::ParallelScan scan(path, tables, {.threads = threads, .rangeRows = 0});

@@ -42,14 +42,6 @@ QString MatchingRowsSql(const ScanTable& t) {
         .arg(t.criteria.where);
 }
 
-// Every matching row of t, in one query an index may serve.
-QString AllMatchingRowsSql(const ScanTable& t) {
-    QStringList names{QStringLiteral("rowid")};
-    for (const QString& c : t.columns) names << detail::QuoteName(c);
-    return QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY rowid")
-        .arg(names.join(QLatin1String(", ")), detail::QuoteName(t.table), t.criteria.where);
-}
-
 // The matching rows of t whose key column holds the key, one look-up per key.
 QString KeyedRowsSql(const ScanTable& t) {
     QStringList names{QStringLiteral("rowid")};
@@ -210,13 +202,11 @@ void ListRepeats(detail::StatementCache& cache, const ScanTable& t, ScanHits& hi
 void ScanRange(detail::StatementCache& cache, const ScanTable& t, std::int64_t first,
                std::int64_t last, ScanHits& hits, std::vector<QString>* keys) {
     {
-        detail::Query q(cache, t.oneQuery ? AllMatchingRowsSql(t) : MatchingRowsSql(t));
+        detail::Query q(cache, MatchingRowsSql(t));
         const int n = int(t.criteria.params.size());
         for (int i = 0; i < n; ++i) q.BindText(i + 1, t.criteria.params[std::size_t(i)]);
-        if (!t.oneQuery) {
-            q.BindInt(n + 1, first);
-            q.BindInt(n + 2, last);
-        }
+        q.BindInt(n + 1, first);
+        q.BindInt(n + 2, last);
         while (q.Step()) Keep(t, q, hits);
     }
     if (!keys) return;
@@ -289,16 +279,10 @@ std::vector<ScanHits> ScanOnConnection(Database& db, const std::vector<ScanTable
             const auto [lo, hi] = *bounds;
             // Sparse rowids make fewer rows per range, never more ranges.
             const std::uint64_t span = std::uint64_t(hi) - std::uint64_t(lo);
-            const std::uint64_t ranges =
-                tables[i].oneQuery
-                    ? 1
-                    : std::clamp<std::uint64_t>(span / std::uint64_t(kOwnConnectionRangeRows) + 1,
-                                                1, kOwnConnectionMaxRanges);
+            const std::uint64_t ranges = std::clamp<std::uint64_t>(
+                span / std::uint64_t(kOwnConnectionRangeRows) + 1, 1, kOwnConnectionMaxRanges);
             bool first = true;
-            const auto parts = tables[i].oneQuery
-                                   ? std::vector<std::pair<std::int64_t, std::int64_t>>{{lo, hi}}
-                                   : detail::SplitRowids(lo, hi, span / ranges + 1);
-            for (const auto& [from, to] : parts) {
+            for (const auto& [from, to] : detail::SplitRowids(lo, hi, span / ranges + 1)) {
                 if (!first) WhileBusy();
                 first = false;
                 ScanRange(cache, tables[i], from, to, out[i],
@@ -406,10 +390,6 @@ bool ParallelScan::ScanOnce(std::unique_ptr<std::vector<Item>>& items) {
             const auto bounds = detail::RowidBounds(planner.cache(), table.table);
             if (!bounds) continue;  // an empty table
             const auto [lo, hi] = *bounds;
-            if (table.oneQuery) {
-                ranges.push_back({t, false, m_keys[t], false, lo, hi, {}, {}, 0});
-                continue;
-            }
             std::uint64_t step = std::uint64_t(m_options.rangeRows);
             if (m_options.rangeRows <= 0)
                 step = std::max(std::uint64_t(kMinRangeRows),

@@ -47,10 +47,6 @@ struct ScanTable {
     // read, before the row is kept (to keep a short text in place of a long
     // one, say).
     std::function<void(std::vector<QVariant>& row)> shape;
-    // When set: the table is read by one query rather than in ranges of
-    // rowids, so that an index of the file can serve a criteria that picks
-    // few rows (an "=" or a prefix Like on an indexed column).
-    bool oneQuery = false;
 };
 
 // What a scan found in one table.

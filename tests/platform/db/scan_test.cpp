@@ -82,8 +82,7 @@ protected:
                               "Object_ID",
                               {},
                               {},
-                              {},
-                              false});
+                              {}});
         }
         return tables;
     }
@@ -206,8 +205,7 @@ TEST_F(ScanTest, RepeatedValuesOfAColumnAreListedAsTheColumnComparesThem) {
              "Object_ID",
              {},
              {},
-             {},
-             false}};
+             {}}};
         const auto one = ScanOnConnection(*m_db, tables);
         ParallelScan scan(ParallelScanFile(*m_db), tables, {.threads = 2, .rangeRows = 2});
         const auto many = scan.Run();
@@ -449,35 +447,6 @@ TEST_F(ScanTest, AScanLimitedToKeysGivesTheRowsOfThoseKeysInTableOrder) {
         EXPECT_TRUE(ScanOnConnection(*m_db, {table})[0].rowids.empty());
         ParallelScan none(ParallelScanFile(*m_db), {table}, {.threads = 2, .rangeRows = 2});
         EXPECT_TRUE(none.Run()[0].rowids.empty());
-    }
-}
-
-}  // namespace
-
-namespace {
-
-// Read by one query (which an index may serve), a table gives the rows the
-// ranges give, in the same order, on workers and on the own connection; an
-// exact criteria on an indexed column is served by its index.
-TEST_F(ScanTest, OneQueryGivesWhatTheRangesGive) {
-    platform::db::detail::ExecuteOnce(m_db->handle(),
-                                      QStringLiteral("CREATE INDEX Main_Id ON Main (Object_ID)"));
-    for (const QString& criteria : {Contains("a"), Contains("の"),
-                                    QStringLiteral("Object_ID = 'M-007' OR Object_ID Like "
-                                                   "'M-01*'")}) {
-        SCOPED_TRACE(criteria.toStdString());
-        std::vector<ScanTable> ranges = Request(criteria);
-        std::vector<ScanTable> whole = ranges;
-        for (ScanTable& t : whole) t.oneQuery = true;
-        const auto expected = ScanOnConnection(*m_db, ranges);
-        ParallelScan scan(ParallelScanFile(*m_db), whole, {.threads = 3, .rangeRows = 2});
-        const auto many = scan.Run();
-        const auto one = ScanOnConnection(*m_db, whole);
-        for (std::size_t t = 0; t < kTables.size(); ++t) {
-            EXPECT_EQ(Listed(many[t]), Listed(expected[t]));
-            EXPECT_EQ(Listed(one[t]), Listed(expected[t]));
-            EXPECT_EQ(many[t].rowids, expected[t].rowids);
-        }
     }
 }
 
