@@ -125,7 +125,7 @@ QString FileTextPlace(const FileTextHit& hit) {
     return hit.page > 0 ? QStringLiteral("p.%1: ").arg(hit.page) + hit.around : hit.around;
 }
 
-// The hits of `from` that the filter keeps.
+// Keeps the hits whose Object_ID the filter keeps.
 void KeepHits(platform::db::ScanHits& hits, const std::function<bool(const QString& id)>& keep) {
     platform::db::ScanHits kept;
     for (std::size_t i = 0; i < hits.rowids.size(); ++i) {
