@@ -3,13 +3,17 @@
 // the same run, on three files: 100,000 items made by the program, the same
 // items in a file made elsewhere (every column TEXT, no index, no mark), and
 // 1,000,000 items made by the program. Each hit set is checked against raw
-// SQLite with the program's folding.
+// SQLite with the program's folding. Then the same searches within one
+// category (選択中のカテゴリ内), next to raw single-threaded SQLite limiting
+// the same LIKE to the Object_IDs of the category's classifications
+// ("Object_ID IN (SELECT ... FROM Category WHERE ...)").
 //
 //   bench_search [--small] [--no-1m] [--reps N]
 //
 // The files are derived once from the generated knowledge bases into the
 // build folder: a planted kanji in about 12 % of the items, for a query with
-// many hits.
+// many hits, and a category "Z" with sub-categories holding a tenth of the
+// items (every tenth row of each table: 100,000 items at 1M).
 
 #include <sqlite3.h>
 
@@ -61,14 +65,16 @@ public:
             throw std::runtime_error(text + " in " + sql.toStdString());
         }
     }
-    // Object_IDs of the rows of one statement with one bound text.
-    void Ids(const QString& sql, const QString& value, QStringList& out) {
+    // Object_IDs of the rows of one statement with bound texts ?1, ?2, ...
+    void Ids(const QString& sql, const QStringList& values, QStringList& out) {
         sqlite3_stmt* stmt = nullptr;
         const QByteArray utf8 = sql.toUtf8();
         if (sqlite3_prepare_v2(m_db, utf8.constData(), -1, &stmt, nullptr) != SQLITE_OK)
             throw std::runtime_error(sqlite3_errmsg(m_db));
-        const QByteArray bound = value.toUtf8();
-        sqlite3_bind_text(stmt, 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+        for (int i = 0; i < values.size(); ++i) {
+            const QByteArray bound = values[i].toUtf8();
+            sqlite3_bind_text(stmt, i + 1, bound.constData(), int(bound.size()), SQLITE_TRANSIENT);
+        }
         while (sqlite3_step(stmt) == SQLITE_ROW)
             out << QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
         sqlite3_finalize(stmt);
@@ -107,19 +113,53 @@ QString DerivedFile(const QString& name, const std::function<void(const QString&
     return path;
 }
 
-// A copy of the generated file with the planted kanji.
+// The category searched within: a tenth of the items, every tenth row of
+// each table, spread over it and three categories below it.
+const QString kBenchCategory = QStringLiteral("Z");
+
+// Adds the category and its classifications unless the file has it.
+void AddBenchCategory(const QString& path) {
+    Raw raw(path, SQLITE_OPEN_READWRITE);
+    QStringList present;
+    raw.Ids(QStringLiteral("SELECT Category_ID FROM Category_ID WHERE Category_ID = ?1"),
+            {kBenchCategory}, present);
+    if (!present.isEmpty()) return;
+    std::fprintf(stderr, "adding category %s to %s\n", qPrintable(kBenchCategory),
+                 qPrintable(path));
+    raw.Exec(QStringLiteral(
+        "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; BEGIN;"
+        "INSERT INTO Category_ID VALUES ('Z', 'ベンチ分類'), ('Z-A', 'ベンチ分類A'), "
+        "('Z-B', 'ベンチ分類B'), ('Z-A-C', 'ベンチ分類AC');"
+        "INSERT INTO Category SELECT CASE rowid % 40 WHEN 0 THEN 'Z' WHEN 10 THEN 'Z-A' WHEN 20 "
+        "THEN 'Z-B' ELSE 'Z-A-C' END, Object_ID FROM Main WHERE rowid % 10 = 0;"
+        "INSERT INTO Category SELECT CASE rowid % 40 WHEN 0 THEN 'Z' WHEN 10 THEN 'Z-A' WHEN 20 "
+        "THEN 'Z-B' ELSE 'Z-A-C' END, Object_ID FROM RefDoc WHERE rowid % 10 = 0;"
+        "INSERT INTO Category SELECT CASE rowid % 40 WHEN 0 THEN 'Z' WHEN 10 THEN 'Z-A' WHEN 20 "
+        "THEN 'Z-B' ELSE 'Z-A-C' END, Object_ID FROM RefFile WHERE rowid % 10 = 0;"
+        "COMMIT"));
+}
+
+// A copy of the generated file with the planted kanji and the category.
 QString PlantedCopy(const QString& generated, const QString& name) {
-    return DerivedFile(name, [&](const QString& partial) {
+    const QString path = DerivedFile(name, [&](const QString& partial) {
         if (!QFile::copy(generated, partial)) throw std::runtime_error("cannot copy");
         Raw raw(partial, SQLITE_OPEN_READWRITE);
         Plant(raw);
     });
+    AddBenchCategory(path);
+    return path;
 }
+
+// Limits a query over an item table to the items of the category: the
+// category's Object_IDs are ?2 (itself) and ?3 (its sub-categories).
+const QString kInCategory = QStringLiteral(
+    " AND Object_ID IN (SELECT Object_ID FROM Category WHERE Category_ID = ?2 OR Category_ID "
+    "LIKE ?3)");
 
 // The same rows in tables another tool made: TEXT columns, no constraint,
 // no index, no mark of the program.
 QString MadeElsewhere(const QString& source, const QString& name) {
-    return DerivedFile(name, [&](const QString& partial) {
+    const QString path = DerivedFile(name, [&](const QString& partial) {
         Raw raw(partial, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
         raw.Exec(QStringLiteral("PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF"));
         raw.Exec(QStringLiteral("ATTACH '%1' AS source")
@@ -142,6 +182,8 @@ QString MadeElsewhere(const QString& source, const QString& name) {
         raw.Exec(QStringLiteral("COMMIT"));
         raw.Exec(QStringLiteral("DETACH source"));
     });
+    AddBenchCategory(path);
+    return path;
 }
 
 double Median(std::vector<double> v) {
@@ -149,30 +191,38 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-// Raw single-threaded LIKE over the three item tables: seconds, hit count.
-std::pair<double, int> RawLike(const QString& path, const QString& word) {
+// The bound texts of a query, with the category's when it is limited to one.
+QStringList Bound(const QString& pattern, const QString& category) {
+    if (category.isEmpty()) return {pattern};
+    return {pattern, category, category + QStringLiteral("-%")};
+}
+
+// Raw single-threaded LIKE over the three item tables, within the category
+// when one is given: seconds, hit count.
+std::pair<double, int> RawLike(const QString& path, const QString& word, const QString& category) {
     Raw raw(path, SQLITE_OPEN_READONLY);
     QStringList ids;
     QElapsedTimer t;
     t.start();
     for (const char* table : kItemTables)
-        raw.Ids(QStringLiteral("SELECT Object_ID FROM %1 WHERE Name LIKE ?1 OR Explanation LIKE ?1")
-                    .arg(QLatin1String(table)),
-                u'%' + word + u'%', ids);
+        raw.Ids(
+            QStringLiteral("SELECT Object_ID FROM %1 WHERE (Name LIKE ?1 OR Explanation LIKE ?1)%2")
+                .arg(QLatin1String(table), category.isEmpty() ? QString() : kInCategory),
+            Bound(u'%' + word + u'%', category), ids);
     return {t.nsecsElapsed() / 1e9, int(ids.size())};
 }
 
 // The hit set with the program's folding, from raw SQLite.
-QStringList RawFolded(const QString& path, const QString& word) {
+QStringList RawFolded(const QString& path, const QString& word, const QString& category) {
     Raw raw(path, SQLITE_OPEN_READONLY);
     platform::db::detail::RegisterFold(raw.db());
     QStringList ids;
     const QString pattern = u'*' + platform::db::FoldForLike(word) + u'*';
     for (const char* table : kItemTables)
-        raw.Ids(QStringLiteral("SELECT Object_ID FROM %1 WHERE lx_fold(Name) GLOB ?1 OR "
-                               "lx_fold(Explanation) GLOB ?1")
-                    .arg(QLatin1String(table)),
-                pattern, ids);
+        raw.Ids(QStringLiteral("SELECT Object_ID FROM %1 WHERE (lx_fold(Name) GLOB ?1 OR "
+                               "lx_fold(Explanation) GLOB ?1)%2")
+                    .arg(QLatin1String(table), category.isEmpty() ? QString() : kInCategory),
+                Bound(pattern, category), ids);
     return ids;
 }
 
@@ -188,7 +238,10 @@ double ScanOnly(const QString& path, const QString& word, int threads) {
         tables.push_back({QLatin1String(table),
                           platform::db::CompileCriteria(criteria, columns),
                           {"Name", "Object_ID"},
-                          "Object_ID"});
+                          "Object_ID",
+                          {},
+                          {},
+                          {}});
     QElapsedTimer t;
     t.start();
     platform::db::ParallelScan scan(path, tables, {.threads = threads, .rangeRows = 0});
@@ -201,14 +254,18 @@ struct Searched {
     QStringList ids;
 };
 
-// One search through the window, all three kinds ticked, from the click
-// until the hits are listed.
-Searched SearchInWindow(const QString& word) {
+// One search through the window, all three kinds ticked, within the
+// category when one is given, from the click until the hits are listed.
+Searched SearchInWindow(const QString& word, const QString& category) {
     ui::Responder responder;  // this search's own answers
     auto* main = ui::Forms::Instance<frmMainMenu>();
+    if (!category.isEmpty()) main->tvwCategory->Select(category);
     main->mnuFindName->trigger();
     auto* find = qobject_cast<frmFind*>(ui::Forms::Find(QStringLiteral("frmFind")));
     for (QCheckBox* box : {find->chkMain, find->chkRefDoc, find->chkRefFile}) box->setChecked(true);
+    find->chkFileText->setChecked(false);
+    find->chkKana->setChecked(false);
+    find->chkInCategory->setChecked(!category.isEmpty());
     find->txtFind->setText(word);
     for (int i = 0; i < 3; ++i) responder.answerMsgBox(ui::mb::OK);  // a not-found per kind
     Searched out;
@@ -230,6 +287,16 @@ struct Query {
     QString word;
 };
 
+// The number of items the category and its sub-categories hold.
+int CategoryItems(const QString& path, const QString& category) {
+    Raw raw(path, SQLITE_OPEN_READONLY);
+    QStringList count;
+    raw.Ids(QStringLiteral("SELECT count(DISTINCT Object_ID) FROM Category WHERE Category_ID = ?1 "
+                           "OR Category_ID LIKE ?2"),
+            {category, category + QStringLiteral("-%")}, count);
+    return count.isEmpty() ? 0 : count.front().toInt();
+}
+
 bool RunFile(BenchProgram& program, const char* label, const QString& path, int reps,
              const std::vector<Query>& queries) {
     QElapsedTimer open;
@@ -245,15 +312,15 @@ bool RunFile(BenchProgram& program, const char* label, const QString& path, int 
         int rawHits = 0;
         Searched last;
         for (int r = 0; r < reps; ++r) {
-            const auto [seconds, hits] = RawLike(path, q.word);
+            const auto [seconds, hits] = RawLike(path, q.word, {});
             raw.push_back(seconds);
             rawHits = hits;
-            last = SearchInWindow(q.word);
+            last = SearchInWindow(q.word, {});
             program.push_back(last.seconds);
             scan.push_back(ScanOnly(path, q.word, 0));
             scan1.push_back(ScanOnly(path, q.word, 1));
         }
-        QStringList expected = RawFolded(path, q.word);
+        QStringList expected = RawFolded(path, q.word, {});
         expected.sort();
         last.ids.sort();
         const bool same = expected == last.ids;
@@ -261,6 +328,32 @@ bool RunFile(BenchProgram& program, const char* label, const QString& path, int 
         std::printf("  %-26s %8lld %9.3fs %9.3fs %6.2fx %9.3fs %9.3fs  %s (raw LIKE %d)\n", q.what,
                     qlonglong(last.ids.size()), Median(raw), Median(program),
                     Median(program) / Median(raw), Median(scan), Median(scan1),
+                    same ? "same as raw folded" : "DIFFERENT", rawHits);
+        std::fflush(stdout);
+    }
+    // Within the category: "raw" limits the same LIKE to the category's
+    // Object_IDs in one single-threaded statement per table.
+    std::printf("  within category %s and its sub-categories (%d items):\n",
+                qPrintable(kBenchCategory), CategoryItems(path, kBenchCategory));
+    for (const Query& q : queries) {
+        std::vector<double> raw, program;
+        int rawHits = 0;
+        Searched last;
+        for (int r = 0; r < reps; ++r) {
+            const auto [seconds, hits] = RawLike(path, q.word, kBenchCategory);
+            raw.push_back(seconds);
+            rawHits = hits;
+            last = SearchInWindow(q.word, kBenchCategory);
+            program.push_back(last.seconds);
+        }
+        QStringList expected = RawFolded(path, q.word, kBenchCategory);
+        expected.sort();
+        last.ids.sort();
+        const bool same = expected == last.ids;
+        allSame = allSame && same;
+        std::printf("  %-26s %8lld %9.3fs %9.3fs %6.2fx %10s %10s  %s (raw LIKE %d)\n", q.what,
+                    qlonglong(last.ids.size()), Median(raw), Median(program),
+                    Median(program) / Median(raw), "", "",
                     same ? "same as raw folded" : "DIFFERENT", rawHits);
         std::fflush(stdout);
     }
@@ -296,7 +389,8 @@ int main(int argc, char** argv) {
     };
     ui::Forms::Instance<frmMainMenu>()->Show();
     // "program": the click until the hits are listed; "scan": the parallel
-    // scan alone; "scan 1 thr": the same on one worker.
+    // scan alone; "scan 1 thr": the same on one worker; "raw LIKE": raw
+    // single-threaded SQLite, within the category limited to its Object_IDs.
     std::printf("search: median of %d runs, program through its windows on %d threads\n", reps,
                 int(std::thread::hardware_concurrency()));
 

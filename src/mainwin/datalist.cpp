@@ -8,6 +8,7 @@
 
 #include "app/handler.h"
 #include "db/lookups.h"
+#include "db/nodeitems.h"
 #include "db/required.h"
 #include "db/tree.h"
 #include "db/vocabulary.h"
@@ -135,41 +136,42 @@ void frmMainMenu::SetDataList() {
         // A click or a key on the tree: it shows the other instance's
         // categories from now on.
         RefreshCategoryTree();
-        const QString key = tvwCategory->SelectedKey();
+        const NodeItems items = ItemsOfNode(tvwCategory->SelectedKey());
         {
             ui::ListBatch batch(*lsvData);  // "DIV" fills three times and sorts once
-            if (key == node::Div) {
-                CreateDataListMain(grsMain, false, QString());
-                CreateDataListMain(grsRefDoc, true, QString());
-                CreateDataListMain(grsRefFile, true, QString());
-            } else if (key == node::MainDiv) {
-                CreateDataListMain(grsMain, false, QString());
-            } else if (key == node::RefDocDiv) {
-                CreateDataListMain(grsRefDoc, false, QString());
-            } else if (key == node::RefFileDiv) {
-                CreateDataListMain(grsRefFile, false, QString());
-            } else if (key == node::MainNoCategory) {
-                CreateNoCategoryList(grsMain);
-            } else if (key == node::RefDocNoCategory) {
-                CreateNoCategoryList(grsRefDoc);
-            } else if (key == node::RefFileNoCategory) {
-                CreateNoCategoryList(grsRefFile);
-            } else if (key == node::MainUndefined) {
-                const RecordsetPtr undefined =
-                    GetFilterResult(grsMain, QStringLiteral("Explanation = '未定義'"));
-                lsvData->Clear();
-                AddDataListByID(undefined, QString());
-            } else if (key == node::Category) {
-                lsvData->Clear();
-            } else {
-                const QString id = CriteriaValue(key);
-                const RecordsetPtr own = GetFilterResult(
-                    grsCategory, QStringLiteral("Category_ID = '") + id + QLatin1Char('\''));
-                lsvData->Clear();
-                AddDataListByID(own, kFlagOwn);
-                const RecordsetPtr below = GetFilterResult(
-                    grsCategory, QStringLiteral("Category_ID Like '") + id + QStringLiteral("-*'"));
-                AddDataListByID(below, kFlagBelow);
+            using Which = NodeItems::Which;
+            switch (items.which) {
+                case Which::Every:
+                    if (items.kind.isEmpty()) {
+                        CreateDataListMain(grsMain, false, QString());
+                        CreateDataListMain(grsRefDoc, true, QString());
+                        CreateDataListMain(grsRefFile, true, QString());
+                    } else {
+                        CreateDataListMain(DataTableOf(items.kind), false, QString());
+                    }
+                    break;
+                case Which::Unclassified:
+                    CreateNoCategoryList(DataTableOf(items.kind));
+                    break;
+                case Which::Undefined: {
+                    const RecordsetPtr undefined = GetFilterResult(grsMain, UndefinedCriteria());
+                    lsvData->Clear();
+                    AddDataListByID(undefined, QString());
+                    break;
+                }
+                case Which::None:
+                    lsvData->Clear();
+                    break;
+                case Which::Category: {
+                    const RecordsetPtr own =
+                        GetFilterResult(grsCategory, OwnClassificationsCriteria(items.category));
+                    lsvData->Clear();
+                    AddDataListByID(own, kFlagOwn);
+                    const RecordsetPtr below =
+                        GetFilterResult(grsCategory, BelowClassificationsCriteria(items.category));
+                    AddDataListByID(below, kFlagBelow);
+                    break;
+                }
             }
         }
         WriteListCount();

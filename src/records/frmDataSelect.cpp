@@ -19,6 +19,7 @@
 #include "platform/ui/twips.h"
 #include "records/deletion.h"
 #include "records/recordforms.h"
+#include "records/recordwindow.h"
 
 namespace ui = platform::ui;
 using platform::ui::AddItem;
@@ -29,6 +30,14 @@ namespace {
 constexpr double kInitialWidth = 7200;
 constexpr double kInitialHeight = 5400;
 const QString kLinkModeSuffix = QStringLiteral(" - リンク先を選択してください。");
+// Wide enough for the place column beside the others.
+constexpr double kSearchWidth = 11400;
+constexpr double kPlaceWidth = 4200;
+// Cells after the shown columns: the search that found the row, which the
+// list neither shows nor sorts by, carried with the row wherever it moves.
+constexpr int kPatternCell = frmDataSelect::kPlaceColumn + 1;
+constexpr int kFoldCell = frmDataSelect::kPlaceColumn + 2;
+const QString kKanaFold = QStringLiteral("kana");
 
 void ShowInDisplayMode(frmDataSelect* window, const QString& count) {
     window->Show();
@@ -44,6 +53,9 @@ frmDataSelect::frmDataSelect() : Form(QStringLiteral("frmDataSelect")) {
     CreateMenus();
     CreateStatusBar();
     ConnectHandlers();
+    showMatches = [](RecordWindow& window, const QString& pattern, platform::db::FoldOptions fold) {
+        window.ShowMatches(pattern, fold);
+    };
     // Enter and Esc belong to the window, whichever control has the focus.
     SetKeyPreview(true);
     SetDefaultButton(cmdOK);
@@ -124,13 +136,28 @@ void frmDataSelect::AddRows(const QStringList& ids) {
     AddNamedRows(GetDataNames(ids), ids);
 }
 
-void frmDataSelect::AddNamedRows(const QStringList& names, const QStringList& ids) {
+void frmDataSelect::AddNamedRows(const QStringList& names, const QStringList& ids,
+                                 const std::function<QStringList(qsizetype)>& more) {
     {
         ui::ListBatch batch(*lsvData);
-        for (qsizetype i = 0; i < ids.size(); ++i)
-            lsvData->AddRow(names[i], {GetDivName(ids[i], false), ids[i]});
+        for (qsizetype i = 0; i < ids.size(); ++i) {
+            QStringList subItems{GetDivName(ids[i], false), ids[i]};
+            if (more) subItems += more(i);
+            lsvData->AddRow(names[i], subItems);
+        }
     }
     if (lsvData->Count() > 0) lsvData->SetCurrentRow(0);
+}
+
+void frmDataSelect::AddSearchRows(const SearchHits& hits) {
+    if (lsvData->ColumnCount() <= kPlaceColumn) {
+        lsvData->AddColumn(kPlaceHeader, int(kPlaceWidth));
+        if (!isVisible()) ui::ResizeWindowTwips(this, kSearchWidth, kInitialHeight);
+    }
+    const QString fold = hits.fold.kana ? kKanaFold : QString();
+    AddNamedRows(hits.names, hits.ids, [&](qsizetype i) {
+        return QStringList{QString(), hits.places.value(i), hits.pattern, fold};
+    });
 }
 
 void frmDataSelect::Form_Unload(int&) {
@@ -168,7 +195,16 @@ void frmDataSelect::ExecuteSelect() {
     if (row < 0) return;
     const QString id = lsvData->SubItem(row, kObjectIdColumn);
     if (!gblnLinkMode) {
+        const QString pattern = lsvData->listModel()->cell(row, kPatternCell);
+        const platform::db::FoldOptions fold{lsvData->listModel()->cell(row, kFoldCell) ==
+                                             kKanaFold};
         ShowData(id);
+        if (pattern.isEmpty()) return;
+        // The window that shows the item now, opened or brought forward.
+        for (ui::Form* form : ui::Forms::All())
+            if (auto* window = qobject_cast<RecordWindow*>(form);
+                window && window->InDisplayMode() && window->ObjectID() == id)
+                showMatches(*window, pattern, fold);
         return;
     }
     if (LinkData(id, gstrLinkID, kLinkAsk)) Unload();
@@ -214,14 +250,14 @@ int CreateDataList(const RecordsetPtr& rs, bool linkMode, bool append) {
     return result;
 }
 
-int ListNamedItems(const QStringList& names, const QStringList& ids) {
+int ListSearchHits(const SearchHits& hits) {
     int result = 0;
     WithHandler(QStringLiteral("CreateDataList"), [&] {
         auto* window = ui::Forms::Instance<frmDataSelect>();
         gblnLinkMode = false;
-        if (ids.isEmpty()) result = 3021;
-        window->AddNamedRows(names, ids);
-        ShowInDisplayMode(window, kShownCountPrefix + QString::number(ids.size()));
+        if (hits.ids.isEmpty()) result = platform::db::err::NoCurrentRecord;
+        window->AddSearchRows(hits);
+        ShowInDisplayMode(window, kShownCountPrefix + QString::number(hits.ids.size()));
     });
     return result;
 }

@@ -1,18 +1,26 @@
 #pragma once
 // The full-text search window: finds the items whose name or explanation
-// contains a text, in the kinds the user ticks, and lists the hits in the
-// data selection window in display mode. Modeless; it stays open after a
-// search so that the text or the kinds can be changed and the search run
-// again.
+// contains a text, in the kinds the user ticks (and the file items whose
+// stored file's text holds it), optionally only among the items of the main
+// window's selected tree node, and lists the hits, each with the place it
+// was found at, in the data selection window in display mode. Modeless; it
+// stays open after a search so that the text or the kinds can be changed and
+// the search run again.
 
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
 #include <vector>
 
+#include "db/nodeitems.h"
+#include "filetext/filetext.h"
 #include "platform/ui/forms.h"
 
 namespace platform::db {
@@ -25,6 +33,8 @@ class frmFind : public platform::ui::Form {
     Q_OBJECT
 public:
     frmFind();
+    // What one search asks of its workers, and what they found.
+    struct Plan;
 
     // Controls.
     QLabel* lblFind;
@@ -32,6 +42,14 @@ public:
     QCheckBox* chkMain;
     QCheckBox* chkRefDoc;
     QCheckBox* chkRefFile;
+    // The file items whose stored file's text holds the search text are hits
+    // of the file kind too; remembered.
+    QCheckBox* chkFileText;
+    // Only the items of the main window's selected tree node; off when the
+    // window opens.
+    QCheckBox* chkInCategory;
+    // Hiragana and katakana match each other; remembered.
+    QCheckBox* chkKana;
     QPushButton* cmdFind;  // pressed by Enter anywhere in the window
 
     // Runs the search; the hits of each ticked kind are added below the rows
@@ -41,26 +59,36 @@ public:
     // once the hits are listed.
     void cmdFind_Click();
 
+    // The search in the stored files' text, on a worker; tests put a
+    // stand-in here.
+    std::function<std::vector<FileTextHit>(const QString& indexPath, const QString& pattern,
+                                           platform::db::FoldOptions fold,
+                                           const std::atomic<bool>& cancel)>
+        findInFileTexts = FindInFileTexts;
+
 protected:
     void Form_Unload(int& cancel) override;
     bool Form_KeyDown(int keyCode, int shift) override;
 
 private:
     void txtFind_KeyPress(int keyAscii);
-    // Lists the hits of text, kind by kind.
-    void Search(const QString& text);
+    // Lists the hits of text, kind by kind; with a scope, only those among
+    // its items.
+    void Search(const QString& text, const std::optional<NodeItems>& scope);
     enum class ScanOutcome { Done, Failed, Abandoned };
-    // Scans the file on worker threads while the windows paint; version is
-    // the file's change counter in the state the hits were read from.
-    ScanOutcome ScanWhileAnswering(const QString& file,
-                                   const std::vector<platform::db::ScanTable>& tables,
-                                   std::vector<platform::db::ScanHits>& found,
-                                   std::uint32_t& version);
+    // Runs the search's work on worker threads while the windows paint.
+    ScanOutcome ScanWhileAnswering(Plan& plan);
+    // One scan on a worker, which a close of the window cancels; the file's
+    // change counter in the state the hits were read from goes to version.
+    std::vector<platform::db::ScanHits> ScanOnWorker(const QString& file,
+                                                     std::vector<platform::db::ScanTable> tables,
+                                                     std::uint32_t& version);
 
     bool m_searching = false;
     // Closing the window during a search stops the search; the window goes
     // once the search has returned.
     bool m_closeAfterSearch = false;
-    bool m_stopSearch = false;
+    std::atomic<bool> m_stopSearch{false};
+    std::mutex m_scanLock;                         // guards m_scan, which workers set
     platform::db::ParallelScan* m_scan = nullptr;  // while it runs
 };

@@ -17,7 +17,7 @@ namespace {
 class FindAccessibilityTest : public RecordTest {};
 
 // The results take over the selection window, whose name follows its new
-// caption; each hit is read in the list.
+// caption; each hit is read in the list, with the place it was found at.
 TEST_F(FindAccessibilityTest, TheSearchWindowAndItsResultsAreReadWithTheirCaptions) {
     Kb kb;
     kb.refDoc = {{QStringLiteral("設計書"), kR1, QStringLiteral("画面の設計")}};
@@ -36,6 +36,9 @@ TEST_F(FindAccessibilityTest, TheSearchWindowAndItsResultsAreReadWithTheirCaptio
                            QStringLiteral("CheckBox|定義データ||chkMain"),
                            QStringLiteral("CheckBox|文献データ||chkRefDoc"),
                            QStringLiteral("CheckBox|ファイルデータ||chkRefFile"),
+                           QStringLiteral("CheckBox|ファイルの内容||chkFileText"),
+                           QStringLiteral("CheckBox|選択中のカテゴリ内||chkInCategory"),
+                           QStringLiteral("CheckBox|ひらがなとカタカナを区別しない||chkKana"),
                            QStringLiteral("Button|検索||cmdFind")}));
 
     screenreader::Listener listener;
@@ -48,7 +51,7 @@ TEST_F(FindAccessibilityTest, TheSearchWindowAndItsResultsAreReadWithTheirCaptio
         (QStringList{
             QStringLiteral("Window|検索結果||"), QStringLiteral("TreeItem|設計書||"),
             QStringLiteral("TreeItem|文献||"), QStringLiteral("TreeItem|R-240101-001||"),
-            QStringLiteral("TreeItem|||"),
+            QStringLiteral("TreeItem|||"), QStringLiteral("TreeItem|設計書||"),
             QStringLiteral("StaticText|表示モード||現在の情報選択画面のモードを表示します。"),
             QStringLiteral("StaticText|表示情報||現在、表示している情報部。"),
             QStringLiteral("StaticText|表示データ数：1||表示されている情報数を表示します。")}));

@@ -7,8 +7,13 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QKeyEvent>
 #include <QMimeData>
+#include <QSet>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -17,12 +22,15 @@
 
 #include "app/globals.h"
 #include "db/dbfile.h"
+#include "filetext/filetext.h"
+#include "platform/db/criteria.h"
 #include "platform/db/database.h"
 #include "platform/db/engine.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/pump.h"
 #include "records/frmDataSelect.h"
+#include "records/recordwindow.h"
 #include "search/frmFind.h"
 #include "support/recordtest.h"
 
@@ -100,13 +108,43 @@ TEST_F(FindTest, TheMenuShowsTheWindowModelessAndBringsAnOpenOneForwardWithItsCo
         EXPECT_TRUE(box->isChecked()) << box->objectName().toStdString();
         EXPECT_TRUE(box->focusPolicy() & Qt::TabFocus) << box->objectName().toStdString();
     }
+    // The options after the kinds, cleared with the default settings.
+    const std::vector<std::pair<QCheckBox*, QString>> options{
+        {find->chkFileText, QStringLiteral("ファイルの内容(&T)")},
+        {find->chkInCategory, QStringLiteral("選択中のカテゴリ内(&G)")},
+        {find->chkKana, QStringLiteral("ひらがなとカタカナを区別しない(&K)")}};
+    for (const auto& [box, caption] : options) {
+        EXPECT_EQ(box->text(), caption);
+        EXPECT_FALSE(box->isChecked()) << box->objectName().toStdString();
+        EXPECT_TRUE(box->focusPolicy() & Qt::TabFocus) << box->objectName().toStdString();
+    }
     EXPECT_EQ(find->cmdFind->text(), QStringLiteral("検索(&S)"));
     EXPECT_TRUE(find->cmdFind->isDefault());
-    // Tab goes from the text through the kinds to the button.
+    // Tab goes from the text through the kinds and the options to the button.
     EXPECT_EQ(find->txtFind->nextInFocusChain(), find->chkMain);
     EXPECT_EQ(find->chkMain->nextInFocusChain(), find->chkRefDoc);
     EXPECT_EQ(find->chkRefDoc->nextInFocusChain(), find->chkRefFile);
-    EXPECT_EQ(find->chkRefFile->nextInFocusChain(), find->cmdFind);
+    EXPECT_EQ(find->chkRefFile->nextInFocusChain(), find->chkFileText);
+    EXPECT_EQ(find->chkFileText->nextInFocusChain(), find->chkInCategory);
+    EXPECT_EQ(find->chkInCategory->nextInFocusChain(), find->chkKana);
+    EXPECT_EQ(find->chkKana->nextInFocusChain(), find->cmdFind);
+    // No two controls share a mnemonic, and every box lies inside the window
+    // apart from the others.
+    QSet<QChar> mnemonics;
+    for (QAbstractButton* b : find->findChildren<QAbstractButton*>()) {
+        const qsizetype amp = b->text().indexOf(u'&');
+        ASSERT_GE(amp, 0) << b->objectName().toStdString();
+        EXPECT_FALSE(mnemonics.contains(b->text()[amp + 1].toUpper()))
+            << b->objectName().toStdString();
+        mnemonics.insert(b->text()[amp + 1].toUpper());
+        EXPECT_TRUE(find->rect().contains(b->geometry())) << b->objectName().toStdString();
+        EXPECT_GE(b->width(), b->sizeHint().width()) << b->objectName().toStdString();
+        for (QAbstractButton* other : find->findChildren<QAbstractButton*>()) {
+            if (other == b) continue;
+            EXPECT_FALSE(b->geometry().intersects(other->geometry()))
+                << b->objectName().toStdString() << " " << other->objectName().toStdString();
+        }
+    }
     for (const char* name : {"lblFind", "txtFind", "chkMain", "chkRefDoc", "chkRefFile", "cmdFind"})
         EXPECT_NE(find->findChild<QWidget*>(QString::fromLatin1(name)), nullptr) << name;
 
@@ -590,6 +628,337 @@ TEST_F(FindWhileLockedTest, AnItemDeletedElsewhereDuringTheSearchIsNotListed) {
     EXPECT_EQ(Boxes(), QStringList{kMainTitle + u'|' + kNotFound});
     ASSERT_NE(Results(), nullptr);
     EXPECT_EQ(Results()->lsvData->Count(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// Each hit's row in the results with the place it was found at:
+// "name|kind|Object_ID||place".
+QStringList RowsWithPlaces() {
+    return Results() ? Rows(Results()->lsvData, 4) : QStringList();
+}
+
+// Where each hit was found: in its name, else in its explanation, with about
+// twenty characters on each side and "…" where the text was cut. The column
+// comes with the first search's hits, after the columns the window has.
+TEST_F(FindTest, EachHitShowsWhereItWasFoundInItsNameElseInItsExplanation) {
+    const QString before = QString(30, u'あ');
+    const QString after = QString(30, u'い');
+    auto rs = gdbData->OpenRecordset(QStringLiteral("RefDoc"));
+    rs->AddNew();
+    rs->SetValue(0, QStringLiteral("長い文献"));
+    rs->SetValue(1, QStringLiteral("R-240101-009"));
+    rs->SetValue(2, before + QStringLiteral("設計") + after);
+    rs->Update();
+    find->chkMain->setChecked(false);
+    find->chkRefFile->setChecked(false);
+    Search(QStringLiteral("設計"));
+    EXPECT_TRUE(Boxes().isEmpty());
+    ASSERT_NE(Results(), nullptr);
+    EXPECT_EQ(Results()->lsvData->listModel()->headers(),
+              (QStringList{QStringLiteral("名称"), QStringLiteral("種別"), QStringLiteral("ＩＤ"),
+                           QStringLiteral("下位分類"), QStringLiteral("該当箇所")}));
+    EXPECT_EQ(RowsWithPlaces(),
+              (QStringList{// In the name and in the explanation: the name's place.
+                           QStringLiteral("設計書|文献|") + kR1 + QStringLiteral("||設計書"),
+                           QStringLiteral("長い文献|文献|R-240101-009||…") + QString(20, u'あ') +
+                               QStringLiteral("設計") + QString(20, u'い') + QStringLiteral("…")}));
+}
+
+// A record window opened from a hit is given what the hit's own search
+// looked for, and how it folded: rows of two searches keep their own.
+TEST_F(FindTest, AnItemOpenedFromTheResultsIsToldWhatItsSearchLookedFor) {
+    find->chkRefFile->setChecked(false);
+    AnswerOk();  // no document is named カタ
+    Search(QStringLiteral("カタ"));
+    ASSERT_NE(Results(), nullptr);
+    QStringList told;
+    Results()->showMatches = [&](RecordWindow& window, const QString& pattern,
+                                 platform::db::FoldOptions fold) {
+        told << window.ObjectID() + u'|' + pattern + (fold.kana ? QStringLiteral("|kana") : "");
+    };
+    find->chkKana->setChecked(true);
+    AnswerOk();  // nor カタログ
+    Search(QStringLiteral("ログ"));
+    frmDataSelect* results = Results();
+    ASSERT_EQ(results->lsvData->Count(), 2);
+    // Both rows name カタログ: the first search's comes first.
+    for (int row : {1, 0}) {
+        results->lsvData->SetCurrentRow(row);
+        results->cmdOK->click();
+    }
+    EXPECT_EQ(told,
+              (QStringList{kM1 + QStringLiteral("|ログ|kana"), kM1 + QStringLiteral("|カタ")}));
+    EXPECT_TRUE(results->isVisible());
+}
+
+// The text inside the stored files, through a stand-in for its index: a
+// file item whose text holds the search text is a hit of the file kind,
+// once, whether its box is ticked alone or with the file kind's; the file
+// kind reports no hit only when neither found one.
+TEST_F(FindTest, FileItemsWhoseTextHoldsTheSearchTextAreHitsOfTheFileKindOnce) {
+    struct Case {
+        const char* what;
+        bool refFile;
+        QString text;
+        std::vector<FileTextHit> inFiles;
+        QStringList rows;
+        QStringList boxes;
+    };
+    const QString p12 = QStringLiteral("…契約の条項…");
+    const std::vector<Case> cases{
+        {"contents only",
+         false,
+         QStringLiteral("条項"),
+         {{QStringLiteral("a.pdf"), 12, p12},
+          {QStringLiteral("b'.txt"), 0, QStringLiteral("条項")}},
+         {QStringLiteral("a.pdf|FILE|") + kF1 + QStringLiteral("||p.12: ") + p12,
+          QStringLiteral("b'.txt|FILE|") + kF2 + QStringLiteral("||条項")},
+         {kMainTitle + u'|' + kNotFound, kRefDocTitle + u'|' + kNotFound}},
+        // Found by its name and by its text: once, at its name.
+        {"name and contents",
+         true,
+         QStringLiteral("pdf"),
+         {{QStringLiteral("a.pdf"), 3, QStringLiteral("pdf")}},
+         {QStringLiteral("a.pdf|FILE|") + kF1 + QStringLiteral("||a.pdf")},
+         {kMainTitle + u'|' + kNotFound, kRefDocTitle + u'|' + kNotFound}},
+        // The file kind's box off: a name alone is no hit.
+        {"a name is not contents",
+         false,
+         QStringLiteral("pdf"),
+         {},
+         {},
+         {kMainTitle + u'|' + kNotFound, kRefDocTitle + u'|' + kNotFound,
+          kRefFileTitle + u'|' + kNotFound}},
+        // A stored file that no item names any more lists nothing.
+        {"no item",
+         false,
+         QStringLiteral("孤立"),
+         {{QStringLiteral("gone.pdf"), 0, QStringLiteral("孤立")}},
+         {},
+         {kMainTitle + u'|' + kNotFound, kRefDocTitle + u'|' + kNotFound,
+          kRefFileTitle + u'|' + kNotFound}},
+        {"contents and a name of another",
+         true,
+         QStringLiteral("b'"),
+         {{QStringLiteral("a.pdf"), 0, QStringLiteral("…b'…")}},
+         {QStringLiteral("a.pdf|FILE|") + kF1 + QStringLiteral("||…b'…"),
+          QStringLiteral("b'.txt|FILE|") + kF2 + QStringLiteral("||b'.txt")},
+         {kMainTitle + u'|' + kNotFound, kRefDocTitle + u'|' + kNotFound}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (Results()) Results()->UnloadWithoutHandler();
+        responder.clearRecords();
+        QStringList asked;
+        find->findInFileTexts = [&](const QString& index, const QString& pattern,
+                                    platform::db::FoldOptions fold, const std::atomic<bool>&) {
+            asked << QFileInfo(index).fileName() + u'|' + pattern + (fold.kana ? "|kana" : "");
+            return c.inFiles;
+        };
+        find->chkRefFile->setChecked(c.refFile);
+        find->chkFileText->setChecked(true);
+        AnswerOk(int(c.boxes.size()));
+        Search(c.text);
+        EXPECT_EQ(asked, QStringList{QStringLiteral("kb.lorivex-text|") + c.text});
+        EXPECT_EQ(RowsWithPlaces(), c.rows);
+        EXPECT_EQ(Boxes(), c.boxes);
+    }
+}
+
+// The box of the stored files' text asks for a kind as the kinds' boxes do;
+// cleared, the index is not asked.
+TEST_F(FindTest, TheFileTextBoxCountsAsAKindAndIsAskedOnlyWhenTicked) {
+    int asked = 0;
+    find->findInFileTexts = [&](const QString&, const QString&, platform::db::FoldOptions,
+                                const std::atomic<bool>&) {
+        ++asked;
+        return std::vector<FileTextHit>{};
+    };
+    for (QCheckBox* box : {find->chkMain, find->chkRefDoc, find->chkRefFile})
+        box->setChecked(false);
+    find->chkFileText->setChecked(true);
+    AnswerOk();
+    Search(QStringLiteral("語"));
+    EXPECT_EQ(Boxes(), QStringList{kRefFileTitle + u'|' + kNotFound});
+    EXPECT_EQ(asked, 1);
+    find->chkFileText->setChecked(false);
+    AnswerOk();
+    Search(QStringLiteral("語"));
+    EXPECT_EQ(Boxes().last(), kNoKind);
+    find->chkRefFile->setChecked(true);
+    AnswerOk();
+    Search(QStringLiteral("語"));
+    EXPECT_EQ(asked, 1);
+}
+
+// Ticked, the kana box reaches every part of the search: the criteria, the
+// stored files' text and the record window opened from a hit.
+TEST_F(FindTest, TheKanaBoxFoldsEveryPartOfTheSearch) {
+    QStringList asked;
+    find->findInFileTexts = [&](const QString&, const QString& pattern,
+                                platform::db::FoldOptions fold, const std::atomic<bool>&) {
+        asked << pattern + (fold.kana ? QStringLiteral("|kana") : QString());
+        return std::vector<FileTextHit>{};
+    };
+    find->chkFileText->setChecked(true);
+    find->chkKana->setChecked(true);
+    AnswerOk(2);
+    Search(QStringLiteral("カタログ"));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("カタログ|kana")});
+    EXPECT_EQ(ListedIds(), QStringList{kM1});
+    // Whether hiragana finds katakana is the folding's: asked once it folds
+    // them alike.
+    const platform::db::FoldOptions kana{true};
+    if (platform::db::FoldForLike(QStringLiteral("か"), kana) !=
+        platform::db::FoldForLike(QStringLiteral("カ"), kana))
+        return;
+    Results()->UnloadWithoutHandler();
+    AnswerOk(2);
+    Search(QStringLiteral("かたろぐ"));
+    EXPECT_EQ(ListedIds(), QStringList{kM1});
+    find->chkKana->setChecked(false);
+    Results()->UnloadWithoutHandler();
+    AnswerOk(3);
+    Search(QStringLiteral("かたろぐ"));
+    EXPECT_EQ(ListedIds(), QStringList{});
+}
+
+// The stored files' text and the kana box are remembered, in the window and
+// across runs (the settings file); the category box starts cleared each time.
+TEST_F(FindTest, TheFileTextAndKanaBoxesAreRememberedAndTheCategoryBoxIsNot) {
+    const QString conf = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+                         QStringLiteral("/lorivex/lorivex.conf");
+    EXPECT_FALSE(QFile::exists(conf));
+    find->chkFileText->setChecked(true);
+    find->chkKana->setChecked(true);
+    find->chkInCategory->setChecked(true);
+    find->Unload();
+    ASSERT_EQ(FindWindow(), nullptr);
+    {
+        QSettings settings(conf, QSettings::IniFormat);
+        EXPECT_TRUE(settings.value(QStringLiteral("search/fileTexts")).toBool());
+        EXPECT_TRUE(settings.value(QStringLiteral("search/ignoreKana")).toBool());
+    }
+    form->mnuFindName->trigger();
+    find = FindWindow();
+    ASSERT_NE(find, nullptr);
+    EXPECT_TRUE(find->chkFileText->isChecked());
+    EXPECT_TRUE(find->chkKana->isChecked());
+    EXPECT_FALSE(find->chkInCategory->isChecked());
+    find->chkKana->setChecked(false);
+    find->Unload();
+    form->mnuFindName->trigger();
+    find = FindWindow();
+    EXPECT_TRUE(find->chkFileText->isChecked());
+    EXPECT_FALSE(find->chkKana->isChecked());
+}
+
+// A search within the main window's selected tree node: a category with its
+// sub-categories ("A" holds "A-B", not "AB"), or a fixed node, each as the
+// main window lists its items. Every item below holds 鍵.
+class FindInNodeTest : public RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        Kb kb;
+        kb.main = {{QStringLiteral("鍵の用語"), kM1, QStringLiteral("説明")},
+                   {QStringLiteral("鍵と未定義"), kM2, QStringLiteral("未定義")},
+                   {QStringLiteral("用語"), kM3, QStringLiteral("鍵を開ける")}};
+        kb.refDoc = {{QStringLiteral("鍵の文献"), kR1, QStringLiteral("本文")},
+                     {QStringLiteral("文献"), kR2, QStringLiteral("鍵")}};
+        kb.refFile = {{QStringLiteral("鍵.pdf"), kF1, QStringLiteral("未入力")},
+                      {QStringLiteral("鍵2.txt"), kF2, QStringLiteral("未入力")}};
+        kb.categoryId = {{QStringLiteral("A"), QStringLiteral("分類A")},
+                         {QStringLiteral("A-B"), QStringLiteral("分類AB")},
+                         {QStringLiteral("AB"), QStringLiteral("分類AB2")},
+                         {QStringLiteral("C"), QStringLiteral("分類C")}};
+        kb.category = {{QStringLiteral("A"), kM1},
+                       {QStringLiteral("A-B"), kR1},
+                       {QStringLiteral("A-B"), kM1},  // in A twice
+                       {QStringLiteral("AB"), kF1},
+                       {QStringLiteral("C"), kM3}};
+        OpenKb(kb);
+        form->mnuFindName->trigger();
+        find = FindWindow();
+        ASSERT_NE(find, nullptr);
+    }
+    frmFind* find = nullptr;
+};
+
+TEST_F(FindInNodeTest, TheHitsAreTheItemsOfTheSelectedNode) {
+    struct Case {
+        QString node;
+        QStringList ids;
+        QStringList notFound;  // titles
+    };
+    const std::vector<Case> cases{
+        {QStringLiteral("DIV"), {kF1, kF2, kM1, kM2, kM3, kR1, kR2}, {}},
+        {QStringLiteral("M_DIV"), {kM1, kM2, kM3}, {kRefDocTitle, kRefFileTitle}},
+        {QStringLiteral("M_DIV_NOCATEGORY"), {kM2}, {kRefDocTitle, kRefFileTitle}},
+        {QStringLiteral("M_DIV_NODIF"), {kM2}, {kRefDocTitle, kRefFileTitle}},
+        {QStringLiteral("R_DIV"), {kR1, kR2}, {kMainTitle, kRefFileTitle}},
+        {QStringLiteral("R_DIV_NOCATEGORY"), {kR2}, {kMainTitle, kRefFileTitle}},
+        {QStringLiteral("F_DIV"), {kF1, kF2}, {kMainTitle, kRefDocTitle}},
+        {QStringLiteral("F_DIV_NOCATEGORY"), {kF2}, {kMainTitle, kRefDocTitle}},
+        {QStringLiteral("CATEGORY"), {}, {kMainTitle, kRefDocTitle, kRefFileTitle}},
+        {QStringLiteral("A"), {kM1, kR1}, {kRefFileTitle}},
+        {QStringLiteral("A-B"), {kM1, kR1}, {kRefFileTitle}},
+        {QStringLiteral("AB"), {kF1}, {kMainTitle, kRefDocTitle}},
+        {QStringLiteral("C"), {kM3}, {kRefDocTitle, kRefFileTitle}},
+    };
+    find->chkInCategory->setChecked(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.node.toStdString());
+        if (Results()) Results()->UnloadWithoutHandler();
+        responder.clearRecords();
+        SelectNode(c.node);
+        AnswerOk(int(c.notFound.size()));
+        find->txtFind->setText(QStringLiteral("鍵"));
+        find->cmdFind->click();
+        EXPECT_EQ(ListedIds(), c.ids);
+        QStringList boxes;
+        for (const QString& title : c.notFound) boxes << title + u'|' + kNotFound;
+        EXPECT_EQ(Boxes(), boxes);
+    }
+    // Cleared, the same search finds every item whatever the node.
+    if (Results()) Results()->UnloadWithoutHandler();
+    find->chkInCategory->setChecked(false);
+    find->cmdFind->click();
+    EXPECT_EQ(ListedIds(), (QStringList{kF1, kF2, kM1, kM2, kM3, kR1, kR2}));
+}
+
+// The stored files' text is limited to the node too.
+TEST_F(FindInNodeTest, FileItemsFoundByTheirTextAreLimitedToTheNode) {
+    find->findInFileTexts = [](const QString&, const QString&, platform::db::FoldOptions,
+                               const std::atomic<bool>&) {
+        return std::vector<FileTextHit>{{QStringLiteral("鍵.pdf"), 0, QStringLiteral("本文")},
+                                        {QStringLiteral("鍵2.txt"), 0, QStringLiteral("本文")}};
+    };
+    for (QCheckBox* box : {find->chkMain, find->chkRefDoc, find->chkRefFile})
+        box->setChecked(false);
+    find->chkFileText->setChecked(true);
+    find->chkInCategory->setChecked(true);
+    SelectNode(QStringLiteral("AB"));
+    find->txtFind->setText(QStringLiteral("本文"));
+    find->cmdFind->click();
+    EXPECT_EQ(ListedIds(), QStringList{kF1});
+    SelectNode(QStringLiteral("F_DIV_NOCATEGORY"));
+    find->cmdFind->click();
+    EXPECT_EQ(ListedIds(), (QStringList{kF1, kF2}));
+}
+
+TEST_F(FindInNodeTest, WithoutASelectedNodeTheSearchSaysSoAndSearchesNothing) {
+    find->chkInCategory->setChecked(true);
+    SelectNode(QString());
+    AnswerOk();
+    find->txtFind->setText(QStringLiteral("鍵"));
+    find->cmdFind->click();
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral(
+                           "LORIVEX システム監査部|検索するカテゴリが選択されていません。")});
+    EXPECT_EQ(Results(), nullptr);
 }
 
 }  // namespace

@@ -303,6 +303,10 @@ void Query::Run() {
     }
 }
 
+void Query::Reset() {
+    sqlite3_reset(m_stmt);
+}
+
 std::int64_t Query::Int(int column) const {
     return sqlite3_column_int64(m_stmt, column);
 }

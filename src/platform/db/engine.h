@@ -113,6 +113,8 @@ public:
     bool Step();
     // Runs a statement that returns no rows.
     void Run();
+    // Ready to be bound and stepped again, its bindings kept.
+    void Reset();
 
     std::int64_t Int(int column) const;
     QString Text(int column) const;

@@ -37,6 +37,16 @@ struct ScanTable {
     // When set: the value of this column of every row whose value another
     // row holds too (under the column's own comparison) is listed as well.
     QString repeatsOf;
+    // When set: only the rows whose keyColumn holds one of these texts (as
+    // "=" compares it), looked up key by key where an index of the file
+    // leads with the column, else found by the ranges. keyColumn must be
+    // one of columns.
+    QString keyColumn;
+    std::shared_ptr<const std::vector<QString>> keys;
+    // When set: runs on the scanning thread for every matching row as it is
+    // read, before the row is kept (to keep a short text in place of a long
+    // one, say).
+    std::function<void(std::vector<QVariant>& row)> shape;
 };
 
 // What a scan found in one table.
@@ -111,7 +121,8 @@ private:
     std::atomic<int> m_itemsDone{0};
     std::atomic<std::size_t> m_next{0};
     std::unique_ptr<std::vector<Item>> m_items;
-    std::vector<bool> m_keys;  // per table: its repeats are counted from the ranges
+    std::vector<bool> m_keys;    // per table: its repeats are counted from the ranges
+    std::vector<bool> m_byKeys;  // per table: its rows are looked up key by key
     std::vector<std::exception_ptr> m_failures;  // one slot per worker
     std::exception_ptr m_planFailure;
     std::uint32_t m_fileVersion = 0;

@@ -79,7 +79,10 @@ protected:
             tables.push_back({table,
                               CompileCriteria(criteria, rs->columns()),
                               {"Name", "Object_ID"},
-                              "Object_ID"});
+                              "Object_ID",
+                              {},
+                              {},
+                              {}});
         }
         return tables;
     }
@@ -199,7 +202,10 @@ TEST_F(ScanTest, RepeatedValuesOfAColumnAreListedAsTheColumnComparesThem) {
             {c.table,
              CompileCriteria(Contains("x"), {"Name", "Object_ID", "Explanation"}),
              {"Name", "Object_ID"},
-             "Object_ID"}};
+             "Object_ID",
+             {},
+             {},
+             {}}};
         const auto one = ScanOnConnection(*m_db, tables);
         ParallelScan scan(ParallelScanFile(*m_db), tables, {.threads = 2, .rangeRows = 2});
         const auto many = scan.Run();
@@ -384,6 +390,64 @@ TEST_F(ScanTest, TheHitsTellTheVersionOfTheFileTheyWereReadFrom) {
     auto other = platform::db::Database::Open(m_path);
     platform::db::detail::ExecuteOnce(other->handle(), "DELETE FROM RefDoc WHERE rowid = 1");
     EXPECT_NE(m_db->FileVersion(), own);
+}
+
+}  // namespace
+
+namespace {
+
+// Rows limited to given keys: looked up key by key where an index leads with
+// the key column, found by the ranges where none does, both giving what the
+// unrestricted scan gives for those keys, in rowid order, each row once;
+// each kept row shaped on its worker.
+TEST_F(ScanTest, AScanLimitedToKeysGivesTheRowsOfThoseKeysInTableOrder) {
+    struct Case {
+        QString table;
+        QString index;
+    };
+    const std::vector<Case> cases{
+        {"Keyed", "CREATE INDEX Keyed_Id ON Keyed (Object_ID)"},
+        {"Unkeyed", ""},
+        // An index that compares otherwise than "=" on the column is no way in.
+        {"OtherCase", "CREATE INDEX OtherCase_Id ON OtherCase (Object_ID COLLATE NOCASE)"},
+    };
+    const QList<QVariantList> rows{{"x1", "M-3", "e"},     {"x2", "M-1", "e"}, {"y3", "M-2", "x"},
+                                   {"x4", "M-1", "e"},     {"z5", "M-4", "z"}, {"x6", "m-1", "e"},
+                                   {"x7", QVariant(), "e"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.table.toStdString());
+        platform::db::detail::ExecuteOnce(
+            m_db->handle(),
+            QStringLiteral("CREATE TABLE %1 (Name TEXT, Object_ID TEXT, Explanation TEXT)")
+                .arg(c.table));
+        if (!c.index.isEmpty()) platform::db::detail::ExecuteOnce(m_db->handle(), c.index);
+        Fill(c.table, rows);
+        ScanTable table{
+            c.table,
+            CompileCriteria(Contains("x"), {"Name", "Object_ID", "Explanation"}),
+            {"Name", "Object_ID"},
+            {},
+            "Object_ID",
+            std::make_shared<std::vector<QString>>(
+                std::vector<QString>{"M-1", "M-2", "M-9", "M-1", "M-4"}),
+            [](std::vector<QVariant>& row) { row.push_back(row[0].toString() + u'!'); }};
+        const auto one = ScanOnConnection(*m_db, {table});
+        ParallelScan scan(ParallelScanFile(*m_db), {table}, {.threads = 3, .rangeRows = 2});
+        const auto many = scan.Run();
+        for (const auto* hits : {&one[0], &many[0]}) {
+            EXPECT_EQ(Listed(*hits), (QStringList{"M-1 x2", "M-2 y3", "M-1 x4"}));
+            EXPECT_EQ(hits->rowids, (std::vector<std::int64_t>{2, 3, 4}));
+            for (const auto& row : hits->values) {
+                ASSERT_EQ(row.size(), 3u);
+                EXPECT_EQ(row[2].toString(), row[0].toString() + u'!');
+            }
+        }
+        // No key: no row.
+        table.keys = std::make_shared<std::vector<QString>>();
+        EXPECT_TRUE(ScanOnConnection(*m_db, {table})[0].rowids.empty());
+        ParallelScan none(ParallelScanFile(*m_db), {table}, {.threads = 2, .rangeRows = 2});
+        EXPECT_TRUE(none.Run()[0].rowids.empty());
+    }
 }
 
 }  // namespace
