@@ -2,7 +2,8 @@
 # Builds the Debian package of a build folder, unpacks it into a scratch
 # root and checks what it installs: the files in their places (the same as
 # `cmake --install` puts there), the package's dependencies, the desktop
-# entry and the AppStream metainfo through their validators, the icon sizes.
+# entry and the AppStream metainfo through their validators, the icon sizes,
+# the copyright, changelog and manual page, and lintian on the package.
 # Then starts the installed program as the desktop entry does, under Xvfb
 # with a fresh home: the launcher must make ~/LORIVEX with RefFile and the
 # documents and the main window must show. Prints the installed tree.
@@ -12,7 +13,8 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 source "$root/scripts/xwindow.sh"
 build=$(cd "$1" && pwd)
 id=org.lorivex.Lorivex
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli Xvfb xdotool identify; do
+for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog desktop-file-validate appstreamcli lintian \
+  Xvfb xdotool identify; do
   command -v "$tool" >/dev/null ||
     { echo "$tool is not installed (bash scripts/setup.sh test installs it)"; exit 1; }
 done
@@ -47,7 +49,7 @@ for p in libqt6core6 libqt6gui6 libqt6widgets6 qt6-qpa-plugins libsqlite3-0 xdg-
   libpoppler-qt6-3 libzip4 libuchardet0 libxml2 libtesseract5 liblept5; do
   [[ ", $depends," == *", $p "* || ", $depends," == *", $p,"* ]] || fail "Depends lacks $p: $depends"
 done
-for p in qt6-translations-l10n fcitx5-frontend-qt6 tesseract-ocr-jpn tesseract-ocr-eng; do
+for p in qt6-translations-l10n fcitx5 fcitx5-mozc fcitx5-frontend-qt6 tesseract-ocr-jpn tesseract-ocr-eng; do
   [[ ", $recommends," == *", $p,"* ]] || fail "Recommends lacks $p: $recommends"
 done
 
@@ -56,7 +58,9 @@ done
 expected=(bin/lorivex libexec/lorivex/lorivex libexec/lorivex/lorivex-extract
   share/applications/$id.desktop share/metainfo/$id.metainfo.xml
   share/icons/hicolor/scalable/apps/$id.svg
-  "share/doc/lorivex/Readme.txt" "share/doc/lorivex/LORIVEX 機能仕様.txt")
+  "share/doc/lorivex/Readme.txt" "share/doc/lorivex/LORIVEX 機能仕様.txt"
+  share/doc/lorivex/copyright share/doc/lorivex/changelog.Debian.gz share/man/man1/lorivex.1.gz
+  share/lintian/overrides/lorivex)
 sizes=(16 24 32 48 64 128 256)
 for size in "${sizes[@]}"; do expected+=("share/icons/hicolor/${size}x${size}/apps/$id.png"); done
 for file in "${expected[@]}"; do
@@ -86,8 +90,29 @@ cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
 installed=$(cd "$work/prefix" && find . -type f | sed 's|^\./||' | sort)
 [ "$installed" = "$actual" ] || fail "cmake --install and the package differ: $(diff <(echo "$actual") <(echo "$installed"))"
 
+# The license, the package's changelog (its entry is this version) and the
+# manual page.
+cmp -s "$root/packaging/copyright" "$usr/share/doc/lorivex/copyright" || fail "/usr/share/doc/lorivex/copyright differs from packaging/"
+[ ! -e /usr/share/common-licenses/GPL-3 ] || cmp -s "$root/LICENSE" /usr/share/common-licenses/GPL-3 ||
+  fail "LICENSE is not the GNU GPL, version 3"
+zcat "$usr/share/doc/lorivex/changelog.Debian.gz" >"$work/changelog"
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] || fail "the changelog's last entry is not $version"
+zcmp -s "$usr/share/man/man1/lorivex.1.gz" "$root/packaging/lorivex.1" || fail "the manual page differs from packaging/lorivex.1"
+# Every warning and error of lintian fails; the tags it was told to leave
+# unsaid (packaging/lorivex.lintian-overrides) are listed as O: lines.
+if lintian --fail-on none --pedantic --show-overrides "$deb" >"$work/lintian.log" 2>&1; then
+  grep -v '^running with root privileges' "$work/lintian.log" || true
+  if grep -qE '^[EW]: ' "$work/lintian.log"; then fail "lintian: $(grep -E '^[EW]: ' "$work/lintian.log" | tr '\n' ' ')"; fi
+else
+  fail "lintian did not run: $(cat "$work/lintian.log")"
+fi
+
 desktop-file-validate "$usr/share/applications/$id.desktop" || fail "desktop-file-validate"
 appstreamcli validate --no-net "$usr/share/metainfo/$id.metainfo.xml" || fail "appstreamcli validate"
+for tag in name summary p; do
+  grep -q "<$tag xml:lang=\"ja\">" "$usr/share/metainfo/$id.metainfo.xml" || fail "the metainfo has no Japanese <$tag>"
+done
 # The installed tree as a whole: the metainfo's desktop entry is there.
 appstreamcli validate-tree --no-net "$usr" || fail "appstreamcli validate-tree"
 
@@ -119,4 +144,4 @@ if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "the package installs the program, its launcher, desktop entry, icons, metainfo and documents; the installed program starts in ~/LORIVEX"
+echo "the package installs the program, its launcher, desktop entry, icons, metainfo, documents, copyright, changelog and manual page, lintian finds nothing; the installed program starts in ~/LORIVEX"

@@ -16,6 +16,8 @@ run_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libs
   tesseract-ocr-jpn tesseract-ocr-eng)
 test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick openbox clang-format
   desktop-file-utils appstream dpkg-dev file qpdf poppler-utils)
+# The package check's lintian.
+test_packages+=(lintian)
 fuzz_packages=(clang libclang-rt-14-dev)
 
 packages=("${run_packages[@]}")

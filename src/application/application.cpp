@@ -21,6 +21,29 @@ LorivexApplication::LorivexApplication(int& argc, char** argv) : QApplication(ar
     InstallJapaneseQtWords(this);
 }
 
+namespace {
+
+// Qt 6 asks for the file dialog's "Folder" and "Drive" under a context of
+// their own, and the Japanese catalogue of Debian 12's Qt (6.4) still holds
+// them under the file dialog's: they are looked up there. A catalogue that
+// knows the new context is asked first and wins.
+class MovedQtWords : public QTranslator {
+public:
+    MovedQtWords(const QTranslator* catalogue, QObject* parent)
+        : QTranslator(parent), m_catalogue(catalogue) {}
+    QString translate(const char* context, const char* source, const char* disambiguation,
+                      int n) const override {
+        if (qstrcmp(context, "QAbstractFileIconProvider") != 0) return {};
+        return m_catalogue->translate("QFileDialog", source, disambiguation, n);
+    }
+    bool isEmpty() const override { return false; }
+
+private:
+    const QTranslator* m_catalogue;
+};
+
+}  // namespace
+
 bool LorivexApplication::InstallJapaneseQtWords(QCoreApplication* app) {
     // The program speaks Japanese whatever the desktop's language: Qt's own
     // words (dialog buttons, the file dialog) come from its Japanese catalogue.
@@ -31,7 +54,9 @@ bool LorivexApplication::InstallJapaneseQtWords(QCoreApplication* app) {
         delete qtWords;
         return false;
     }
-    return QCoreApplication::installTranslator(qtWords);
+    // The last installed is asked first.
+    return QCoreApplication::installTranslator(new MovedQtWords(qtWords, qtWords)) &&
+           QCoreApplication::installTranslator(qtWords);
 }
 
 bool LorivexApplication::notify(QObject* receiver, QEvent* event) {

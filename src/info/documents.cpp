@@ -3,8 +3,9 @@
 #include <QFileInfo>
 
 #include "app/globals.h"
+#include "app/handler.h"
+#include "app/openfile.h"
 #include "app/titles.h"
-#include "platform/shell.h"
 #include "platform/ui/dialogs.h"
 
 namespace ui = platform::ui;
@@ -16,6 +17,6 @@ void OpenDocument(const QString& fileName) {
                    ui::mb::OKOnly, title::Operation);
         return;
     }
-    // A document nobody opens says nothing: the desktop has a text editor.
-    platform::ShellOpen(path);
+    WithHandler(QStringLiteral("OpenDocument"),
+                [&] { OpenWithApplication(path, QStringLiteral("OpenDocument")); });
 }

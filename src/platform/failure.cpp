@@ -23,8 +23,8 @@ struct Description {
 // The texts the classic runtime shows, so that a failure report reads the same
 // as it always did; only the numbers the program can meet are listed. The
 // database layer's refusals (3000s, platform/db/dberrors.h) that a user can
-// do something about say what and what to do; the others keep the generic
-// text.
+// do something about say what and what to do, and so do the program's own
+// (1000s); the others keep the generic text.
 constexpr Description kDescriptions[] = {
     {5, u"プロシージャの呼び出し、または引数が不正です。"},
     {6, u"オーバーフローしました。"},
@@ -48,6 +48,16 @@ constexpr Description kDescriptions[] = {
     {91, u"オブジェクト変数または With ブロック変数が設定されていません。"},
     {94, u"Null の使い方が不正です。"},
     {380, u"プロパティの値が不正です。"},
+    {1001,
+     u"指定されたファイルはアプリに関連付けられていません。デスクトップの設定で、"
+     u"この種類のファイルを開くアプリを選んでください。"},
+    {1002,
+     u"ファイルを開くためのツール（xdg-open）が見つかりません。xdg-utils パッケージを"
+     u"インストールしてください。"},
+    {1003,
+     u"関連付けられたアプリでファイルを開けませんでした。デスクトップの設定で、"
+     u"この種類のファイルを開くアプリを確かめてください。"},
+    {1004, u"ファイルを読み取る権限がありません。ファイルのアクセス権を確かめてください。"},
     {3026,
      u"ディスクの空き容量が不足しています。不要なファイルを削除して空き容量を増やしてから、"
      u"もう一度実行してください。"},

@@ -48,6 +48,11 @@ inline constexpr long ObjectNotSet = 91;
 inline constexpr long InvalidPropertyValue = 380;
 inline constexpr long ElementNotFound = 35601;
 inline constexpr long KeyNotUnique = 35602;
+// Opening a file with the desktop's application; the program's own numbers.
+inline constexpr long NoAssociatedApp = 1001;  // no application for the file's type
+inline constexpr long NoOpener = 1002;         // xdg-utils is not installed
+inline constexpr long OpenerFailed = 1003;     // the opener or the application failed
+inline constexpr long FileUnreadable = 1004;   // the file may not be read
 }  // namespace errnum
 
 // The standard description of an error number, from our own table; a number

@@ -4,12 +4,12 @@
 
 #include "app/globals.h"
 #include "app/handler.h"
+#include "app/openfile.h"
 #include "app/titles.h"
 #include "db/lookups.h"
 #include "db/required.h"
 #include "db/storedfiles.h"
 #include "db/vocabulary.h"
-#include "platform/shell.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "records/frmRefFileEntry.h"
@@ -41,9 +41,7 @@ void ShowRefFile(const QString& id) {
                        ui::mb::OKOnly, title::Audit);
             return;
         }
-        if (platform::ShellOpen(path) == platform::kShellNoAssociation)
-            ui::MsgBox(QStringLiteral("指定されたファイルはアプリに関連付けられていません。"),
-                       ui::mb::OKOnly, title::RefFileData);
+        OpenWithApplication(path, QStringLiteral("ShowRefFile"));
     });
 }
 

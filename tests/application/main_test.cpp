@@ -2,7 +2,12 @@
 
 #include <QCloseEvent>
 #include <QDir>
+#include <QFileDialog>
+#include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTreeView>
 
 #include "app/frmSplash.h"
 #include "app/globals.h"
@@ -246,6 +251,32 @@ TEST(ApplicationTest, QtsOwnWordsAreJapanese) {
               QStringLiteral("キャンセル"));
     EXPECT_TRUE(
         QCoreApplication::translate("QPlatformTheme", "&Yes").startsWith(QStringLiteral("はい")));
+}
+
+// The file dialog as the program shows it, Qt's own widgets: its list says
+// what a folder is in Japanese too, as it does its columns.
+TEST(ApplicationTest, TheFileDialogsListIsJapanese) {
+    ASSERT_TRUE(LorivexApplication::InstallJapaneseQtWords(QCoreApplication::instance()));
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("資料")));
+    QFileDialog dialog(nullptr, QStringLiteral("データベースを開く"), dir.path());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setViewMode(QFileDialog::Detail);
+    dialog.show();
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    const QAbstractItemModel* model = view->model();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->rowCount(view->rootIndex()) == 1; }));
+    const QModelIndex name = model->index(0, 0, view->rootIndex());
+    EXPECT_EQ(name.data().toString(), QStringLiteral("資料"));
+    EXPECT_EQ(name.siblingAtColumn(2).data().toString(), QStringLiteral("フォルダ"));
+    QStringList headers;
+    for (int column = 0; column < model->columnCount(view->rootIndex()); ++column)
+        headers << model->headerData(column, Qt::Horizontal).toString();
+    EXPECT_EQ(headers, (QStringList{QStringLiteral("名前"), QStringLiteral("サイズ"),
+                                    QStringLiteral("タイプ"), QStringLiteral("更新日")}));
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("lookInLabel"))->text(),
+              QStringLiteral("アドレス:"));
 }
 
 TEST(ApplicationTest, ALocationNamesTheReceiverAndTheEvent) {

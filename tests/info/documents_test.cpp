@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QDir>
+#include <QTest>
 
 #include "app/globals.h"
 #include "platform/shell.h"
@@ -26,7 +27,7 @@ protected:
         gstrCurDir = dir();
         platform::SetShellOpener([this](const QString& p) {
             opened << p;
-            return 42;
+            return shellAnswer;
         });
     }
     void TearDown() override {
@@ -41,6 +42,7 @@ protected:
     }
     QString File() const { return QString::fromUtf8(GetParam().file); }
     QStringList opened;
+    int shellAnswer = platform::kShellStarted;
 };
 
 TEST_P(DocumentsTest, OpensTheDocumentOfTheProgramFolder) {
@@ -63,6 +65,40 @@ TEST_P(DocumentsTest, AMissingDocumentIsNamed) {
                                        QStringLiteral("』が見つかりませんでした。")});
     }
     EXPECT_TRUE(opened.isEmpty());
+}
+
+// A document the desktop cannot open is reported, at once or when the
+// opener that was started fails, with what to do.
+TEST_P(DocumentsTest, ADocumentThatCannotBeOpenedIsReported) {
+    testsupport::WriteAll(path(File()), "text");
+    const QString failure = QStringLiteral(
+        "LORIVEX 障害対策部|対処不能なエラーが発生しました。\r\nLOCATION : OpenDocument\r\n"
+        "EXPLANATION : ");
+    shellAnswer = platform::kShellNoOpener;
+    AnswerOk();
+    Choose();
+    EXPECT_EQ(Boxes(), QStringList{failure +
+                                   QStringLiteral("ファイルを開くためのツール（xdg-open）が見つかり"
+                                                  "ません。xdg-utils "
+                                                  "パッケージをインストールしてください。")});
+
+    platform::SetShellOpener({});
+    testsupport::ScopedEnv env;
+    testsupport::UseStandInOpener(env, path(QStringLiteral("tools")), "sleep 0.1\nexit 4\n");
+    responder.clearRecords();
+    AnswerOk();
+    Choose();
+    EXPECT_TRUE(responder.records().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.records().empty(); }, 20000));
+    EXPECT_EQ(
+        Boxes(),
+        QStringList{failure + QStringLiteral("関連付けられたアプリでファイルを開けませんでした。"
+                                             "デスクトップの設定で、この種類のファイルを開くア"
+                                             "プリを確かめてください。")});
+    const QStringList log = testsupport::EventLogLines();
+    ASSERT_EQ(log.size(), 2);
+    EXPECT_TRUE(log[0].contains(QStringLiteral(", LOCATION : OpenDocument, ErrorNumber : 1002, ")));
+    EXPECT_TRUE(log[1].contains(QStringLiteral(", LOCATION : OpenDocument, ErrorNumber : 1003, ")));
 }
 
 INSTANTIATE_TEST_SUITE_P(Both, DocumentsTest,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <QDir>
 #include <QFile>
 #include <QStandardPaths>
@@ -59,14 +61,95 @@ TEST_F(ShellTest, InstalledOpenerReceivesEveryCallUntilRemoved) {
     EXPECT_EQ(calls.size(), 1);
 }
 
-// Without xdg-utils every file has no association, so these hold either way.
+// Without xdg-utils nothing can be opened, and that is what it says.
 TEST_F(ShellTest, NoDefaultApplicationGives31) {
     WriteAll(path(QStringLiteral("blob.zzqx")), QByteArray("\x00\x01\xFE\xFF\x7F\x80", 6));
     WriteAll(path(QStringLiteral("note.txt")), "text");  // known type, nothing associated
     WriteAll(path(QStringLiteral("it's;touch pwned.zzqx")), QByteArray("\x00\x01", 2));
+    const int expected = m_haveXdgUtils ? platform::kShellNoAssociation : platform::kShellNoOpener;
     for (const char* name : {"blob.zzqx", "note.txt", "it's;touch pwned.zzqx", "missing.txt"})
-        EXPECT_EQ(ShellOpen(path(QString::fromUtf8(name))), platform::kShellNoAssociation) << name;
+        EXPECT_EQ(ShellOpen(path(QString::fromUtf8(name))), expected) << name;
     EXPECT_FALSE(QFile::exists(path(QStringLiteral("pwned"))));
+}
+
+TEST_F(ShellTest, WithoutXdgOpenOrXdgMimeNothingStarts) {
+    const QString file = path(QStringLiteral("note.txt"));
+    WriteAll(file, "text");
+    const QString marker = path(QStringLiteral("opened"));
+    const QString bin = path(QStringLiteral("bin"));
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("empty")));
+    const struct {
+        const char* name;
+        const char* removed;
+        QString pathVariable;
+    } cases[] = {
+        {"no xdg-utils on PATH", "", path(QStringLiteral("empty"))},
+        {"xdg-mime without xdg-open", "xdg-open", bin},
+        {"xdg-open without xdg-mime", "xdg-mime", bin},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::UseStandInOpener(env, dir(), "touch '" + marker.toUtf8() + "'\n");
+        if (*c.removed) {
+            ASSERT_TRUE(QFile::remove(bin + u'/' + QString::fromLatin1(c.removed)));
+        }
+        ScopedEnv onlyThere;
+        onlyThere.set("PATH", QFile::encodeName(c.pathVariable));
+        int later = -1;
+        EXPECT_EQ(ShellOpen(file, [&](int result) { later = result; }), platform::kShellNoOpener);
+        QTest::qWait(50);
+        EXPECT_EQ(later, -1);
+    }
+    EXPECT_FALSE(QFile::exists(marker));
+}
+
+// xdg-open is started and ends afterwards: each of its failures comes back by
+// its exit status, once it has ended, and a success is never heard of. It
+// runs in a session of its own, reading nothing, and is not left a zombie.
+TEST_F(ShellTest, AFailureOfTheStartedOpenerComesBackWhenItEnds) {
+    const QString file = path(QStringLiteral("見積 1.txt"));
+    WriteAll(file, "text");
+    const QByteArray marker = path(QStringLiteral("opened")).toUtf8();
+    const QByteArray go = path(QStringLiteral("go")).toUtf8();
+    constexpr int kNone = -1;
+    const struct {
+        const char* ending;
+        int later;
+    } cases[] = {
+        {"exit 1", platform::kShellFailed},         // a call it refuses
+        {"exit 2", platform::kShellFileMissing},    // the file is gone
+        {"exit 3", platform::kShellNoAssociation},  // no method to open it
+        {"exit 4", platform::kShellFailed},         // the application failed
+        {"exit 5", platform::kShellAccessDenied},   // the file cannot be read
+        {"kill -9 $$", platform::kShellFailed},     // killed
+        {"exit 0", kNone},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ending);
+        QFile::remove(QString::fromUtf8(marker));
+        QFile::remove(QString::fromUtf8(go));
+        ScopedEnv standIn;
+        testsupport::UseStandInOpener(
+            standIn, dir(),
+            "printf '%s\\n%s\\n%s\\n%s\\n' \"$$\" \"$1\" \"$(readlink /proc/$$/fd/0)\" "
+            "\"$(cut -d' ' -f6 /proc/$$/stat)\" > '" +
+                marker + ".tmp' && mv '" + marker + ".tmp' '" + marker + "'\n" + "while [ ! -e '" +
+                go + "' ]; do sleep 0.02; done\n" + c.ending + "\n");
+        int later = kNone;
+        ASSERT_EQ(ShellOpen(file, [&](int result) { later = result; }), platform::kShellStarted);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(QString::fromUtf8(marker)); }));
+        const QStringList said = QString::fromUtf8(ReadAll(QString::fromUtf8(marker))).split(u'\n');
+        ASSERT_GE(said.size(), 4);
+        const pid_t pid = said[0].toInt();
+        EXPECT_EQ(said[1], file);
+        EXPECT_EQ(said[2], QStringLiteral("/dev/null"));
+        EXPECT_EQ(said[3], said[0]);  // the leader of its own session
+        EXPECT_EQ(later, kNone);      // it has not ended yet
+        WriteAll(QString::fromUtf8(go), "");
+        // Gone once the program has collected its exit status.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return ::kill(pid, 0) != 0; }, 20000));
+        EXPECT_EQ(later, c.later);
+    }
 }
 
 // An association to a probe that records the argument it was opened with. xdg-open wants

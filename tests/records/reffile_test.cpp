@@ -35,6 +35,7 @@
 #include "records/frmRefFileEntry.h"
 #include "records/recordforms.h"
 #include "records/reffile.h"
+#include "support/fixtures.h"
 #include "support/recordtest.h"
 
 namespace ui = platform::ui;
@@ -634,15 +635,46 @@ TEST_F(RefFileTest, ShowDataOpensTheStoredFileWithItsApplication) {
     EXPECT_TRUE(responder.records().empty());
     EXPECT_EQ(ui::Forms::Count(), 1);
 
+    // A file of a type no application opens: reported with what to do.
     shellAnswer = platform::kShellNoAssociation;
     AnswerOk();
     ShowRefFile(kF1);
-    EXPECT_EQ(Boxes(),
-              QStringList{QStringLiteral("LORIVEX ファイルデータ管理部|"
-                                         "指定されたファイルはアプリに関連付けられていません。")});
+    const QString noApp = QStringLiteral(
+        "指定されたファイルはアプリに関連付けられていません。デスクトップの設定で、この種類のファ"
+        "イルを開くアプリを選んでください。");
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral("LORIVEX 障害対策部|対処不能なエラーが発生しまし"
+                                                  "た。\r\nLOCATION : ShowRefFile\r\n"
+                                                  "EXPLANATION : ") +
+                                   noApp});
     EXPECT_EQ(responder.msgBoxes()[0].buttons, ui::mb::OKOnly);
     EXPECT_EQ(responder.msgBoxes()[0].icon, 0);
+    ASSERT_EQ(testsupport::EventLogLines().size(), 1);
+    EXPECT_TRUE(testsupport::EventLogLines()[0].endsWith(
+        QStringLiteral(", LOCATION : ShowRefFile, ErrorNumber : 1001, DESCRIPTION : ") + noApp));
     EXPECT_EQ(opened.size(), 2);
+}
+
+// The desktop's opener starts and then fails (as xdg-open does in a desktop
+// where it runs the application itself): the report comes when it ends.
+TEST_F(RefFileTest, AnOpenerThatFailsAfterItStartedIsReported) {
+    platform::SetShellOpener({});
+    testsupport::ScopedEnv env;
+    const QString marker = path(QStringLiteral("opened"));
+    testsupport::UseStandInOpener(env, path(QStringLiteral("outside")),
+                                  "printf '%s' \"$1\" > '" + marker.toUtf8() +
+                                      "'\necho 'xdg-open: no method available' >&2\nexit 3\n");
+    AnswerOk();
+    ShowRefFile(kF1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !responder.records().empty(); }, 20000));
+    EXPECT_EQ(testsupport::ReadAll(marker), InRefFile(QStringLiteral("stored.pdf")).toUtf8());
+    EXPECT_EQ(Boxes(), QStringList{QStringLiteral(
+                           "LORIVEX 障害対策部|対処不能なエラーが発生しました。\r\nLOCATION : "
+                           "ShowRefFile\r\nEXPLANATION : 指定されたファイルはアプリに関連付け"
+                           "られていません。デスクトップの設定で、この種類のファイルを開くアプリ"
+                           "を選んでください。")});
+    ASSERT_EQ(testsupport::EventLogLines().size(), 1);
+    EXPECT_TRUE(testsupport::EventLogLines()[0].contains(
+        QStringLiteral(", LOCATION : ShowRefFile, ErrorNumber : 1001, ")));
 }
 
 TEST_F(RefFileTest, AMissingItemFileOrFolderIsReportedAndNothingOpens) {

@@ -3,10 +3,12 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
 #include <optional>
+#include <utility>
 
 #include "platform/eventlog.h"
 #include "support/scoped_env.h"
@@ -28,6 +30,24 @@ void WriteAll(const QString& path, const QByteArray& bytes) {
 QStringList EventLogLines() {
     const QString text = QString::fromUtf8(ReadAll(platform::EventLogPath()));
     return text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+void UseStandInOpener(ScopedEnv& env, const QString& folder, const QByteArray& openerBody) {
+    const QString bin = folder + QStringLiteral("/bin");
+    ASSERT_TRUE(QDir().mkpath(bin));
+    const std::pair<const char*, QByteArray> tools[] = {
+        {"xdg-mime",
+         "case \"$2\" in filetype) echo text/plain ;; default) echo standin.desktop ;; "
+         "*) exit 1 ;; esac\n"},
+        {"xdg-open", openerBody},
+    };
+    for (const auto& [name, body] : tools) {
+        const QString tool = bin + u'/' + QString::fromLatin1(name);
+        WriteAll(tool, "#!/bin/sh\n" + body);
+        ASSERT_TRUE(
+            QFile::setPermissions(tool, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    }
+    env.set("PATH", QFile::encodeName(bin) + ':' + qgetenv("PATH"));
 }
 
 bool RanAsUnprivilegedChild() {

@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <ostream>
 
+#include "support/scoped_env.h"
+
 // Lets gtest print QStrings in failure messages.
 QT_BEGIN_NAMESPACE
 inline void PrintTo(const QString& s, std::ostream* os) {
@@ -29,6 +31,11 @@ void WriteAll(const QString& path, const QByteArray& bytes);
 
 // The event log lines written so far in this test.
 QStringList EventLogLines();
+
+// Stand-ins for xdg-utils in folder/bin, first on PATH while env lives:
+// xdg-mime finds an application for every file, and xdg-open runs the
+// script body given ("$1" is the file).
+void UseStandInOpener(ScopedEnv& env, const QString& folder, const QByteArray& openerBody);
 
 // For a test that root would pass for the wrong reason (root writes into a
 // write-protected file and into any folder): run as root where the machine
