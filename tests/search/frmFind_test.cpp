@@ -6,6 +6,7 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
@@ -22,10 +23,13 @@
 
 #include "app/globals.h"
 #include "db/dbfile.h"
+#include "docfiles.h"
 #include "filetext/filetext.h"
+#include "filetext/reading.h"
 #include "platform/db/criteria.h"
 #include "platform/db/database.h"
 #include "platform/db/engine.h"
+#include "platform/extract/extract.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/pump.h"
@@ -809,12 +813,7 @@ TEST_F(FindTest, TheKanaBoxFoldsEveryPartOfTheSearch) {
     Search(QStringLiteral("カタログ"));
     EXPECT_EQ(asked, QStringList{QStringLiteral("カタログ|kana")});
     EXPECT_EQ(ListedIds(), QStringList{kM1});
-    // Whether hiragana finds katakana is the folding's: asked once it folds
-    // them alike.
-    const platform::db::FoldOptions kana{true};
-    if (platform::db::FoldForLike(QStringLiteral("か"), kana) !=
-        platform::db::FoldForLike(QStringLiteral("カ"), kana))
-        return;
+    // Hiragana finds katakana with the box, and not without it.
     Results()->UnloadWithoutHandler();
     AnswerOk(2);
     Search(QStringLiteral("かたろぐ"));
@@ -962,3 +961,78 @@ TEST_F(FindInNodeTest, WithoutASelectedNodeTheSearchSaysSoAndSearchesNothing) {
 }
 
 }  // namespace
+
+// The whole road of a stored file's text, with the program's own reader in
+// its own process: a PDF and a word processor's file are read after the
+// open, found through the window with the page of a PDF's hit, an encrypted
+// one stays out, and a deleted index is read again at the next open.
+class FindInStoredFilesTest : public RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        gstrCurDir = dir();
+        ASSERT_TRUE(QDir(dir()).mkpath(QStringLiteral("RefFile")));
+        SetFileTextExtractor([](const QString& path, const std::atomic<bool>& cancel) {
+            return platform::extract::ExtractIsolated(path, {}, &cancel);
+        });
+        const QString folder = RefFileFolder() + u'/';
+        ASSERT_TRUE(docfiles::WritePdf(
+            folder + QStringLiteral("report.pdf"),
+            {QStringLiteral("第一章 概要"), QStringLiteral("本契約の見積条件と支払期日について")}));
+        ASSERT_TRUE(docfiles::WriteZip(
+            folder + QStringLiteral("memo.docx"),
+            docfiles::Docx({QStringLiteral("会議メモ"), QStringLiteral("ミツモリは来週")})));
+        ASSERT_TRUE(docfiles::WriteFile(folder + QStringLiteral("locked.pdf"),
+                                        QByteArrayLiteral("%PDF-1.4\n% not a whole PDF\n")));
+        kb.refFile = {{QStringLiteral("report.pdf"), kF1, QStringLiteral("未入力")},
+                      {QStringLiteral("memo.docx"), kF2, QStringLiteral("未入力")},
+                      {QStringLiteral("locked.pdf"), QStringLiteral("F-240101-003"),
+                       QStringLiteral("未入力")}};
+    }
+    void OpenAndRead(bool make = true) {
+        if (make)
+            OpenKb(kb);
+        else
+            ASSERT_TRUE(OpenDbFile(gdbData->path()));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return form->fileTexts.Idle(); }, 60000));
+        form->mnuFindName->trigger();
+        find = FindWindow();
+        ASSERT_NE(find, nullptr);
+        find->chkFileText->setChecked(true);
+    }
+    QStringList Search(const QString& text, int notFound) {
+        if (Results()) Results()->UnloadWithoutHandler();
+        AnswerOk(notFound);
+        find->txtFind->setText(text);
+        find->cmdFind->click();
+        return RowsWithPlaces();
+    }
+    Kb kb;
+    frmFind* find = nullptr;
+};
+
+TEST_F(FindInStoredFilesTest, TheTextOfEachStoredFileIsFoundWithItsPage) {
+    OpenAndRead();
+    const QString index = TextIndexPathOf(gdbData->path());
+    EXPECT_EQ(Search(QStringLiteral("見積条件"), 2),
+              QStringList{QStringLiteral("report.pdf|FILE|") + kF1 +
+                          QStringLiteral("||p.2: 本契約の見積条件と支払期日について")});
+    // Kana folded on request only.
+    EXPECT_EQ(Search(QStringLiteral("みつもり"), 3), QStringList{});
+    find->chkKana->setChecked(true);
+    EXPECT_EQ(Search(QStringLiteral("みつもり"), 2),
+              QStringList{QStringLiteral("memo.docx|FILE|") + kF2 +
+                          QStringLiteral("||会議メモ ミツモリは来週 ")});
+    find->chkKana->setChecked(false);
+    const auto unreadable = UnreadableFileNames(index);
+    ASSERT_EQ(unreadable.size(), 1u);
+    EXPECT_EQ(unreadable[0].name, QStringLiteral("locked.pdf"));
+
+    // Deleted, the index is made again from the stored files at the next open.
+    find->Unload();
+    Results()->UnloadWithoutHandler();
+    ASSERT_TRUE(QFile::remove(index));
+    OpenAndRead(false);
+    EXPECT_TRUE(QFileInfo::exists(index));
+    EXPECT_EQ(Search(QStringLiteral("支払期日"), 2).size(), 1);
+}
