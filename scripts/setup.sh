@@ -13,7 +13,7 @@ mode=${1:-run}
 run_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libsqlite3-dev
   libgl-dev xdg-utils fonts-noto-cjk qt6-translations-l10n)
 test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick openbox clang-format
-  desktop-file-utils appstream dpkg-dev file)
+  desktop-file-utils appstream dpkg-dev file shared-mime-info libglib2.0-bin sqlite3)
 fuzz_packages=(clang libclang-rt-14-dev)
 
 packages=("${run_packages[@]}")

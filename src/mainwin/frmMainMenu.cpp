@@ -10,6 +10,7 @@
 
 #include "app/frmSplash.h"
 #include "app/handler.h"
+#include "app/settings.h"
 #include "app/titles.h"
 #include "db/dbfile.h"
 #include "db/dbfileview.h"
@@ -129,6 +130,7 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
     CreateMenus();
     CreateStatusBar();
     ConnectHandlers();
+    ShowRecentDatabases();
     // The console's Shift+Escape belongs to the window, whichever pane has
     // the focus; the key preview takes it before the tree or the list.
     SetKeyPreview(true);
@@ -176,6 +178,11 @@ void frmMainMenu::EnableDatabaseMenus() {
     ShowUndoState();
     mnuInfoEntry->setEnabled(true);
     mnuInfoLink->setEnabled(true);
+    mnuInfoCategory->setEnabled(true);
+    // Every open that succeeds comes here, whatever asked for it (the menu,
+    // the start, a restore, a new file).
+    RememberRecentDatabase(gdbData->path());
+    ShowRecentDatabases();
     // Another knowledge base is open now: a check window shows its check.
     if (auto* check = qobject_cast<frmCheck*>(ui::Forms::Find(QStringLiteral("frmCheck"))))
         check->Check();
@@ -214,6 +221,8 @@ void frmMainMenu::CreateMenus() {
     mnuFile = ui::AddMenu(menuBar, "mnuFile", QStringLiteral("ファイル(&F)"));
     mnuFileNew = AddItem(mnuFile, "mnuFileNew", QStringLiteral("新規データベース作成(&N)"));
     mnuFileOpen = AddItem(mnuFile, "mnuFileOpen", QStringLiteral("既存データベース展開(&O)"));
+    mnuFileRecent =
+        ui::AddMenu(mnuFile, "mnuFileRecent", QStringLiteral("最近使ったデータベース(&R)"));
     mnuFileLine = AddLine(mnuFile, "mnuFileLine");
     mnuEnd = AddItem(mnuFile, "mnuEnd", QStringLiteral("システム終了(&E)"));
 
@@ -284,6 +293,10 @@ void frmMainMenu::ConnectHandlers() {
     };
     onClick(mnuFileNew, "mnuFileNew_Click", &frmMainMenu::mnuFileNew_Click);
     onClick(mnuFileOpen, "mnuFileOpen_Click", &frmMainMenu::mnuFileOpen_Click);
+    // The files may have gone, or another instance opened others, since the
+    // menu was last shown.
+    connect(mnuFile, &QMenu::aboutToShow, this,
+            Guard(this, QStringLiteral("mnuFile_aboutToShow"), [this] { ShowRecentDatabases(); }));
     onClick(mnuEnd, "mnuEnd_Click", &frmMainMenu::mnuEnd_Click);
     onClick(mnuEntryMain, "mnuEntryMain_Click", &frmMainMenu::mnuEntryMain_Click);
     onClick(mnuEntryRefDoc, "mnuEntryRefDoc_Click", &frmMainMenu::mnuEntryRefDoc_Click);
@@ -524,12 +537,34 @@ void frmMainMenu::mnuFileOpen_Click() {
     dlgDbOpen.ShowOpen();
     const QString path = dlgDbOpen.FileName;
     if (path.isEmpty()) return;
+    OpenChosenFile(path);
+}
+
+bool frmMainMenu::OpenChosenFile(const QString& path) {
     if (!QFileInfo(path).isFile()) {
         ui::MsgBox(QStringLiteral("指定されたファイルが見つかりません。"), ui::mb::OKOnly,
                    title::Investigation);
-        return;
+        return false;
     }
-    OpenAndShow(path);
+    return OpenAndShow(path);
+}
+
+void frmMainMenu::ShowRecentDatabases() {
+    mnuFileRecent->clear();
+    const QStringList paths = RecentDatabases();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        // "&1 /home/…/知識.mdb": an ampersand of the path is shown as itself.
+        QString caption = QStringLiteral("&%1 %2").arg(i + 1).arg(
+            QString(path).replace(u'&', QStringLiteral("&&")));
+        QAction* item =
+            AddItem(mnuFileRecent, "mnuFileRecentItem", caption, QFileInfo(path).isFile());
+        item->setObjectName(QStringLiteral("mnuFileRecent_%1").arg(i + 1));
+        connect(item, &QAction::triggered, this,
+                Guard(this, QStringLiteral("mnuFileRecent_Click"),
+                      [this, path](bool) { OpenChosenFile(path); }));
+    }
+    mnuFileRecent->menuAction()->setEnabled(!paths.isEmpty());
 }
 
 bool frmMainMenu::OpenAndShow(const QString& path) {

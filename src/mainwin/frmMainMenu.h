@@ -40,6 +40,7 @@ public:
     QMenu* mnuFile;
     QAction* mnuFileNew;
     QAction* mnuFileOpen;
+    QMenu* mnuFileRecent;  // the knowledge bases opened last
     QAction* mnuFileLine;
     QAction* mnuEnd;
     QMenu* mnuData;
@@ -88,6 +89,13 @@ public:
     // Menu handlers, public so that the console can run them.
     void mnuFileNew_Click() override;
     void mnuFileOpen_Click() override;
+    // Opens the file as the open command does once its dialog has chosen
+    // it: a file that is not there is reported, then the file is opened and
+    // its items listed. False when it was not opened.
+    bool OpenChosenFile(const QString& path);
+    // The recent knowledge bases as the file menu lists them: the most
+    // recent first, a file that is no longer there disabled.
+    void ShowRecentDatabases();
     void mnuEnd_Click() override;
     void mnuEntryMain_Click() override;
     void mnuEntryRefDoc_Click() override;

@@ -1,28 +1,19 @@
 #include "safety/settings.h"
 
-#include <QSettings>
-#include <QStandardPaths>
+#include "app/settings.h"
 
 namespace {
 
 const QString kBackupFolderKey = QStringLiteral("backup/folder");
 
-// The file is found anew at each use, so that a changed configuration home
-// (a test's own) is followed.
-QSettings Settings() {
-    return QSettings(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-                         QStringLiteral("/lorivex/lorivex.conf"),
-                     QSettings::IniFormat);
-}
-
 }  // namespace
 
 QString ChosenBackupFolder() {
-    return Settings().value(kBackupFolderKey).toString();
+    return ProgramSettings().value(kBackupFolderKey).toString();
 }
 
 void SetChosenBackupFolder(const QString& folder) {
-    QSettings settings = Settings();
+    QSettings settings = ProgramSettings();
     settings.setValue(kBackupFolderKey, folder);
     settings.sync();
 }

@@ -1,7 +1,6 @@
 #pragma once
-// The program's remembered choices, in the standard per-user configuration
-// place (QSettings, $XDG_CONFIG_HOME/lorivex/lorivex.conf). The program works
-// with none: every choice has its default.
+// The safety net's remembered choices, in the program's settings
+// (app/settings.h).
 
 #include <QString>
 
