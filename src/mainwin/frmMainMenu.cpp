@@ -17,6 +17,7 @@
 #include "db/tree.h"
 #include "db/vocabulary.h"
 #include "info/documents.h"
+#include "info/frmCategoryInfo.h"
 #include "info/frmEntryInfo.h"
 #include "info/frmLinkList.h"
 #include "mainwin/datalist.h"
@@ -323,6 +324,7 @@ void frmMainMenu::ConnectHandlers() {
             Guard(this, QStringLiteral("mnuData_aboutToShow"), [this] { ShowUndoState(); }));
     onClick(mnuInfoLink, "mnuInfoLink_Click", &frmMainMenu::mnuInfoLink_Click);
     onClick(mnuInfoEntry, "mnuInfoEntry_Click", &frmMainMenu::mnuInfoEntry_Click);
+    onClick(mnuInfoCategory, "mnuInfoCategory_Click", &frmMainMenu::mnuInfoCategory_Click);
     onClick(mnuInfoReadme, "mnuInfoReadme_Click", &frmMainMenu::mnuInfoReadme_Click);
     onClick(mnuInfoRef, "mnuInfoRef_Click", &frmMainMenu::mnuInfoRef_Click);
     onClick(mnuInfoSystem, "mnuInfoSystem_Click", &frmMainMenu::mnuInfoSystem_Click);
@@ -529,6 +531,7 @@ void frmMainMenu::mnuFileNew_Click() {
     // Opening the new file has emptied the list; the count must not go on
     // showing the previous database's rows.
     WriteListCount();
+    RecountCategoryInfo();
 }
 
 void frmMainMenu::mnuFileOpen_Click() {
@@ -578,7 +581,14 @@ bool frmMainMenu::OpenAndShow(const QString& path) {
     }
     // Also after a failed open, which has emptied the list.
     WriteListCount();
+    if (opened) RecountCategoryInfo();
     return opened;
+}
+
+void frmMainMenu::RecountCategoryInfo() {
+    if (auto* overview =
+            qobject_cast<frmCategoryInfo*>(ui::Forms::Find(QStringLiteral("frmCategoryInfo"))))
+        overview->Count();
 }
 
 // --- Search and information menus ---------------------------------------------
@@ -629,6 +639,25 @@ void frmMainMenu::mnuInfoLink_Click() {
 // An open window comes forward with the counts it was loaded with.
 void frmMainMenu::mnuInfoEntry_Click() {
     ui::Forms::Instance<frmEntryInfo>()->Show();
+}
+
+// An open window comes forward and counts again.
+void frmMainMenu::mnuInfoCategory_Click() {
+    const bool loaded = ui::Forms::Find(QStringLiteral("frmCategoryInfo")) != nullptr;
+    auto* overview = ui::Forms::Instance<frmCategoryInfo>();
+    if (!loaded)
+        connect(overview, &frmCategoryInfo::NodeChosen, this,
+                Guard(this, QStringLiteral("frmCategoryInfo_NodeChosen"),
+                      [this](const QString& key) { ShowCategoryNode(key); }));
+    overview->Show();
+    overview->Count();
+}
+
+void frmMainMenu::ShowCategoryNode(const QString& key) {
+    RefreshCategoryTree();
+    if (tvwCategory->IndexOf(key) == 0) return;
+    tvwCategory->Select(key);
+    SetDataList();
 }
 
 void frmMainMenu::mnuInfoReadme_Click() {

@@ -120,6 +120,7 @@ public:
     void ShowUndoState();
     void mnuInfoLink_Click() override;
     void mnuInfoEntry_Click() override;
+    void mnuInfoCategory_Click();
     void mnuInfoReadme_Click();
     void mnuInfoRef_Click();
     void mnuInfoSystem_Click();
@@ -182,6 +183,11 @@ private:
     // Opens the file and lists its items, as the open command does after its
     // dialog; false when it could not be opened.
     bool OpenAndShow(const QString& path);
+    // An open classification overview counts the knowledge base now open.
+    void RecountCategoryInfo();
+    // Selects the node and lists it, as a click on it does; a node that is
+    // no longer in the tree is left.
+    void ShowCategoryNode(const QString& key);
 
     QWidget* m_client;  // the area between menu bar and status bar; panes sit in it in twips
     bool m_moving = false;
