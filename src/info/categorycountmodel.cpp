@@ -31,7 +31,8 @@ void CategoryCountModel::SetCounts(const std::vector<KindCounts>& direct,
         m_rows[r].withSub = withSub[r];
     }
     m_counted = true;
-    // Every row changed: the view paints anew what it shows.
+    // The numbers of every row. One signal for them all: a change signal per
+    // parent costs the tree view a search of its rows for each.
     Q_EMIT layoutAboutToBeChanged();
     Q_EMIT layoutChanged();
 }

@@ -176,8 +176,14 @@ void FileReader::ForEachRow(const QString& table, const QStringList& columns,
     if (rc != SQLITE_DONE) detail::ThrowEngine(db, rc, sql);
 }
 
+std::optional<FileReader::Rowids> FileReader::RowidBounds(const QString& table) {
+    Begin();
+    return detail::RowidBounds(m_connection->cache(), table);
+}
+
 std::int64_t FileReader::CountWithoutMatch(const QString& table, const QString& column,
-                                           const QString& other, const QString& otherColumn) {
+                                           const QString& other, const QString& otherColumn,
+                                           std::optional<Rowids> rowids) {
     Begin();
     // With an index on the other column each value is looked up in it; without
     // one the engine gathers that column's values once (a temporary index of

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::db {
@@ -64,11 +65,16 @@ public:
     void ForEachRow(const QString& table, const QStringList& columns, const TextRange& range,
                     const std::function<void(const Cells&)>& row);
 
-    // How many rows of the table have a value in `column` that no row of
+    // The lowest and the highest rowid of the table; none when it is empty.
+    using Rowids = std::pair<std::int64_t, std::int64_t>;
+    std::optional<Rowids> RowidBounds(const QString& table);
+    // How many rows of the table (of those whose rowids lie in `rowids`, both
+    // ends included, when given) have a value in `column` that no row of
     // `other` holds in `otherColumn` (compared as the engine's = does; a
     // NULL matches nothing).
     std::int64_t CountWithoutMatch(const QString& table, const QString& column,
-                                   const QString& other, const QString& otherColumn);
+                                   const QString& other, const QString& otherColumn,
+                                   std::optional<Rowids> rowids = std::nullopt);
 
 private:
     void Begin();
