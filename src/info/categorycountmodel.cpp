@@ -109,5 +109,5 @@ QVariant CategoryCountModel::headerData(int section, Qt::Orientation orientation
     if (section == 0) return QStringLiteral("分類");
     const QString& kind = kKindNames[(section - 1) / 2];
     return (section - 1) % 2 == 0 ? kind + QStringLiteral("（直接）")
-                                  : kind + QStringLiteral("（下位分類を含む）");
+                                  : kind + QStringLiteral("（下位含む）");
 }

@@ -22,7 +22,8 @@ namespace ui = platform::ui;
 
 namespace {
 
-constexpr double kWidth = 9600;
+// Wide enough for every column at the start.
+constexpr double kWidth = 12000;
 constexpr double kHeight = 6600;
 constexpr int kNameWidthTwips = 3000;
 constexpr int kRetryMs = 100;
@@ -185,9 +186,13 @@ void frmCategoryInfo::Finished() {
     }
     const std::shared_ptr<Run> run = std::exchange(m_run, nullptr);
     Outcome out = run->watcher.result();
-    // Another knowledge base was opened meanwhile: its own count follows.
+    // Another knowledge base was opened meanwhile: what was read of this one
+    // is dropped, and that one is counted.
     const auto database = run->database.lock();
-    if (!database || database != gdbData) return;
+    if (!database || database != gdbData) {
+        Count();
+        return;
+    }
     if (out.failure) {
         lblStatus->setText(kNotCounted);
         std::rethrow_exception(out.failure);

@@ -87,12 +87,11 @@ TEST_F(CategoryInfoTest, ListsEveryCategoryInTheTreesOrderWithItsCountsPerKind) 
     QStringList headers;
     for (int c = 0; c < w->tvwCount->model()->columnCount(); ++c)
         headers << w->tvwCount->model()->headerData(c, Qt::Horizontal).toString();
-    EXPECT_EQ(
-        headers,
-        (QStringList{QStringLiteral("分類"), QStringLiteral("定義（直接）"),
-                     QStringLiteral("定義（下位分類を含む）"), QStringLiteral("文献（直接）"),
-                     QStringLiteral("文献（下位分類を含む）"), QStringLiteral("ファイル（直接）"),
-                     QStringLiteral("ファイル（下位分類を含む）")}));
+    EXPECT_EQ(headers,
+              (QStringList{QStringLiteral("分類"), QStringLiteral("定義（直接）"),
+                           QStringLiteral("定義（下位含む）"), QStringLiteral("文献（直接）"),
+                           QStringLiteral("文献（下位含む）"), QStringLiteral("ファイル（直接）"),
+                           QStringLiteral("ファイル（下位含む）")}));
     EXPECT_EQ(Rows(w), (QStringList{
                            QStringLiteral("未分類の定義データ|1|||||"),
                            QStringLiteral("未分類の文献データ|||1|||"),
