@@ -34,15 +34,6 @@ namespace ui = platform::ui;
 
 namespace {
 
-struct KbFile {
-    const char* label;
-    const KbShape* shape;
-    QString path;
-    const QString& Path() {
-        if (path.isEmpty()) path = GeneratedKb(*shape);
-        return path;
-    }
-};
 KbFile gKb100k{"100k", &kLargeKb, {}};
 KbFile gKb1M{"1M", &kMillionKb, {}};
 
