@@ -80,6 +80,26 @@ void Overview(benchmark::State& state, KbFile* kb) {
     state.counters["top_rows"] = categories;
 }
 
+KindCounts RawUnclassified(const QString& path) {
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READONLY, nullptr);
+    KindCounts counts{};
+    int k = 0;
+    for (const char* table : {"Main", "RefDoc", "RefFile"}) {
+        const QByteArray sql = QByteArray("SELECT count(*) FROM ") + table +
+                               " AS t WHERE NOT EXISTS (SELECT 1 FROM Category AS o "
+                               "WHERE o.Object_ID = t.Object_ID)";
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr);
+        if (sqlite3_step(stmt) == SQLITE_ROW)
+            counts[std::size_t(k)] = sqlite3_column_int64(stmt, 0);
+        sqlite3_finalize(stmt);
+        ++k;
+    }
+    sqlite3_close(db);
+    return counts;
+}
+
 // The categories of the main window's tree, in its order.
 void AddNodes(const ui::TreeView& tree, const QTreeWidgetItem* item, int parent,
               std::vector<CategoryNode>& nodes) {
@@ -97,9 +117,11 @@ void Counts(benchmark::State& state, KbFile* kb) {
     const ui::TreeView& tree = *MainWindow()->tvwCategory;
     AddNodes(tree, tree.item(QStringLiteral("CATEGORY")), -1, nodes);
     const std::atomic<bool> cancel{false};
-    for (auto _ : state)
-        benchmark::DoNotOptimize(
-            CountCategories(kb->Path(), nodes, cancel, int(state.range(0))).stamp);
+    CategoryCounts counts;
+    for (auto _ : state) counts = CountCategories(kb->Path(), nodes, cancel, int(state.range(0)));
+    // The unclassified items as raw SQLite counts them.
+    if (counts.unclassified != RawUnclassified(kb->Path()))
+        state.SkipWithError("the unclassified counts differ from raw SQLite's");
     state.counters["categories"] = double(nodes.size());
 }
 

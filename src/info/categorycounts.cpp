@@ -30,7 +30,7 @@ const QString kItemTables[kCountedKinds] = {QStringLiteral("Main"), QStringLiter
 constexpr int kAttempts = 3;
 constexpr int kMaxReaders = 8;
 // Rowids per reader of the unclassified items.
-constexpr std::uint64_t kSliceRows = 200000;
+constexpr std::uint64_t kSliceRows = 100000;
 
 int KindOf(std::string_view objectId) {
     if (objectId.empty()) return -1;

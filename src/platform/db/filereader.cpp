@@ -197,16 +197,21 @@ std::int64_t FileReader::CountWithoutMatch(const QString& table, const QString& 
     indexed.BindText(2, otherColumn);
     const QString t = detail::QuoteName(table), o = detail::QuoteName(other);
     const QString c = detail::QuoteName(column), oc = detail::QuoteName(otherColumn);
-    const QString sql = indexed.Step()
-                            ? QStringLiteral(
-                                  "SELECT count(*) FROM %1 AS t WHERE NOT EXISTS "
-                                  "(SELECT 1 FROM %2 AS o WHERE o.%3 = t.%4)")
-                                  .arg(t, o, oc, c)
-                            : QStringLiteral(
-                                  "SELECT count(*) FROM %1 AS t WHERE t.%4 IS NULL OR t.%4 NOT IN "
-                                  "(SELECT o.%3 FROM %2 AS o WHERE o.%3 IS NOT NULL)")
-                                  .arg(t, o, oc, c);
+    const QString within = rowids ? QStringLiteral("t.rowid BETWEEN ?1 AND ?2 AND ") : QString();
+    const QString sql =
+        indexed.Step() ? QStringLiteral(
+                             "SELECT count(*) FROM %1 AS t WHERE %5NOT EXISTS "
+                             "(SELECT 1 FROM %2 AS o WHERE o.%3 = t.%4)")
+                             .arg(t, o, oc, c, within)
+                       : QStringLiteral(
+                             "SELECT count(*) FROM %1 AS t WHERE %5(t.%4 IS NULL OR t.%4 NOT IN "
+                             "(SELECT o.%3 FROM %2 AS o WHERE o.%3 IS NOT NULL))")
+                             .arg(t, o, oc, c, within);
     detail::Query q(m_connection->cache(), sql);
+    if (rowids) {
+        q.BindInt(1, rowids->first);
+        q.BindInt(2, rowids->second);
+    }
     return q.Step() ? q.Int(0) : 0;
 }
 
