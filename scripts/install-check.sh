@@ -3,10 +3,13 @@
 # root and checks what it installs: the files in their places (the same as
 # `cmake --install` puts there), the package's dependencies, the desktop
 # entry and the AppStream metainfo through their validators, the icon sizes,
-# the copyright, changelog and manual page, and lintian on the package.
-# Then starts the installed program as the desktop entry does, under Xvfb
-# with a fresh home: the launcher must make ~/LORIVEX with RefFile and the
-# documents and the main window must show. Prints the installed tree.
+# the copyright, changelog and manual page, and lintian on the package. The
+# installed type of knowledge bases must be recognized by their mark
+# (scripts/mime-check.sh). Then starts the installed program as the desktop
+# entry does, under Xvfb with a fresh home: the launcher must make ~/LORIVEX
+# with RefFile and the documents and the main window must show; started again
+# with a knowledge base, as a double-click in a file manager starts it, it
+# must open that file. Prints the installed tree.
 #   scripts/install-check.sh <build folder>
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
@@ -14,7 +17,7 @@ source "$root/scripts/xwindow.sh"
 build=$(cd "$1" && pwd)
 id=org.lorivex.Lorivex
 for tool in cpack dpkg-deb dpkg-shlibdeps dpkg-parsechangelog desktop-file-validate appstreamcli lintian \
-  Xvfb xdotool identify; do
+  Xvfb xdotool identify sqlite3; do
   command -v "$tool" >/dev/null ||
     { echo "$tool is not installed (bash scripts/setup.sh test installs it)"; exit 1; }
 done
@@ -56,7 +59,7 @@ done
 # Every file in its place; the launcher, the program and its reading process
 # executable.
 expected=(bin/lorivex libexec/lorivex/lorivex libexec/lorivex/lorivex-extract
-  share/applications/$id.desktop share/metainfo/$id.metainfo.xml
+  share/applications/$id.desktop share/metainfo/$id.metainfo.xml share/mime/packages/$id.xml
   share/icons/hicolor/scalable/apps/$id.svg
   "share/doc/lorivex/Readme.txt" "share/doc/lorivex/LORIVEX 機能仕様.txt"
   share/doc/lorivex/copyright share/doc/lorivex/changelog.Debian.gz share/man/man1/lorivex.1.gz
@@ -115,16 +118,34 @@ for tag in name summary p; do
 done
 # The installed tree as a whole: the metainfo's desktop entry is there.
 appstreamcli validate-tree --no-net "$usr" || fail "appstreamcli validate-tree"
+grep -qx 'MimeType=application/x-lorivex-knowledge-base;' "$usr/share/applications/$id.desktop" ||
+  fail "the desktop entry does not take knowledge bases"
+bash "$root/scripts/mime-check.sh" "$usr/share/mime/packages/$id.xml" || fail "the type of knowledge bases"
 
 # Started as the desktop entry starts it, with nothing but the installed tree
 # on PATH before the system's, a fresh home and a display.
 start_xvfb "$work"
 exec_line=$(sed -n 's/^Exec=//p' "$usr/share/applications/$id.desktop")
+[[ $exec_line == *' %f' ]] || fail "the desktop entry passes no file: Exec=$exec_line"
 mkdir -p "$work/home"
-# shellcheck disable=SC2086  # the Exec line is split into words as the desktop does
-(cd "$work/home" && exec env -i PATH="$usr/bin:/usr/bin:/bin" HOME="$work/home" DISPLAY="$DISPLAY" \
-  LANG=C.UTF-8 $exec_line) >"$work/app.log" 2>&1 &
-app_pid=$!
+# Started as the desktop starts it: the Exec line split into words, its %f
+# left out without a file and replaced by the file's path with one.
+start_as_desktop() {
+  local words=()
+  read -r -a words <<<"$exec_line"
+  local args=()
+  for word in "${words[@]}"; do
+    if [ "$word" = %f ]; then
+      [ $# -gt 0 ] && args+=("$1")
+    else
+      args+=("$word")
+    fi
+  done
+  (cd "$work/home" && exec env -i PATH="$usr/bin:/usr/bin:/bin" HOME="$work/home" DISPLAY="$DISPLAY" \
+    LANG=C.UTF-8 "${args[@]}") >"$work/app.log" 2>&1 &
+  app_pid=$!
+}
+start_as_desktop
 if ! wait_for_main_window "$app_pid"; then
   fail "the installed program showed no main window"
   cat "$work/app.log"
@@ -137,6 +158,39 @@ else
   done
   grep -q '^LORIVEX: made the program folder ' "$work/app.log" || fail "the launcher did not say it made the folder"
 fi
+kill "$app_pid" 2>/dev/null || true
+wait "$app_pid" 2>/dev/null || true
+app_pid=
+
+# Started with a knowledge base: the program holds the file open.
+kb="$work/files/知識 ベース.mdb"
+mkdir -p "$work/files"
+sqlite3 "$kb" "PRAGMA application_id = $((0x4C525658)); PRAGMA user_version = 1;
+CREATE TABLE Main (Name TEXT, Object_ID TEXT, Explanation TEXT);
+CREATE TABLE RefDoc (Name TEXT, Object_ID TEXT, Explanation TEXT);
+CREATE TABLE RefFile (Name TEXT, Object_ID TEXT, Explanation TEXT);
+CREATE TABLE OpenApp (AppName TEXT, Path TEXT);
+CREATE TABLE Link (Link_Object_ID TEXT, Object_ID TEXT);
+CREATE TABLE Category_ID (Category_ID TEXT, Name TEXT);
+CREATE TABLE Category (Category_ID TEXT, Object_ID TEXT);
+INSERT INTO Main VALUES ('用語', 'M-270101-001', '定義');"
+start_as_desktop "$kb"
+if ! wait_for_main_window "$app_pid"; then
+  fail "the installed program showed no main window when started with a knowledge base"
+  cat "$work/app.log"
+else
+  opened=
+  for _ in $(seq 1 100); do
+    for fd in /proc/"$app_pid"/fd/*; do
+      [ "$(readlink "$fd")" = "$kb" ] && opened=yes
+    done
+    [ -n "$opened" ] && break
+    sleep 0.1
+  done
+  [ -n "$opened" ] || fail "the program started with a knowledge base did not open it"
+  [ "$(readlink -f "/proc/$app_pid/cwd")" = "$work/home/LORIVEX" ] ||
+    fail "the program started with a knowledge base is not running in ~/LORIVEX"
+fi
 
 echo "the installed tree (dpkg -x of $(basename "$deb")):"
 (cd "$work/root" && find . | sort)
@@ -144,4 +198,4 @@ if [ "$failures" -gt 0 ]; then
   echo "$failures check(s) failed"
   exit 1
 fi
-echo "the package installs the program, its launcher, desktop entry, icons, metainfo, documents, copyright, changelog and manual page, lintian finds nothing; the installed program starts in ~/LORIVEX"
+echo "the package installs the program, its launcher, desktop entry, type of knowledge bases, icons, metainfo, documents, copyright, changelog and manual page, lintian finds nothing; the installed program starts in ~/LORIVEX, also with a knowledge base to open"

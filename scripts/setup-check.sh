@@ -121,19 +121,24 @@ FAKE_UID=1000 FAKE_INSTALLED=all run_in_tree repo/scripts/setup.sh run
 fresh
 mkdir -p "$tree/repo/build/release/src"
 : >"$tree/repo/build/release/build.ninja"
-printf '#!/bin/bash\necho "started in $(builtin pwd)"\n' >"$tree/repo/build/release/src/lorivex"
+printf '#!/bin/bash\necho "started in $(builtin pwd) with [$*]"\n' >"$tree/repo/build/release/src/lorivex"
 chmod +x "$tree/repo/build/release/src/lorivex"
 FAKE_INSTALLED=all run_in_tree repo/scripts/run.sh
 [ "$rc" -eq 0 ] || fail "run.sh: exit status $rc: $out"
 [ -d "$tree/home/LORIVEX/RefFile" ] || fail "run.sh: ~/LORIVEX/RefFile not made"
 [ -f "$tree/home/LORIVEX/Readme.txt" ] || fail "run.sh: the documents not copied"
-[[ $out == *"started in $tree/home/LORIVEX"* ]] || fail "run.sh: not started in ~/LORIVEX: $out"
+[[ $out == *"started in $tree/home/LORIVEX with []"* ]] || fail "run.sh: not started in ~/LORIVEX: $out"
 mkdir -p "$tree/kept"
 FAKE_INSTALLED=all run_in_tree repo/scripts/run.sh "$tree/kept"
-[[ $out == *"started in $tree/kept"* ]] || fail "run.sh with a folder: not started there: $out"
+[[ $out == *"started in $tree/kept with []"* ]] || fail "run.sh with a folder: not started there: $out"
 [ ! -e "$tree/kept/RefFile" ] || fail "run.sh: changed a folder that existed"
 : >"$tree/a-file"
+# A file is a knowledge base, opened from ~/LORIVEX; as the folder of two
+# arguments it is refused.
 FAKE_INSTALLED=all run_in_tree repo/scripts/run.sh "$tree/a-file"
+[[ $rc -eq 0 && $out == *"started in $tree/home/LORIVEX with [$tree/a-file]"* ]] ||
+  fail "run.sh with a knowledge base: exit status $rc: $out"
+FAKE_INSTALLED=all run_in_tree repo/scripts/run.sh "$tree/a-file" "$tree/a-file"
 [ "$rc" -ne 0 ] || fail "run.sh with a file for a folder: exit status 0"
 [[ $out == *"$tree/a-file is not a folder"* && $out != *"started in"* ]] ||
   fail "run.sh with a file for a folder: $out"

@@ -15,7 +15,8 @@ run_packages=(g++ cmake ninja-build pkg-config qt6-base-dev qt6-qpa-plugins libs
   libpoppler-qt6-dev libzip-dev libuchardet-dev libxml2-dev libtesseract-dev libleptonica-dev
   tesseract-ocr-jpn tesseract-ocr-eng)
 test_packages=(libgtest-dev libbenchmark-dev xvfb x11-utils xdotool imagemagick openbox clang-format
-  desktop-file-utils appstream dpkg-dev file qpdf poppler-utils)
+  desktop-file-utils appstream dpkg-dev file qpdf poppler-utils shared-mime-info libglib2.0-bin
+  sqlite3)
 # The package check's lintian.
 test_packages+=(lintian)
 fuzz_packages=(clang libclang-rt-14-dev)

@@ -12,7 +12,8 @@ int main(int argc, char** argv) {
         GraphicalSessionGuard guard;
         app = std::make_unique<LorivexApplication>(argc, argv);
     }
-    Main();
+    // Qt has taken its own options out of the arguments by now.
+    Main(app->arguments().mid(1));
     // After a failure in Main no window is left, and the program ends.
     if (platform::ui::Forms::Count() == 0) return 0;
     return app->exec();

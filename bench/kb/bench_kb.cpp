@@ -47,17 +47,6 @@ const KbShape kMillion = kMillionKb;
 const KbShape kTree5k{.categories = 5000};
 const KbShape kTree10k{.categories = 10000};
 
-// The files, generated on first use only: a run filtered to the 100k cases
-// never waits for the million.
-struct KbFile {
-    const char* label;
-    const KbShape* shape;
-    QString path;
-    const QString& Path() {
-        if (path.isEmpty()) path = GeneratedKb(*shape);
-        return path;
-    }
-};
 KbFile gKb100k{"100k", &kLarge, {}};
 KbFile gKb100kElsewhere{"100k_elsewhere", &kLargeElsewhere, {}};
 KbFile gKb1M{"1M", &kMillion, {}};

@@ -36,3 +36,15 @@ QString GeneratedKb(const KbShape& shape);
 
 // The Object_ID of the i-th generated item of a kind: 'M', 'R' or 'F'.
 QString GeneratedObjectId(char kind, int i);
+
+// A generated knowledge base under a label, generated at its first use: a
+// run filtered to other cases never waits for it.
+struct KbFile {
+    const char* label;
+    const KbShape* shape;
+    QString path;
+    const QString& Path() {
+        if (path.isEmpty()) path = GeneratedKb(*shape);
+        return path;
+    }
+};

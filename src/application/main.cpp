@@ -10,13 +10,14 @@
 #include "app/titles.h"
 #include "app/version.h"
 #include "mainwin/frmMainMenu.h"
+#include "platform/ui/command.h"
 #include "platform/ui/dialogs.h"
 #include "safety/restore.h"
 
 namespace ui = platform::ui;
 
-void Main() {
-    WithHandler(QStringLiteral("Main"), [] {
+void Main(const QStringList& arguments) {
+    WithHandler(QStringLiteral("Main"), [&] {
         ui::SetApplicationTitle(title::Application);
         // What a window's closing or key-preview handler lets through is
         // reported the program's way, under the handler's name.
@@ -44,6 +45,13 @@ void Main() {
         splash->tmrSwitch->SetEnabled(true);
         splash->ShowModal();
 
-        ui::Forms::Instance<frmMainMenu>()->Show();
+        auto* main = ui::Forms::Instance<frmMainMenu>();
+        main->Show();
+        if (arguments.isEmpty()) return;
+        // As the open command runs: input meanwhile waits for it.
+        const QString file = QDir(gstrCurDir).absoluteFilePath(arguments.front());
+        ui::RunCommand(main, [main, file] {
+            WithHandler(QStringLiteral("Main"), [&] { main->OpenChosenFile(file); });
+        });
     });
 }

@@ -10,12 +10,14 @@
 
 #include "app/frmSplash.h"
 #include "app/handler.h"
+#include "app/settings.h"
 #include "app/titles.h"
 #include "db/dbfile.h"
 #include "db/dbfileview.h"
 #include "db/tree.h"
 #include "db/vocabulary.h"
 #include "info/documents.h"
+#include "info/frmCategoryInfo.h"
 #include "info/frmEntryInfo.h"
 #include "info/frmLinkList.h"
 #include "mainwin/datalist.h"
@@ -129,6 +131,7 @@ frmMainMenu::frmMainMenu() : Form(QStringLiteral("frmMainMenu")) {
     CreateMenus();
     CreateStatusBar();
     ConnectHandlers();
+    ShowRecentDatabases();
     // The console's Shift+Escape belongs to the window, whichever pane has
     // the focus; the key preview takes it before the tree or the list.
     SetKeyPreview(true);
@@ -177,6 +180,11 @@ void frmMainMenu::EnableDatabaseMenus() {
     ShowUndoState();
     mnuInfoEntry->setEnabled(true);
     mnuInfoLink->setEnabled(true);
+    mnuInfoCategory->setEnabled(true);
+    // Every open that succeeds comes here, whatever asked for it (the menu,
+    // the start, a restore, a new file).
+    RememberRecentDatabase(gdbData->path());
+    ShowRecentDatabases();
     // Another knowledge base is open now: a check window shows its check.
     if (auto* check = qobject_cast<frmCheck*>(ui::Forms::Find(QStringLiteral("frmCheck"))))
         check->Check();
@@ -222,6 +230,8 @@ void frmMainMenu::CreateMenus() {
     mnuFile = ui::AddMenu(menuBar, "mnuFile", QStringLiteral("ファイル(&F)"));
     mnuFileNew = AddItem(mnuFile, "mnuFileNew", QStringLiteral("新規データベース作成(&N)"));
     mnuFileOpen = AddItem(mnuFile, "mnuFileOpen", QStringLiteral("既存データベース展開(&O)"));
+    mnuFileRecent =
+        ui::AddMenu(mnuFile, "mnuFileRecent", QStringLiteral("最近使ったデータベース(&R)"));
     mnuFileLine = AddLine(mnuFile, "mnuFileLine");
     mnuEnd = AddItem(mnuFile, "mnuEnd", QStringLiteral("システム終了(&E)"));
 
@@ -292,6 +302,10 @@ void frmMainMenu::ConnectHandlers() {
     };
     onClick(mnuFileNew, "mnuFileNew_Click", &frmMainMenu::mnuFileNew_Click);
     onClick(mnuFileOpen, "mnuFileOpen_Click", &frmMainMenu::mnuFileOpen_Click);
+    // The files may have gone, or another instance opened others, since the
+    // menu was last shown.
+    connect(mnuFile, &QMenu::aboutToShow, this,
+            Guard(this, QStringLiteral("mnuFile_aboutToShow"), [this] { ShowRecentDatabases(); }));
     onClick(mnuEnd, "mnuEnd_Click", &frmMainMenu::mnuEnd_Click);
     onClick(mnuEntryMain, "mnuEntryMain_Click", &frmMainMenu::mnuEntryMain_Click);
     onClick(mnuEntryRefDoc, "mnuEntryRefDoc_Click", &frmMainMenu::mnuEntryRefDoc_Click);
@@ -318,6 +332,7 @@ void frmMainMenu::ConnectHandlers() {
             Guard(this, QStringLiteral("mnuData_aboutToShow"), [this] { ShowUndoState(); }));
     onClick(mnuInfoLink, "mnuInfoLink_Click", &frmMainMenu::mnuInfoLink_Click);
     onClick(mnuInfoEntry, "mnuInfoEntry_Click", &frmMainMenu::mnuInfoEntry_Click);
+    onClick(mnuInfoCategory, "mnuInfoCategory_Click", &frmMainMenu::mnuInfoCategory_Click);
     onClick(mnuInfoReadme, "mnuInfoReadme_Click", &frmMainMenu::mnuInfoReadme_Click);
     onClick(mnuInfoRef, "mnuInfoRef_Click", &frmMainMenu::mnuInfoRef_Click);
     onClick(mnuInfoSystem, "mnuInfoSystem_Click", &frmMainMenu::mnuInfoSystem_Click);
@@ -524,6 +539,7 @@ void frmMainMenu::mnuFileNew_Click() {
     // Opening the new file has emptied the list; the count must not go on
     // showing the previous database's rows.
     WriteListCount();
+    RecountCategoryInfo();
 }
 
 void frmMainMenu::mnuFileOpen_Click() {
@@ -532,12 +548,34 @@ void frmMainMenu::mnuFileOpen_Click() {
     dlgDbOpen.ShowOpen();
     const QString path = dlgDbOpen.FileName;
     if (path.isEmpty()) return;
+    OpenChosenFile(path);
+}
+
+bool frmMainMenu::OpenChosenFile(const QString& path) {
     if (!QFileInfo(path).isFile()) {
         ui::MsgBox(QStringLiteral("指定されたファイルが見つかりません。"), ui::mb::OKOnly,
                    title::Investigation);
-        return;
+        return false;
     }
-    OpenAndShow(path);
+    return OpenAndShow(path);
+}
+
+void frmMainMenu::ShowRecentDatabases() {
+    mnuFileRecent->clear();
+    const QStringList paths = RecentDatabases();
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString& path = paths[i];
+        // "&1 /home/…/知識.mdb": an ampersand of the path is shown as itself.
+        QString caption = QStringLiteral("&%1 %2").arg(i + 1).arg(
+            QString(path).replace(u'&', QStringLiteral("&&")));
+        QAction* item =
+            AddItem(mnuFileRecent, "mnuFileRecentItem", caption, QFileInfo(path).isFile());
+        item->setObjectName(QStringLiteral("mnuFileRecent_%1").arg(i + 1));
+        connect(item, &QAction::triggered, this,
+                Guard(this, QStringLiteral("mnuFileRecent_Click"),
+                      [this, path](bool) { OpenChosenFile(path); }));
+    }
+    mnuFileRecent->menuAction()->setEnabled(!paths.isEmpty());
 }
 
 bool frmMainMenu::OpenAndShow(const QString& path) {
@@ -551,7 +589,14 @@ bool frmMainMenu::OpenAndShow(const QString& path) {
     }
     // Also after a failed open, which has emptied the list.
     WriteListCount();
+    if (opened) RecountCategoryInfo();
     return opened;
+}
+
+void frmMainMenu::RecountCategoryInfo() {
+    if (auto* overview =
+            qobject_cast<frmCategoryInfo*>(ui::Forms::Find(QStringLiteral("frmCategoryInfo"))))
+        overview->Count();
 }
 
 // --- Search and information menus ---------------------------------------------
@@ -602,6 +647,25 @@ void frmMainMenu::mnuInfoLink_Click() {
 // An open window comes forward with the counts it was loaded with.
 void frmMainMenu::mnuInfoEntry_Click() {
     ui::Forms::Instance<frmEntryInfo>()->Show();
+}
+
+// An open window comes forward and counts again.
+void frmMainMenu::mnuInfoCategory_Click() {
+    const bool loaded = ui::Forms::Find(QStringLiteral("frmCategoryInfo")) != nullptr;
+    auto* overview = ui::Forms::Instance<frmCategoryInfo>();
+    if (!loaded)
+        connect(overview, &frmCategoryInfo::NodeChosen, this,
+                Guard(this, QStringLiteral("frmCategoryInfo_NodeChosen"),
+                      [this](const QString& key) { ShowCategoryNode(key); }));
+    overview->Show();
+    overview->Count();
+}
+
+void frmMainMenu::ShowCategoryNode(const QString& key) {
+    RefreshCategoryTree();
+    if (tvwCategory->IndexOf(key) == 0) return;
+    tvwCategory->Select(key);
+    SetDataList();
 }
 
 void frmMainMenu::mnuInfoReadme_Click() {

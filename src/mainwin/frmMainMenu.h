@@ -41,6 +41,7 @@ public:
     QMenu* mnuFile;
     QAction* mnuFileNew;
     QAction* mnuFileOpen;
+    QMenu* mnuFileRecent;  // the knowledge bases opened last
     QAction* mnuFileLine;
     QAction* mnuEnd;
     QMenu* mnuData;
@@ -89,6 +90,13 @@ public:
     // Menu handlers, public so that the console can run them.
     void mnuFileNew_Click() override;
     void mnuFileOpen_Click() override;
+    // Opens the file as the open command does once its dialog has chosen
+    // it: a file that is not there is reported, then the file is opened and
+    // its items listed. False when it was not opened.
+    bool OpenChosenFile(const QString& path);
+    // The recent knowledge bases as the file menu lists them: the most
+    // recent first, a file that is no longer there disabled.
+    void ShowRecentDatabases();
     void mnuEnd_Click() override;
     void mnuEntryMain_Click() override;
     void mnuEntryRefDoc_Click() override;
@@ -113,6 +121,7 @@ public:
     void ShowUndoState();
     void mnuInfoLink_Click() override;
     void mnuInfoEntry_Click() override;
+    void mnuInfoCategory_Click();
     void mnuInfoReadme_Click();
     void mnuInfoRef_Click();
     void mnuInfoSystem_Click();
@@ -181,6 +190,11 @@ private:
     // Opens the file and lists its items, as the open command does after its
     // dialog; false when it could not be opened.
     bool OpenAndShow(const QString& path);
+    // An open classification overview counts the knowledge base now open.
+    void RecountCategoryInfo();
+    // Selects the node and lists it, as a click on it does; a node that is
+    // no longer in the tree is left.
+    void ShowCategoryNode(const QString& key);
 
     QWidget* m_client;  // the area between menu bar and status bar; panes sit in it in twips
     bool m_moving = false;

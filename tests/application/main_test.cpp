@@ -19,6 +19,7 @@
 #include "platform/ui/forms.h"
 #include "platform/ui/responder.h"
 #include "support/fixtures.h"
+#include "support/program.h"
 #include "support/screenreader.h"
 
 namespace ui = platform::ui;
@@ -168,6 +169,82 @@ TEST_F(StartupTest, ProgramFolderStaysWhenTheCurrentFolderChanges) {
     QDir::setCurrent(QDir::tempPath());
     EXPECT_EQ(gstrCurDir, QDir(dir()).absolutePath());
     EXPECT_EQ(RefFileFolder(), QDir(dir()).absolutePath() + QStringLiteral("/RefFile"));
+}
+
+// Started with a knowledge base (`lorivex FILE`, a double-click in a file
+// manager), the program opens it after the splash as the open command opens
+// a chosen file, and says what that says when it cannot.
+TEST_F(StartupTest, AKnowledgeBaseGivenAtTheStartIsOpenedAfterTheSplash) {
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("RefFile")));
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("kbs")));
+    testsupport::MakeKnowledgeBase(
+        path(QStringLiteral("kbs/知識.mdb")),
+        {{QStringLiteral("Main"),
+          {{QStringLiteral("用語"), QStringLiteral("M-270101-001"), QStringLiteral("定義")}}}});
+    const struct {
+        const char* name;
+        QString argument;
+    } cases[] = {
+        {"absolute", path(QStringLiteral("kbs/知識.mdb"))},
+        {"relative to the program folder", QStringLiteral("kbs/知識.mdb")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        responder.clearRecords();
+        Main({c.argument, QStringLiteral("ignored.mdb")});
+
+        ASSERT_EQ(responder.records().size(), 1u);
+        EXPECT_EQ(responder.records()[0].text, QStringLiteral("frmSplash"));
+        auto* main = qobject_cast<frmMainMenu*>(ui::Forms::Find(QStringLiteral("frmMainMenu")));
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(main->isVisible());
+        ASSERT_NE(gdbData, nullptr);
+        EXPECT_EQ(gdbData->path(), path(QStringLiteral("kbs/知識.mdb")));
+        EXPECT_EQ(main->sbStatus->Text(QStringLiteral("Status")),
+                  QStringLiteral("データベース (知識.mdb)が展開されています｡ "));
+        EXPECT_EQ(testsupport::Rows(main->lsvData),
+                  QStringList{QStringLiteral("用語|定義|M-270101-001")});
+        EXPECT_TRUE(main->mnuData->menuAction()->isEnabled());
+        ui::Forms::DestroyAll();
+        ResetProgramState();
+    }
+}
+
+TEST_F(StartupTest, AKnowledgeBaseThatCannotBeOpenedAtTheStartIsReportedAsTheOpenReportsIt) {
+    ASSERT_TRUE(QDir(dir()).mkdir(QStringLiteral("RefFile")));
+    testsupport::WriteAll(path(QStringLiteral("broken.mdb")), QByteArray("not a knowledge base"));
+    for (const QString& file :
+         {path(QStringLiteral("missing.mdb")), path(QStringLiteral("broken.mdb"))}) {
+        SCOPED_TRACE(file.toStdString());
+        // What the open command says of the file.
+        ResetProgramState();
+        auto* main = ui::Forms::Instance<frmMainMenu>();
+        responder.answerFileDialog(file);
+        responder.answerMsgBox(ui::mb::OK);
+        main->mnuFileOpen->trigger();
+        const auto said = responder.msgBoxes();
+        ASSERT_EQ(said.size(), 1u);
+        ui::Forms::DestroyAll();
+        responder.clearRecords();
+
+        responder.answerMsgBox(ui::mb::OK);
+        Main({file});
+
+        const auto& records = responder.records();
+        ASSERT_EQ(records.size(), 2u);
+        EXPECT_EQ(records[0].text, QStringLiteral("frmSplash"));
+        EXPECT_EQ(records[1].kind, ui::BoxRecord::Kind::MsgBox);
+        EXPECT_EQ(records[1].text, said[0].text);
+        EXPECT_EQ(records[1].title, said[0].title);
+        main = qobject_cast<frmMainMenu*>(ui::Forms::Find(QStringLiteral("frmMainMenu")));
+        ASSERT_NE(main, nullptr);
+        EXPECT_TRUE(main->isVisible());
+        EXPECT_EQ(gdbData, nullptr);
+        EXPECT_EQ(main->sbStatus->Text(QStringLiteral("Status")),
+                  QStringLiteral("展開されているデータベースはありません。"));
+        ui::Forms::DestroyAll();
+        responder.clearRecords();
+    }
 }
 
 TEST(VersionDisplayTest, HasCloseButtonNoProgressAndNeverClosesByItself) {

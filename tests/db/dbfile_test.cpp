@@ -39,9 +39,7 @@ bool MenusEnabled(frmMainMenu* m) {
     return m->mnuData->menuAction()->isEnabled() && m->mnuCategory->menuAction()->isEnabled() &&
            m->mnuFind->menuAction()->isEnabled() && m->mnuTool->menuAction()->isEnabled() &&
            m->mnuInfo->menuAction()->isEnabled() && m->mnuInfoEntry->isEnabled() &&
-           m->mnuInfoLink->isEnabled() &&
-           // An open enables the seven, never the classification status.
-           !m->mnuInfoCategory->isEnabled();
+           m->mnuInfoLink->isEnabled() && m->mnuInfoCategory->isEnabled();
 }
 
 class DbFileTest : public KbTest {

@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <QTest>
 #include "app/frmSplash.h"
+
+#include "app/globals.h"
+#include "info/frmCategoryInfo.h"
 #include "info/frmEntryInfo.h"
 #include "info/frmLinkList.h"
 #include "platform/ui/forms.h"
@@ -75,6 +79,84 @@ TEST_F(InfoAccessibilityTest, EachInformationWindowIsReadWithTheValuesItShows) {
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(QStringList{screenreader::Line(w)} + screenreader::Walk(w, shown), c.heard);
     }
+}
+
+// The overview is read row by row: each row's name and its numbers, under
+// the column headers that say what they count; its status is read by its
+// text, and announced when the count ends.
+TEST_F(InfoAccessibilityTest, TheClassificationOverviewIsReadRowByRow) {
+    ui::Forms::DestroyAll();
+    ResetProgramState();
+    form = ui::Forms::Instance<frmMainMenu>();
+    Kb kb;
+    kb.main = {{QStringLiteral("用語A"), kM1, QStringLiteral("定義A")}};
+    kb.refDoc = {{QStringLiteral("文献A"), kR1, QStringLiteral("本文")}};
+    kb.categoryId = {{QStringLiteral("A"), QStringLiteral("辞書")},
+                     {QStringLiteral("A-A"), QStringLiteral("専門用語")}};
+    kb.category = {{QStringLiteral("A-A"), kM1}};
+    OpenKb(kb, QStringLiteral("overview.mdb"));
+    screenreader::Listener listener;
+    form->mnuInfoCategory->trigger();
+    auto* w = qobject_cast<frmCategoryInfo*>(ui::Forms::Find(QStringLiteral("frmCategoryInfo")));
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return !w->Counting(); }, 30000));
+    EXPECT_TRUE(listener.NameChanges().contains(
+        QStringLiteral("lblStatus|分類 2 件のデータ数を集計しました。")));
+    QStringList heard{screenreader::Line(w)};
+    heard << screenreader::Walk(
+        w, {QAccessible::StaticText, QAccessible::Tree, QAccessible::ColumnHeader,
+            QAccessible::TreeItem, QAccessible::Button});
+    const QString empty = QStringLiteral("TreeItem|||");
+    const auto number = [](int n) { return QStringLiteral("TreeItem|%1||").arg(n); };
+    QStringList expected{
+        QStringLiteral("Window|データ分類状況表示画面||"),
+        QStringLiteral("StaticText|分類 2 件のデータ数を集計しました。||lblStatus"),
+        QStringLiteral("Tree|分類ごとのデータ数|分類ごとのデータ数|tvwCount"),
+        QStringLiteral("ColumnHeader|分類||"),
+        QStringLiteral("ColumnHeader|定義（直接）||"),
+        QStringLiteral("ColumnHeader|定義（下位含む）||"),
+        QStringLiteral("ColumnHeader|文献（直接）||"),
+        QStringLiteral("ColumnHeader|文献（下位含む）||"),
+        QStringLiteral("ColumnHeader|ファイル（直接）||"),
+        QStringLiteral("ColumnHeader|ファイル（下位含む）||"),
+        QStringLiteral("TreeItem|未分類の定義データ||"),
+        number(0),
+        empty,
+        empty,
+        empty,
+        empty,
+        empty,
+        QStringLiteral("TreeItem|未分類の文献データ||"),
+        empty,
+        empty,
+        number(1),
+        empty,
+        empty,
+        empty,
+        QStringLiteral("TreeItem|未分類のファイルデータ||"),
+        empty,
+        empty,
+        empty,
+        empty,
+        number(0),
+        empty,
+        QStringLiteral("TreeItem|辞書||"),
+        number(0),
+        number(1),
+        number(0),
+        number(0),
+        number(0),
+        number(0),
+        QStringLiteral("TreeItem|専門用語||"),
+        number(1),
+        number(1),
+        number(0),
+        number(0),
+        number(0),
+        number(0),
+        QStringLiteral("Button|閉じる||cmdClose"),
+    };
+    EXPECT_EQ(heard, expected);
 }
 
 // The link count is read anew when a deletion lowers it.

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
@@ -86,6 +87,7 @@ TEST_F(MainWindowTest, MenuBarHasEveryItemInOrderWithItsStartState) {
         QStringLiteral("|mnuFile|ファイル(&F)|on"),
         QStringLiteral("mnuFile|mnuFileNew|新規データベース作成(&N)|on"),
         QStringLiteral("mnuFile|mnuFileOpen|既存データベース展開(&O)|on"),
+        QStringLiteral("mnuFile|mnuFileRecent|最近使ったデータベース(&R)|off"),
         QStringLiteral("mnuFile|mnuFileLine|—|on"),
         QStringLiteral("mnuFile|mnuEnd|システム終了(&E)|on"),
         QStringLiteral("|mnuData|データ(&D)|off"),
@@ -129,6 +131,7 @@ TEST_F(MainWindowTest, MenuBarHasEveryItemInOrderWithItsStartState) {
         {form->mnuFile, "mnuFile"},
         {form->mnuFileNew, "mnuFileNew"},
         {form->mnuFileOpen, "mnuFileOpen"},
+        {form->mnuFileRecent, "mnuFileRecent"},
         {form->mnuFileLine, "mnuFileLine"},
         {form->mnuEnd, "mnuEnd"},
         {form->mnuData, "mnuData"},
@@ -645,4 +648,105 @@ TEST_F(MainWindowTest, EveryStepOfTheOpenIsPaintedWhileItRuns) {
                                QStringLiteral("分類情報テーブルを展開中です。"),
                                QStringLiteral("データベース (kb.mdb)が展開されています｡ "),
                            }));
+}
+
+// --- Recent knowledge bases ------------------------------------------------------
+
+namespace {
+
+// The recent menu as the file menu shows it: "caption|on" per item.
+QStringList RecentItems(frmMainMenu* form) {
+    Q_EMIT form->mnuFile->aboutToShow();
+    QStringList items;
+    for (QAction* a : form->mnuFileRecent->actions())
+        items << a->text() + (a->isEnabled() ? QStringLiteral("|on") : QStringLiteral("|off"));
+    return items;
+}
+
+QString Item(int number, const QString& file, bool on = true) {
+    return QStringLiteral("&%1 %2|%3").arg(number).arg(file, on ? "on" : "off");
+}
+
+QString OpenedText(const QString& name) {
+    return QStringLiteral("データベース (") + name + QStringLiteral(")が展開されています｡ ");
+}
+
+}  // namespace
+
+// The last five files opened, the most recent first, each once; a file that
+// has gone is shown but cannot be chosen; choosing one opens it and puts it
+// first; a new instance of the program offers the same.
+TEST_F(MainWindowTest, TheRecentMenuOffersTheLastFiveKnowledgeBasesOpened) {
+    EXPECT_TRUE(RecentItems(form).isEmpty());
+    EXPECT_FALSE(form->mnuFileRecent->menuAction()->isEnabled());
+
+    QStringList files;
+    for (const char* name : {"一.mdb", "二.mdb", "三.mdb", "四.mdb", "五.mdb", "六 & 七.mdb"}) {
+        files << path(QString::fromUtf8(name));
+        testsupport::MakeKnowledgeBase(files.back());
+    }
+    // By the open command, by its dialog: each once, the last first.
+    for (const QString& file : files) {
+        responder.answerFileDialog(file);
+        form->mnuFileOpen->trigger();
+    }
+    responder.answerFileDialog(files[3]);
+    form->mnuFileOpen->trigger();
+    EXPECT_TRUE(responder.msgBoxes().empty());
+    const QString sixAndSeven = path(QStringLiteral("六 && 七.mdb"));
+    EXPECT_EQ(RecentItems(form),
+              (QStringList{Item(1, files[3]), Item(2, sixAndSeven), Item(3, files[4]),
+                           Item(4, files[2]), Item(5, files[1])}));
+    EXPECT_TRUE(form->mnuFileRecent->menuAction()->isEnabled());
+
+    // A file that has gone: disabled, in its place.
+    ASSERT_TRUE(QFile::remove(files[2]));
+    EXPECT_EQ(RecentItems(form),
+              (QStringList{Item(1, files[3]), Item(2, sixAndSeven), Item(3, files[4]),
+                           Item(4, files[2], false), Item(5, files[1])}));
+
+    // Chosen: opened as the open command opens it, and first from then on.
+    form->mnuFileRecent->actions()[4]->trigger();
+    EXPECT_TRUE(responder.msgBoxes().empty());
+    EXPECT_EQ(form->sbStatus->Text(QStringLiteral("Status")), OpenedText(QStringLiteral("二.mdb")));
+    ASSERT_NE(gdbData, nullptr);
+    EXPECT_EQ(gdbData->path(), files[1]);
+    const QStringList expected{Item(1, files[1]), Item(2, files[3]), Item(3, sixAndSeven),
+                               Item(4, files[4]), Item(5, files[2], false)};
+    EXPECT_EQ(RecentItems(form), expected);
+
+    // Gone between the menu's showing and the choice: said as the open says it.
+    RecentItems(form);
+    ASSERT_TRUE(QFile::remove(files[4]));
+    responder.answerMsgBox(ui::mb::OK);
+    form->mnuFileRecent->actions()[3]->trigger();
+    const auto boxes = responder.msgBoxes();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, QStringLiteral("指定されたファイルが見つかりません。"));
+    EXPECT_EQ(boxes[0].title, QStringLiteral("LORIVEX データ調査分析部"));
+    EXPECT_EQ(gdbData->path(), files[1]);
+
+    // The next run of the program.
+    ui::Forms::DestroyAll();
+    ResetProgramState();
+    form = ui::Forms::Instance<frmMainMenu>();
+    EXPECT_EQ(RecentItems(form),
+              (QStringList{Item(1, files[1]), Item(2, files[3]), Item(3, sixAndSeven),
+                           Item(4, files[4], false), Item(5, files[2], false)}));
+}
+
+// Every open that succeeds enters the list, whatever asked for it; one that
+// fails does not.
+TEST_F(MainWindowTest, EveryOpenThatSucceedsEntersTheRecentMenu) {
+    const QString made = path(QStringLiteral("made.mdb"));
+    responder.answerFileDialog(made);
+    responder.answerMsgBox(ui::mb::OK);
+    form->mnuFileNew->trigger();
+    const QString opened = path(QStringLiteral("opened.mdb"));
+    OpenKnowledgeBase(opened);
+    const QString broken = path(QStringLiteral("broken.mdb"));
+    testsupport::WriteAll(broken, QByteArray("not a knowledge base"));
+    responder.answerMsgBox(ui::mb::OK);
+    EXPECT_FALSE(form->OpenChosenFile(broken));
+    EXPECT_EQ(RecentItems(form), (QStringList{Item(1, opened), Item(2, made)}));
 }

@@ -132,17 +132,33 @@ QStringList FileReader::Columns(const QString& table) {
 
 void FileReader::ForEachRow(const QString& table, const QStringList& columns,
                             const std::function<void(const Cells&)>& row) {
+    ForEachRow(table, columns, TextRange{}, row);
+}
+
+void FileReader::ForEachRow(const QString& table, const QStringList& columns,
+                            const TextRange& range, const std::function<void(const Cells&)>& row) {
     Begin();
     sqlite3* db = m_connection->db();
     QStringList names;
     for (const QString& c : columns) names << detail::QuoteName(c);
-    const QByteArray sql = QStringLiteral("SELECT %1 FROM %2")
-                               .arg(names.join(QLatin1String(", ")), detail::QuoteName(table))
-                               .toUtf8();
+    QString sql = QStringLiteral("SELECT %1 FROM %2")
+                      .arg(names.join(QLatin1String(", ")), detail::QuoteName(table));
+    // The bounds are parameters; only the column's quoted name is written in.
+    QStringList bounds;
+    if (!range.from.isEmpty()) bounds << detail::QuoteName(range.column) + QStringLiteral(" >= ?1");
+    if (!range.to.isEmpty()) bounds << detail::QuoteName(range.column) + QStringLiteral(" < ?2");
+    if (!bounds.isEmpty()) sql += QStringLiteral(" WHERE ") + bounds.join(QStringLiteral(" AND "));
+    const QByteArray utf8 = sql.toUtf8();
     sqlite3_stmt* stmt = nullptr;
-    if (const int rc = sqlite3_prepare_v2(db, sql.constData(), -1, &stmt, nullptr); rc != SQLITE_OK)
-        detail::ThrowEngine(db, rc, QString::fromUtf8(sql));
+    if (const int rc = sqlite3_prepare_v2(db, utf8.constData(), -1, &stmt, nullptr);
+        rc != SQLITE_OK)
+        detail::ThrowEngine(db, rc, sql);
     const auto finalize = qScopeGuard([stmt] { sqlite3_finalize(stmt); });
+    const QByteArray from = range.from.toUtf8(), to = range.to.toUtf8();
+    if (!range.from.isEmpty())
+        sqlite3_bind_text(stmt, 1, from.constData(), int(from.size()), SQLITE_STATIC);
+    if (!range.to.isEmpty())
+        sqlite3_bind_text(stmt, 2, to.constData(), int(to.size()), SQLITE_STATIC);
     Cells cells(std::size_t(columns.size()));
     int rc = SQLITE_ROW;
     for (int n = 1; (rc = sqlite3_step(stmt)) == SQLITE_ROW; ++n) {
@@ -157,7 +173,46 @@ void FileReader::ForEachRow(const QString& table, const QStringList& columns,
         if (n % kRowsPerLook == 0 && m_cancel.load())
             throw Failure(err::EngineFailure, QStringLiteral("the pass was cancelled"));
     }
-    if (rc != SQLITE_DONE) detail::ThrowEngine(db, rc, QString::fromUtf8(sql));
+    if (rc != SQLITE_DONE) detail::ThrowEngine(db, rc, sql);
+}
+
+std::optional<FileReader::Rowids> FileReader::RowidBounds(const QString& table) {
+    Begin();
+    return detail::RowidBounds(m_connection->cache(), table);
+}
+
+std::int64_t FileReader::CountWithoutMatch(const QString& table, const QString& column,
+                                           const QString& other, const QString& otherColumn,
+                                           std::optional<Rowids> rowids) {
+    Begin();
+    // With an index on the other column each value is looked up in it; without
+    // one the engine gathers that column's values once (a temporary index of
+    // its own), where a search per row would scan the whole table each time.
+    // The two differ only on NULL, which matches nothing in either.
+    detail::Query indexed(m_connection->cache(),
+                          QStringLiteral("SELECT 1 FROM pragma_index_list(?1) AS l, "
+                                         "pragma_index_info(l.name) AS i "
+                                         "WHERE i.seqno = 0 AND i.name = ?2 LIMIT 1"));
+    indexed.BindText(1, other);
+    indexed.BindText(2, otherColumn);
+    const QString t = detail::QuoteName(table), o = detail::QuoteName(other);
+    const QString c = detail::QuoteName(column), oc = detail::QuoteName(otherColumn);
+    const QString within = rowids ? QStringLiteral("t.rowid BETWEEN ?1 AND ?2 AND ") : QString();
+    const QString sql =
+        indexed.Step() ? QStringLiteral(
+                             "SELECT count(*) FROM %1 AS t WHERE %5NOT EXISTS "
+                             "(SELECT 1 FROM %2 AS o WHERE o.%3 = t.%4)")
+                             .arg(t, o, oc, c, within)
+                       : QStringLiteral(
+                             "SELECT count(*) FROM %1 AS t WHERE %5(t.%4 IS NULL OR t.%4 NOT IN "
+                             "(SELECT o.%3 FROM %2 AS o WHERE o.%3 IS NOT NULL))")
+                             .arg(t, o, oc, c, within);
+    detail::Query q(m_connection->cache(), sql);
+    if (rowids) {
+        q.BindInt(1, rowids->first);
+        q.BindInt(2, rowids->second);
+    }
+    return q.Step() ? q.Int(0) : 0;
 }
 
 }  // namespace platform::db

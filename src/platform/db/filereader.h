@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform::db {
@@ -52,6 +53,28 @@ public:
     using Cells = std::vector<std::optional<std::string_view>>;
     void ForEachRow(const QString& table, const QStringList& columns,
                     const std::function<void(const Cells&)>& row);
+    // The same over the rows whose text in `column` lies from `from` on
+    // and before `to`, in the engine's binary order of texts (that of their
+    // UTF-8 bytes); an empty bound leaves that side open. Separate ranges
+    // let several readers share a table.
+    struct TextRange {
+        QString column;
+        QString from;
+        QString to;
+    };
+    void ForEachRow(const QString& table, const QStringList& columns, const TextRange& range,
+                    const std::function<void(const Cells&)>& row);
+
+    // The lowest and the highest rowid of the table; none when it is empty.
+    using Rowids = std::pair<std::int64_t, std::int64_t>;
+    std::optional<Rowids> RowidBounds(const QString& table);
+    // How many rows of the table (of those whose rowids lie in `rowids`, both
+    // ends included, when given) have a value in `column` that no row of
+    // `other` holds in `otherColumn` (compared as the engine's = does; a
+    // NULL matches nothing).
+    std::int64_t CountWithoutMatch(const QString& table, const QString& column,
+                                   const QString& other, const QString& otherColumn,
+                                   std::optional<Rowids> rowids = std::nullopt);
 
 private:
     void Begin();
