@@ -830,7 +830,9 @@ TEST_F(FindTest, TheKanaBoxFoldsEveryPartOfTheSearch) {
 TEST_F(FindTest, TheFileTextAndKanaBoxesAreRememberedAndTheCategoryBoxIsNot) {
     const QString conf = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
                          QStringLiteral("/lorivex/lorivex.conf");
-    EXPECT_FALSE(QFile::exists(conf));
+    EXPECT_TRUE(QSettings(conf, QSettings::IniFormat).childKeys().isEmpty());
+    EXPECT_FALSE(
+        QSettings(conf, QSettings::IniFormat).contains(QStringLiteral("search/fileTexts")));
     find->chkFileText->setChecked(true);
     find->chkKana->setChecked(true);
     find->chkInCategory->setChecked(true);
