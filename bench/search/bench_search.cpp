@@ -6,22 +6,34 @@
 // SQLite with the program's folding. Then the same searches within one
 // category (選択中のカテゴリ内), next to raw single-threaded SQLite limiting
 // the same LIKE to the Object_IDs of the category's classifications
-// ("Object_ID IN (SELECT ... FROM Category WHERE ...)").
+// ("Object_ID IN (SELECT ... FROM Category WHERE ...)"). Then the same
+// searches with ファイルの内容 ticked, through a text index beside each file
+// of 10,000 of its file items (about 500 MB of text), next to raw: the same
+// work single-threaded in C++ without QString, the raw LIKE above plus one
+// thread reading every page of the index and finding the word's UTF-8 bytes
+// with std::string_view::find; and the same raw work on all cores.
 //
 //   bench_search [--small] [--no-1m] [--reps N]
 //
 // The files are derived once from the generated knowledge bases into the
 // build folder: a planted kanji in about 12 % of the items, for a query with
 // many hits, and a category "Z" with sub-categories holding a tenth of the
-// items (every tenth row of each table: 100,000 items at 1M).
+// items (every tenth row of each table: 100,000 items at 1M); the text
+// index is generated once beside each (about 30 s), with a stored file of
+// the recorded size and time for each of its files in the program folder's
+// RefFile, so that the reading after an open finds nothing to read.
 
 #include <sqlite3.h>
 
+#include <QDateTime>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
+#include <QSet>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -30,7 +42,9 @@
 #include <vector>
 
 #include "app/globals.h"
+#include "filetext/filetext.h"
 #include "kb/kbgen.h"
+#include "kb/textindexgen.h"
 #include "mainwin/frmMainMenu.h"
 #include "platform/db/criteria.h"
 #include "platform/db/scan.h"
@@ -255,15 +269,16 @@ struct Searched {
 };
 
 // One search through the window, all three kinds ticked, within the
-// category when one is given, from the click until the hits are listed.
-Searched SearchInWindow(const QString& word, const QString& category) {
+// category when one is given, the stored files' text with them when asked,
+// from the click until the hits are listed.
+Searched SearchInWindow(const QString& word, const QString& category, bool fileText = false) {
     ui::Responder responder;  // this search's own answers
     auto* main = ui::Forms::Instance<frmMainMenu>();
     if (!category.isEmpty()) main->tvwCategory->Select(category);
     main->mnuFindName->trigger();
     auto* find = qobject_cast<frmFind*>(ui::Forms::Find(QStringLiteral("frmFind")));
     for (QCheckBox* box : {find->chkMain, find->chkRefDoc, find->chkRefFile}) box->setChecked(true);
-    find->chkFileText->setChecked(false);
+    find->chkFileText->setChecked(fileText);
     find->chkKana->setChecked(false);
     find->chkInCategory->setChecked(!category.isEmpty());
     find->txtFind->setText(word);
@@ -297,13 +312,195 @@ int CategoryItems(const QString& path, const QString& category) {
     return count.isEmpty() ? 0 : count.front().toInt();
 }
 
+// The stored files beside a knowledge base: the text index of its first
+// (at most) 10,000 file items, one in a hundred of them with the rare word,
+// and in the program folder's RefFile an empty sparse file for each with the
+// size and time the index records: the reading after an open compares only
+// those, so it keeps the generated texts. The index's path.
+QString StoredFilesBeside(const QString& path) {
+    QStringList names;
+    {
+        Raw raw(path, SQLITE_OPEN_READONLY);
+        raw.Ids(QStringLiteral("SELECT Name FROM RefFile ORDER BY rowid LIMIT 10000"), {}, names);
+    }
+    const QString index = TextIndexPathOf(path);
+    GenerateTextIndex(index, names, 100);
+    const QString folder = RefFileFolder();
+    QDir().mkpath(folder);
+    Raw raw(index, SQLITE_OPEN_READONLY);
+    sqlite3_stmt* stmt = nullptr;
+    sqlite3_prepare_v2(raw.db(), "SELECT Name, Size, Modified FROM Document", -1, &stmt, nullptr);
+    while (sqlite3_step(stmt) == SQLITE_ROW) {
+        const QString name =
+            QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0)));
+        const qint64 size = sqlite3_column_int64(stmt, 1);
+        const QDateTime modified = QDateTime::fromMSecsSinceEpoch(sqlite3_column_int64(stmt, 2));
+        const QFileInfo info(folder + u'/' + name);
+        if (info.exists() && info.size() == size && info.lastModified() == modified) continue;
+        QFile file(info.filePath());
+        if (!file.open(QIODevice::WriteOnly) || !file.resize(size) ||
+            !file.setFileTime(modified, QFileDevice::FileModificationTime))
+            throw std::runtime_error("cannot make " + info.filePath().toStdString());
+    }
+    sqlite3_finalize(stmt);
+    return index;
+}
+
+// The program's reading of the stored files, started by the open, done.
+void WaitForFileTextReading() {
+    auto* main = ui::Forms::Instance<frmMainMenu>();
+    while (!main->fileTexts.Idle()) {
+        QCoreApplication::processEvents();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    Settle();
+}
+
+// Raw with the stored files' text, single-threaded: RawLike, then one
+// connection reading every page of the index: seconds of each.
+std::pair<double, double> RawWithTexts(const QString& path, const QString& index,
+                                       const QString& word) {
+    const double items = RawLike(path, word, {}).first;
+    QElapsedTimer t;
+    t.start();
+    RawFindInTextIndex(index, word, 0, TextIndexPageRows(index));
+    return {items, t.nsecsElapsed() / 1e9};
+}
+
+// The same raw work on all cores: each item table and the index's pages in
+// rowid ranges, taken in turn by one thread per core with a connection per
+// range. Seconds.
+double RawWithTextsAllCores(const QString& path, const QString& index, const QString& word) {
+    const int threads = int(std::max(1u, std::thread::hardware_concurrency()));
+    struct Range {
+        const char* table;  // nullptr: the index's pages
+        std::int64_t first, last;
+    };
+    std::vector<Range> ranges;
+    const auto split = [&](const char* table, std::int64_t rows) {
+        const std::int64_t step = rows / (threads * 4) + 1;
+        for (std::int64_t first = 0; first <= rows; first += step)
+            ranges.push_back({table, first, first + step - 1});
+    };
+    {
+        Raw raw(path, SQLITE_OPEN_READONLY);
+        for (const char* table : kItemTables) {
+            QStringList rows;
+            raw.Ids(QStringLiteral("SELECT max(rowid) FROM %1").arg(QLatin1String(table)), {},
+                    rows);
+            split(table, rows.front().toLongLong());
+        }
+    }
+    split(nullptr, TextIndexPageRows(index));
+    const QByteArray pattern = (u'%' + word + u'%').toUtf8();
+    std::atomic<std::size_t> next{0};
+    QElapsedTimer t;
+    t.start();
+    std::vector<std::thread> running;
+    for (int i = 0; i < threads; ++i)
+        running.emplace_back([&] {
+            for (std::size_t r; (r = next.fetch_add(1)) < ranges.size();) {
+                const Range& range = ranges[r];
+                if (!range.table) {
+                    RawFindInTextIndex(index, word, range.first, range.last);
+                    continue;
+                }
+                Raw raw(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX);
+                const QByteArray sql = QStringLiteral(
+                                           "SELECT Object_ID FROM %1 WHERE rowid BETWEEN ?2 AND "
+                                           "?3 AND (Name LIKE ?1 OR Explanation LIKE ?1)")
+                                           .arg(QLatin1String(range.table))
+                                           .toUtf8();
+                sqlite3_stmt* stmt = nullptr;
+                sqlite3_prepare_v2(raw.db(), sql.constData(), -1, &stmt, nullptr);
+                sqlite3_bind_text(stmt, 1, pattern.constData(), int(pattern.size()), SQLITE_STATIC);
+                sqlite3_bind_int64(stmt, 2, range.first);
+                sqlite3_bind_int64(stmt, 3, range.last);
+                while (sqlite3_step(stmt) == SQLITE_ROW) sqlite3_column_text(stmt, 0);
+                sqlite3_finalize(stmt);
+            }
+        });
+    for (std::thread& thread : running) thread.join();
+    return t.nsecsElapsed() / 1e9;
+}
+
+// The hit set with the stored files' text: the items' hits as raw folded
+// SQLite gives them and the file items whose index text holds the word, as
+// the raw scan finds it; each once, sorted.
+QStringList RawFoldedWithTexts(const QString& path, const QString& index, const QString& word) {
+    const QStringList items = RawFolded(path, word, {});
+    QSet<QString> ids(items.begin(), items.end());
+    QHash<QString, QString> fileItemOf;
+    {
+        Raw raw(path, SQLITE_OPEN_READONLY);
+        sqlite3_stmt* stmt = nullptr;
+        sqlite3_prepare_v2(raw.db(), "SELECT Name, Object_ID FROM RefFile", -1, &stmt, nullptr);
+        while (sqlite3_step(stmt) == SQLITE_ROW)
+            fileItemOf.insert(
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 0))),
+                QString::fromUtf8(reinterpret_cast<const char*>(sqlite3_column_text(stmt, 1))));
+        sqlite3_finalize(stmt);
+    }
+    const std::map<std::int64_t, QString> names = TextIndexDocumentNames(index);
+    for (const std::int64_t document : RawFindInTextIndex(index, word, 0, TextIndexPageRows(index)))
+        ids.insert(fileItemOf.value(names.at(document)));
+    QStringList out(ids.begin(), ids.end());
+    out.sort();
+    return out;
+}
+
+// The search with ファイルの内容 ticked, next to raw on one thread and on
+// all cores; "texts alone" is FindInFileTexts by itself.
+bool RunFileTexts(const QString& path, const QString& index, int reps,
+                  const std::vector<Query>& queries) {
+    std::printf(
+        "  with ファイルの内容, %zu stored files in %s (%.0f MB); raw: RawLike above + one "
+        "thread reading every page of the index, std::string_view::find on its UTF-8 bytes:\n",
+        TextIndexDocumentNames(index).size(), qPrintable(QFileInfo(index).fileName()),
+        QFileInfo(index).size() / 1e6);
+    std::printf("  %-26s %8s %10s %10s %10s %7s %10s %11s  %s\n", "query", "hits", "raw 1 thr",
+                "(texts)", "program", "ratio", "raw cores", "texts alone", "hit set");
+    bool allSame = true;
+    const std::atomic<bool> never{false};
+    for (const Query& q : queries) {
+        std::vector<double> raw, rawTexts, program, cores, alone;
+        Searched last;
+        for (int r = 0; r < reps; ++r) {
+            const auto [items, texts] = RawWithTexts(path, index, q.word);
+            raw.push_back(items + texts);
+            rawTexts.push_back(texts);
+            last = SearchInWindow(q.word, {}, true);
+            program.push_back(last.seconds);
+            cores.push_back(RawWithTextsAllCores(path, index, q.word));
+            QElapsedTimer t;
+            t.start();
+            FindInFileTexts(index, q.word, {}, never);
+            alone.push_back(t.nsecsElapsed() / 1e9);
+        }
+        const QStringList expected = RawFoldedWithTexts(path, index, q.word);
+        last.ids.sort();
+        const bool same = expected == last.ids;
+        allSame = allSame && same;
+        std::printf("  %-26s %8lld %9.3fs %9.3fs %9.3fs %6.2fx %9.3fs %10.3fs  %s\n", q.what,
+                    qlonglong(last.ids.size()), Median(raw), Median(rawTexts), Median(program),
+                    Median(program) / Median(raw), Median(cores), Median(alone),
+                    same ? "same as raw folded + raw texts" : "DIFFERENT");
+        std::fflush(stdout);
+    }
+    return allSame;
+}
+
 bool RunFile(BenchProgram& program, const char* label, const QString& path, int reps,
-             const std::vector<Query>& queries) {
+             const std::vector<Query>& queries, const std::vector<Query>& withTexts) {
+    const QString index = StoredFilesBeside(path);
     QElapsedTimer open;
     open.start();
     if (!program.Open(path)) return false;
+    const double opened = open.nsecsElapsed() / 1e9;
+    // Not measured: the reading the open started ends before the searches.
+    WaitForFileTextReading();
     std::printf("\n%s: %s (opened in %.2f s)\n", label, qPrintable(QFileInfo(path).fileName()),
-                open.nsecsElapsed() / 1e9);
+                opened);
     std::printf("  %-26s %8s %10s %10s %7s %10s %10s  %s\n", "query", "hits", "raw LIKE", "program",
                 "ratio", "scan", "scan 1 thr", "hit set");
     bool allSame = true;
@@ -357,7 +554,7 @@ bool RunFile(BenchProgram& program, const char* label, const QString& path, int 
                     same ? "same as raw folded" : "DIFFERENT", rawHits);
         std::fflush(stdout);
     }
-    return allSame;
+    return RunFileTexts(path, index, reps, withTexts) && allSame;
 }
 
 }  // namespace
@@ -387,6 +584,15 @@ int main(int argc, char** argv) {
         {"one kanji, ~12 % of items", kPlanted},
         {"no hit", QStringLiteral("該当しない語")},
     };
+    // The rare word is in one stored file of a hundred, the planted kanji in
+    // one of ten besides its items.
+    const std::vector<Query> withTexts{
+        {"word, ~100 hits in files", kTextRareWord},
+        {"one kanji, + ~10 % files", kPlanted},
+        {"no hit", QStringLiteral("該当しない語")},
+    };
+    // The stored files are looked for in the program folder's RefFile.
+    gstrCurDir = BenchFolder();
     ui::Forms::Instance<frmMainMenu>()->Show();
     // "program": the click until the hits are listed; "scan": the parallel
     // scan alone; "scan 1 thr": the same on one worker; "raw LIKE": raw
@@ -398,13 +604,13 @@ int main(int argc, char** argv) {
     const QString planted =
         PlantedCopy(GeneratedKb(k100), small ? "search-10k.mdb" : "search-100k.mdb");
     ok &= RunFile(program, small ? "10k, file the program made" : "100k, file the program made",
-                  planted, reps, queries);
+                  planted, reps, queries, withTexts);
     ok &= RunFile(
         program, small ? "10k, file made elsewhere" : "100k, file made elsewhere",
         MadeElsewhere(planted, small ? "search-10k-elsewhere.mdb" : "search-100k-elsewhere.mdb"),
-        reps, queries);
+        reps, queries, withTexts);
     if (million && !small)
         ok &= RunFile(program, "1M, file the program made",
-                      PlantedCopy(GeneratedKb(k1m), "search-1m.mdb"), reps, queries);
+                      PlantedCopy(GeneratedKb(k1m), "search-1m.mdb"), reps, queries, withTexts);
     return ok ? 0 : 1;
 }
