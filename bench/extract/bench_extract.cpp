@@ -171,19 +171,6 @@ double ChildCpuSeconds() {
            (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// Processor time of a process that still runs (RUSAGE_CHILDREN counts only
-// those that ended).
-double CpuSecondsOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray line = stat.readAll();
-    // After the command's ")": state is field 3, utime 14, stime 15.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return 0;
-    return (fields[11].toDouble() + fields[12].toDouble()) /
-           static_cast<double>(sysconf(_SC_CLK_TCK));
-}
-
 bool PdfToText(const QString& path) {
     QProcess process;
     process.setStandardOutputFile(QProcess::nullDevice());
@@ -217,7 +204,7 @@ void Book(benchmark::State& state, Way way) {
     double cpu = 0;
     for (auto _ : state) {
         const double before =
-            way == Way::Served ? CpuSecondsOf(reader.ProcessId()) : ChildCpuSeconds();
+            way == Way::Served ? docfiles::ProcessorSeconds(reader.ProcessId()) : ChildCpuSeconds();
         if (way == Way::PdfToText) {
             if (!PdfToText(path)) return state.SkipWithError("pdftotext failed");
         } else {
@@ -227,7 +214,9 @@ void Book(benchmark::State& state, Way way) {
                 return state.SkipWithError(
                     qPrintable(QStringLiteral("not read: %1").arg(text.reason)));
         }
-        cpu += (way == Way::Served ? CpuSecondsOf(reader.ProcessId()) : ChildCpuSeconds()) - before;
+        cpu += (way == Way::Served ? docfiles::ProcessorSeconds(reader.ProcessId())
+                                   : ChildCpuSeconds()) -
+               before;
     }
     state.counters["child_cpu_s"] = benchmark::Counter(cpu / state.iterations());
     state.SetLabel(LabelOf(way));

@@ -178,7 +178,9 @@ Text Reader::Answer(const std::atomic<bool>* cancel) {
     const qint64 wallMs = std::max<qint64>(1000, 2000ll * m_limits.seconds);
     QByteArray out;
     for (;;) {
-        out += m_process->read(cap + 1 - out.size());
+        // What has come, not read(cap): that would allocate the whole cap
+        // each time.
+        out += m_process->readAll();
         if (out.size() > cap)
             return end(QStringLiteral("wrote more than %1 bytes of text").arg(m_limits.textBytes));
         const qsizetype size = FrameSize(out);

@@ -29,7 +29,7 @@ struct Limits {
     // A reading process gives way to a new one after this many files, or
     // once it holds more than this in memory, so that what the readers'
     // libraries leak never piles up.
-    int filesPerProcess = 500;
+    int filesPerProcess = 1000;
     std::int64_t residentBytes = 256ll << 20;
 };
 

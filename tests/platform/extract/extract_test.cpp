@@ -61,6 +61,23 @@ protected:
         EXPECT_EQ(text.pages, QStringList{QStringLiteral("その後")});
     }
 
+    // What a read gives when its `cancel` is set 200 ms in: it comes
+    // promptly, far from any limit.
+    template <typename Read>
+    static ex::Text StoppedAfterAWhile(const Read& read) {
+        std::atomic<bool> cancel = false;
+        std::thread canceller([&] {
+            QThread::msleep(200);
+            cancel = true;
+        });
+        QElapsedTimer clock;
+        clock.start();
+        ex::Text text = read(&cancel);
+        canceller.join();
+        EXPECT_LT(clock.elapsed(), 60'000);
+        return text;
+    }
+
     QString File() {
         const QString path = m_dir.filePath(QStringLiteral("a.txt"));
         docfiles::WriteFile(path, "text");
@@ -155,18 +172,11 @@ TEST_F(ExtractIsolatedTest, CancelStopsAHangingProcessPromptly) {
     UseStandIn("exec sleep 600");
     ex::Limits limits;
     limits.seconds = 300;  // the wall-clock limit is far off
-    std::atomic<bool> cancel = false;
-    std::thread canceller([&] {
-        QThread::msleep(200);
-        cancel = true;
+    const ex::Text text = StoppedAfterAWhile([&](const std::atomic<bool>* cancel) {
+        return ex::ExtractIsolated(File(), limits, cancel);
     });
-    QElapsedTimer clock;
-    clock.start();
-    const ex::Text text = ex::ExtractIsolated(File(), limits, &cancel);
-    canceller.join();
     EXPECT_EQ(text.outcome, ex::Outcome::Unreadable);
     EXPECT_EQ(text.reason, QStringLiteral("stopped"));
-    EXPECT_LT(clock.elapsed(), 60'000);  // not the limit's 600 s
     ExpectTheCallerGoesOn();
 }
 
@@ -210,18 +220,6 @@ TEST_F(ExtractIsolatedTest, SeveralThreadsReadAtOnce) {
 // Whether a process of this id exists (reaped, it does not).
 bool Exists(qint64 pid) {
     return pid > 0 && QFileInfo::exists(QStringLiteral("/proc/%1").arg(pid));
-}
-
-// Processor time a running process has used so far.
-double CpuSecondsOf(qint64 pid) {
-    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (!stat.open(QIODevice::ReadOnly)) return 0;
-    const QByteArray line = stat.readAll();
-    // After the command's ")": the state is field 3, utime 14, stime 15.
-    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-    if (fields.size() < 13) return 0;
-    return (fields[11].toDouble() + fields[12].toDouble()) /
-           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 class ReaderTest : public ExtractIsolatedTest {
@@ -376,24 +374,17 @@ TEST_F(ReaderTest, CancelStopsAServedProcessPromptlyAndTheNextFileIsRead) {
     const auto [after, afterText] = Plain(QStringLiteral("after.txt"));
     ASSERT_EQ(reader.Read(after).pages, QStringList{afterText});
     const qint64 first = reader.ProcessId();
-    std::atomic<bool> cancel = false;
-    std::thread canceller([&] {
-        QThread::msleep(200);
-        cancel = true;
-    });
-    QElapsedTimer clock;
-    clock.start();
-    const ex::Text text = reader.Read(Write(QStringLiteral("hangs.txt"), "text"), &cancel);
-    canceller.join();
+    const QString hangs = Write(QStringLiteral("hangs.txt"), "text");
+    const ex::Text text = StoppedAfterAWhile(
+        [&](const std::atomic<bool>* cancel) { return reader.Read(hangs, cancel); });
     EXPECT_EQ(text.outcome, ex::Outcome::Unreadable);
     EXPECT_EQ(text.reason, QStringLiteral("stopped"));
-    EXPECT_LT(clock.elapsed(), 60'000);  // not the limit's 600 s
     EXPECT_FALSE(Exists(first));
-    // Still set: nothing is read, no process started.
+    // Set before the read: nothing is read, no process started.
+    const std::atomic<bool> cancel = true;
     EXPECT_EQ(reader.Read(after, &cancel).reason, QStringLiteral("stopped"));
     EXPECT_EQ(reader.ProcessId(), 0);
-    cancel = false;
-    EXPECT_EQ(reader.Read(after, &cancel).pages, QStringList{afterText});
+    EXPECT_EQ(reader.Read(after).pages, QStringList{afterText});
 }
 
 TEST_F(ReaderTest, WhatAProcessWritesBetweenTwoFilesMakesANewOneReadTheNext) {
@@ -465,12 +456,12 @@ TEST_F(ReaderTest, EachFileHasItsOwnProcessorTime) {
     ASSERT_EQ(reader.Read(pdf).pages.size(), 100);
     const qint64 pid = reader.ProcessId();
     // More than the limit in all, well under it each time.
-    for (int i = 0; i < 200 && CpuSecondsOf(pid) < 2.5; ++i) {
+    for (int i = 0; i < 200 && docfiles::ProcessorSeconds(pid) < 2.5; ++i) {
         const ex::Text text = reader.Read(pdf);
         ASSERT_EQ(text.outcome, ex::Outcome::Read) << i << " " << text.reason.toStdString();
         ASSERT_EQ(reader.ProcessId(), pid);
     }
-    EXPECT_GE(CpuSecondsOf(pid), 2.5);
+    EXPECT_GE(docfiles::ProcessorSeconds(pid), 2.5);
 }
 
 TEST(ExtractFrameTest, AFrameRoundTripsAndAnythingElseIsRefused) {

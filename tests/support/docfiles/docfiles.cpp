@@ -1,6 +1,7 @@
 #include "docfiles.h"
 
 #include <iconv.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QFile>
@@ -116,6 +117,17 @@ Entries Odt(const QStringList& paragraphs) {
                             "</office:document-content>")
                  .arg(body)
                  .toUtf8()}};
+}
+
+double ProcessorSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    // After the command's ")": the state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace docfiles

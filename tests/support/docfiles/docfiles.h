@@ -1,11 +1,12 @@
 #pragma once
 // Files of every kind the text reader reads, made by code: for the tests'
 // fixtures and the benchmarks' generated sets. PDFs need a QGuiApplication
-// (their fonts).
+// (their fonts). And what the reading process has used, for both.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <utility>
 #include <vector>
 
@@ -28,5 +29,9 @@ QString Escaped(const QString& text);
 Entries Docx(const QStringList& paragraphs);
 Entries Xlsx(const QStringList& cells);
 Entries Odt(const QStringList& paragraphs);
+
+// The processor time a process that still runs has used, from /proc
+// (getrusage counts only the children that have ended); 0 when it is gone.
+double ProcessorSeconds(qint64 pid);
 
 }  // namespace docfiles
