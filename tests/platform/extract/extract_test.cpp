@@ -224,6 +224,13 @@ bool Exists(qint64 pid) {
 
 class ReaderTest : public ExtractIsolatedTest {
 protected:
+    // Limits under which a process gives way only for what the test does:
+    // a sanitized build's process soon holds more than the memory bound.
+    static ex::Limits Kept() {
+        ex::Limits limits;
+        limits.residentBytes = 1ll << 40;
+        return limits;
+    }
     QString Write(const QString& name, const QByteArray& bytes) {
         const QString path = m_dir.filePath(name);
         EXPECT_TRUE(docfiles::WriteFile(path, bytes));
@@ -280,7 +287,7 @@ TEST_F(ReaderTest, AServedProcessReadsFileAfterFileAsOneProcessPerFileDoes) {
     ASSERT_TRUE(docfiles::WritePdf(files.back(), {paragraph, QStringLiteral("二頁目")}));
     const QString broken = Write(QStringLiteral("broken.docx"), "PK\x03\x04 cut short");
 
-    ex::Reader reader;
+    ex::Reader reader(Kept());
     qint64 served = 0;
     // Twice through, the damaged file between: the same texts from the
     // process that follows it.
@@ -313,7 +320,7 @@ TEST_F(ReaderTest, AServedProcessReadsFileAfterFileAsOneProcessPerFileDoes) {
 }
 
 TEST_F(ReaderTest, AHostileFileIsUnreadableWithinItsLimitAndANewProcessReadsTheNext) {
-    ex::Limits limits;
+    ex::Limits limits = Kept();
     limits.seconds = 1;
     limits.textBytes = 1000;
     // Room for the real helper under the stand-in, not for the string.
@@ -434,13 +441,13 @@ TEST_F(ReaderTest, TheProcessGivesWayAfterItsFilesOrItsMemoryAndEndsWithTheReade
         EXPECT_FALSE(Exists(last)) << "left by the Reader";
         return shape;
     };
-    ex::Limits three;
+    ex::Limits three = Kept();
     three.filesPerProcess = 3;
     EXPECT_EQ(shapeOfReading(three), QStringLiteral("aa-bb-c"));
     ex::Limits small;
     small.residentBytes = 1;  // any process holds more
     EXPECT_EQ(shapeOfReading(small), QStringLiteral("-------"));
-    EXPECT_EQ(shapeOfReading({}), QStringLiteral("aaaaaaa"));
+    EXPECT_EQ(shapeOfReading(Kept()), QStringLiteral("aaaaaaa"));
 }
 
 TEST_F(ReaderTest, EachFileHasItsOwnProcessorTime) {
@@ -450,7 +457,7 @@ TEST_F(ReaderTest, EachFileHasItsOwnProcessorTime) {
             << QStringLiteral("第%1頁: 会議の資料と契約の条件について検討した結果である。").arg(i);
     const QString pdf = m_dir.filePath(QStringLiteral("long.pdf"));
     ASSERT_TRUE(docfiles::WritePdf(pdf, pages));
-    ex::Limits limits;
+    ex::Limits limits = Kept();
     limits.seconds = 1;
     ex::Reader reader(limits);
     ASSERT_EQ(reader.Read(pdf).pages.size(), 100);
