@@ -25,6 +25,7 @@
 #include "docfiles.h"
 #include "platform/extract/extract.h"
 #include "platform/extract/frame.h"
+#include "platform/extract/readers.h"
 #include "support/fixtures.h"
 
 namespace ex = platform::extract;
@@ -285,6 +286,10 @@ TEST_F(ReaderTest, AServedProcessReadsFileAfterFileAsOneProcessPerFileDoes) {
     }
     files << m_dir.filePath(QStringLiteral("d.pdf"));
     ASSERT_TRUE(docfiles::WritePdf(files.back(), {paragraph, QStringLiteral("二頁目")}));
+    if (ex::CanReadImages()) {
+        files << m_dir.filePath(QStringLiteral("scan.png"));
+        ASSERT_TRUE(docfiles::WriteImage(files.back(), paragraph));
+    }
     const QString broken = Write(QStringLiteral("broken.docx"), "PK\x03\x04 cut short");
 
     ex::Reader reader(Kept());

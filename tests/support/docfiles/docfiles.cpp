@@ -6,6 +6,7 @@
 
 #include <QFile>
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -15,6 +16,20 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
+}
+
+bool WriteImage(const QString& path, const QString& text) {
+    QImage image(900, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        QFont font(QStringLiteral("Noto Sans CJK JP"));
+        font.setPixelSize(48);  // larger letters are harder for Tesseract, not easier
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, text);
+    }
+    return image.save(path);
 }
 
 bool WritePdf(const QString& path, const QStringList& pages) {

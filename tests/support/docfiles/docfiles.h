@@ -17,6 +17,8 @@ using Entries = std::vector<std::pair<QString, QByteArray>>;
 bool WriteFile(const QString& path, const QByteArray& bytes);
 // One page per text, in a Japanese font.
 bool WritePdf(const QString& path, const QStringList& pages);
+// A PNG of a line of black text on white, as a scan shows it.
+bool WriteImage(const QString& path, const QString& text);
 // Every entry deflated.
 bool WriteZip(const QString& path, const Entries& entries);
 // The text in an encoding iconv knows.
