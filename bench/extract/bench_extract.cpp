@@ -1,8 +1,9 @@
-// Reading the text inside files through the reading process (ExtractIsolated:
-// one lorivex-extract process per file, under its limits), next to Poppler's
-// own `pdftotext`, also one process per file, on the same PDFs in the same
-// run. "raw" here is pdftotext: the same library's text without our process
-// limits, framing and decoding.
+// Reading the text inside files through the reading process, under its
+// limits: served (a Reader per thread, one lorivex-extract process kept from
+// file to file, as the program reads) and one-shot (ExtractIsolated: one
+// process per file), next to Poppler's own `pdftotext`, one process per
+// file, on the same PDFs in the same run. "raw" here is pdftotext: the same
+// library's text without our process limits, framing and decoding.
 //
 //   bench_extract [--files=N] [benchmark flags]
 //
@@ -12,11 +13,13 @@
 
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QThread>
 #include <atomic>
@@ -177,46 +180,82 @@ bool PdfToText(const QString& path) {
            process.exitCode() == 0;
 }
 
-bool Ours(const QString& path) {
-    return ex::ExtractIsolated(path).outcome == ex::Outcome::Read;
+enum class Way { Served, OneShot, PdfToText };
+
+const char* LabelOf(Way way) {
+    switch (way) {
+        case Way::Served:
+            return "Reader: one process kept per thread";
+        case Way::OneShot:
+            return "ExtractIsolated: one process per file";
+        case Way::PdfToText:
+            break;
+    }
+    return "raw: pdftotext, one process per file";
 }
 
-void Book(benchmark::State& state, bool ours) {
+void Book(benchmark::State& state, Way way) {
     const QString path = BookPath();
     if (path.isEmpty()) return state.SkipWithError("could not make the PDF");
+    // Served: the process is started before the timing, as it is when the
+    // book comes after other files.
+    ex::Reader reader;
+    if (way == Way::Served) reader.Read(path);
     double cpu = 0;
     for (auto _ : state) {
-        const double before = ChildCpuSeconds();
-        if (ours) {
-            const ex::Text text = ex::ExtractIsolated(path);
+        const double before =
+            way == Way::Served ? docfiles::ProcessorSeconds(reader.ProcessId()) : ChildCpuSeconds();
+        if (way == Way::PdfToText) {
+            if (!PdfToText(path)) return state.SkipWithError("pdftotext failed");
+        } else {
+            const ex::Text text =
+                way == Way::Served ? reader.Read(path) : ex::ExtractIsolated(path);
             if (text.outcome != ex::Outcome::Read || text.pages.size() != kBookPages)
                 return state.SkipWithError(
                     qPrintable(QStringLiteral("not read: %1").arg(text.reason)));
-        } else if (!PdfToText(path)) {
-            return state.SkipWithError("pdftotext failed");
         }
-        cpu += ChildCpuSeconds() - before;
+        cpu += (way == Way::Served ? docfiles::ProcessorSeconds(reader.ProcessId())
+                                   : ChildCpuSeconds()) -
+               before;
     }
     state.counters["child_cpu_s"] = benchmark::Counter(cpu / state.iterations());
-    state.SetLabel(ours ? "ExtractIsolated, one process" : "raw: pdftotext, one process");
+    state.SetLabel(LabelOf(way));
 }
 
-// Every file of the set once, on `threads` threads, each file in a process
-// of its own.
-void Files(benchmark::State& state, bool pdfsOnly, bool ours) {
+// Every file of the set once, on `threads` threads.
+void Files(benchmark::State& state, bool pdfsOnly, Way way) {
     const int threads = static_cast<int>(state.range(0));
     std::vector<QString> paths;
     for (const MixedFile& file : MixedFiles())
         if (!pdfsOnly || file.pdf) paths.push_back(file.path);
     if (paths.empty()) return state.SkipWithError("no files");
     std::atomic<int> failed = 0;
+    std::atomic<int> processes = 0;
     for (auto _ : state) {
         std::atomic<size_t> next = 0;
         std::vector<std::thread> workers;
         for (int t = 0; t < threads; ++t) {
             workers.emplace_back([&] {
-                for (size_t i; (i = next++) < paths.size();)
-                    if (!(ours ? Ours(paths[i]) : PdfToText(paths[i]))) ++failed;
+                ex::Reader reader;
+                QSet<qint64> pids;
+                for (size_t i; (i = next++) < paths.size();) {
+                    bool read = false;
+                    if (way == Way::PdfToText) {
+                        read = PdfToText(paths[i]);
+                    } else if (way == Way::OneShot) {
+                        read = ex::ExtractIsolated(paths[i]).outcome == ex::Outcome::Read;
+                        processes.fetch_add(1);
+                    } else {
+                        // The process that reads the file, seen before or
+                        // after, as it may give way after the file.
+                        if (reader.ProcessId() != 0) pids.insert(reader.ProcessId());
+                        const ex::Text text = reader.Read(paths[i]);
+                        read = text.outcome == ex::Outcome::Read;
+                        if (reader.ProcessId() != 0) pids.insert(reader.ProcessId());
+                    }
+                    if (!read) ++failed;
+                }
+                processes.fetch_add(static_cast<int>(pids.size()));
             });
         }
         for (std::thread& worker : workers) worker.join();
@@ -224,27 +263,30 @@ void Files(benchmark::State& state, bool pdfsOnly, bool ours) {
     state.SetItemsProcessed(static_cast<int64_t>(state.iterations() * paths.size()));
     state.counters["files"] = static_cast<double>(paths.size());
     state.counters["not_read"] = failed.load();
-    state.SetLabel(
-        QStringLiteral("%1, %2 thread(s)")
-            .arg(ours ? QStringLiteral("ExtractIsolated") : QStringLiteral("raw: pdftotext"))
-            .arg(threads)
-            .toStdString());
+    if (way != Way::PdfToText) state.counters["processes"] = processes.load();
+    state.SetLabel(QStringLiteral("%1, %2 thread(s)")
+                       .arg(QString::fromUtf8(LabelOf(way)))
+                       .arg(threads)
+                       .toStdString());
 }
 
 void Register() {
     const int cores = std::max(1, QThread::idealThreadCount());
-    benchmark::RegisterBenchmark("Pdf300Pages/ours", Book, true)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5);
-    benchmark::RegisterBenchmark("Pdf300Pages/pdftotext", Book, false)
-        ->Unit(benchmark::kMillisecond)
-        ->UseRealTime()
-        ->Iterations(5);
-    for (const auto& [name, pdfsOnly, ours] :
-         {std::tuple{"MixedFiles/ours", false, true}, std::tuple{"PdfsOfMixed/ours", true, true},
-          std::tuple{"PdfsOfMixed/pdftotext", true, false}}) {
-        benchmark::RegisterBenchmark(name, Files, pdfsOnly, ours)
+    for (const auto& [name, way] : {std::pair{"Pdf300Pages/served", Way::Served},
+                                    std::pair{"Pdf300Pages/oneshot", Way::OneShot},
+                                    std::pair{"Pdf300Pages/pdftotext", Way::PdfToText}}) {
+        benchmark::RegisterBenchmark(name, Book, way)
+            ->Unit(benchmark::kMillisecond)
+            ->UseRealTime()
+            ->Iterations(5);
+    }
+    for (const auto& [name, pdfsOnly, way] :
+         {std::tuple{"MixedFiles/served", false, Way::Served},
+          std::tuple{"MixedFiles/oneshot", false, Way::OneShot},
+          std::tuple{"PdfsOfMixed/served", true, Way::Served},
+          std::tuple{"PdfsOfMixed/oneshot", true, Way::OneShot},
+          std::tuple{"PdfsOfMixed/pdftotext", true, Way::PdfToText}}) {
+        benchmark::RegisterBenchmark(name, Files, pdfsOnly, way)
             ->Arg(1)
             ->Arg(cores)
             ->ArgName("threads")
@@ -272,7 +314,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr,
                      "pdftotext is not installed (bash scripts/setup.sh test installs it)\n");
     benchmark::AddCustomContext(
-        "ours", "ExtractIsolated: one lorivex-extract process per file, under its limits");
+        "served",
+        "a Reader per thread: one lorivex-extract process kept from file to file, "
+        "under its limits, as the program reads");
+    benchmark::AddCustomContext(
+        "oneshot", "ExtractIsolated: one lorivex-extract process per file, under its limits");
+    benchmark::AddCustomContext("processes",
+                                "reading processes started (served: per thread, "
+                                "after recycling and unreadable files)");
     benchmark::AddCustomContext(
         "raw", "pdftotext -enc UTF-8 <file> -: one process per file, the same Poppler");
     benchmark::AddCustomContext("files/s",

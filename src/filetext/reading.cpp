@@ -7,11 +7,13 @@
 #include <QHash>
 #include <QLoggingCategory>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QSet>
 #include <QThreadPool>
 #include <QWaitCondition>
 #include <algorithm>
 #include <deque>
+#include <optional>
 #include <thread>
 
 #include "app/globals.h"
@@ -57,10 +59,7 @@ int& ExtractorThreads() {
 
 FileTextExtractor CurrentExtractor() {
     const QMutexLocker lock(&ExtractorMutex());
-    if (Extractor()) return Extractor();
-    return [](const QString& path, const std::atomic<bool>& cancel) {
-        return extract::ExtractIsolated(path, {}, &cancel);
-    };
+    return Extractor();
 }
 
 // The file's SHA-256, or an empty array when it cannot be read or the
@@ -106,7 +105,7 @@ struct FileTextReading::Run {
     QString indexPath;
     QStringList names;  // last registered first
     QString folder;
-    FileTextExtractor extractor;
+    FileTextExtractor extractor;  // none: each worker's own Reader
     int threads = 1;
     std::atomic<bool> cancel{false};
     // Stopped for a fresh look at the same knowledge base: what was read is
@@ -117,6 +116,12 @@ struct FileTextReading::Run {
     std::atomic<bool> finished{false};
     std::thread thread;
 
+    struct StoredFile {
+        QString name;
+        QString path;
+        std::int64_t size;
+        std::int64_t modified;
+    };
     // One file's outcome, from a worker.
     struct Result {
         db::StoredDocument document;
@@ -129,6 +134,8 @@ struct FileTextReading::Run {
 
     void Body();
     void Pass();
+    Result ReadOne(const StoredFile& file, const db::StoredDocument* known,
+                   const std::function<extract::Text(const QString&)>& read);
 };
 
 void FileTextReading::Run::Body() {
@@ -151,14 +158,32 @@ void FileTextReading::Run::Body() {
     finished.store(true);
 }
 
+auto FileTextReading::Run::ReadOne(const StoredFile& file, const db::StoredDocument* known,
+                                   const std::function<extract::Text(const QString&)>& read)
+    -> Result {
+    Result r;
+    r.document.name = file.name;
+    r.document.size = file.size;
+    r.document.modified = file.modified;
+    r.document.sha256 = Sha256Of(file.path, cancel);
+    if (known && !r.document.sha256.isEmpty() && r.document.sha256 == known->sha256) {
+        // Touched, not changed: only its time is new.
+        r.textChanged = false;
+        r.document.outcome = known->outcome;
+        r.document.paged = known->paged;
+        r.document.reason = known->reason;
+    } else if (!cancel.load()) {
+        const extract::Text text = read(file.path);
+        r.document.outcome = OutcomeCode(text.outcome);
+        r.document.paged = text.paged;
+        r.document.reason = text.reason;
+        if (text.outcome == extract::Outcome::Read) r.pages = text.pages;
+    }
+    return r;
+}
+
 void FileTextReading::Run::Pass() {
-    struct Present {
-        QString name;
-        QString path;
-        std::int64_t size;
-        std::int64_t modified;
-    };
-    std::vector<Present> present;
+    std::vector<StoredFile> present;
     QSet<QString> stored;
     for (const QString& name : names) {
         if (cancel.load()) return;
@@ -184,8 +209,8 @@ void FileTextReading::Run::Pass() {
     index->Write(batch);
     batch = {};
 
-    std::vector<const Present*> todo;
-    for (const Present& p : present) {
+    std::vector<const StoredFile*> todo;
+    for (const StoredFile& p : present) {
         const auto it = known.constFind(p.name);
         if (it == known.cend() || it->size != p.size || it->modified != p.modified)
             todo.push_back(&p);
@@ -193,10 +218,41 @@ void FileTextReading::Run::Pass() {
     total.store(int(todo.size()));
     if (todo.empty()) return;
 
+    // Each worker reads file after file through a reading process of its
+    // own, kept from file to file, which ends with the worker: no process
+    // outlives the reading.
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> quit{false};  // the writing failed: the workers stop
+    int working = threads;          // under `mutex`
+    const std::size_t resultsMax = std::size_t(threads) * 2;
+    QWaitCondition taken;
+    const auto work = [&] {
+        std::optional<extract::Reader> reader;
+        if (!extractor) reader.emplace();
+        const auto read = [&](const QString& path) {
+            return reader ? reader->Read(path, &cancel) : extractor(path, cancel);
+        };
+        for (std::size_t i; !cancel.load() && !quit.load() && (i = next++) < todo.size();) {
+            const auto it = known.constFind(todo[i]->name);
+            Result r = ReadOne(*todo[i], it == known.cend() ? nullptr : &*it, read);
+            QMutexLocker lock(&mutex);
+            while (results.size() >= resultsMax && !cancel.load() && !quit.load())
+                taken.wait(&mutex, 100);
+            results.push_back(std::move(r));
+            arrived.wakeOne();
+        }
+        reader.reset();
+        const QMutexLocker lock(&mutex);
+        --working;
+        arrived.wakeOne();
+    };
     QThreadPool pool;
     pool.setMaxThreadCount(threads);
-    const std::size_t inFlightMax = std::size_t(pool.maxThreadCount()) * 2;
-    std::size_t next = 0, inFlight = 0;
+    // Declared after the pool, so gone before it: a failure of the writing
+    // stops the workers before the pool waits for them.
+    const auto stopOnFailure = qScopeGuard([&] { quit.store(true); });
+    for (int t = 0; t < threads; ++t) pool.start(work);
+
     qsizetype batchChars = 0;
     QElapsedTimer sinceWrite;
     sinceWrite.start();
@@ -206,47 +262,16 @@ void FileTextReading::Run::Pass() {
         batchChars = 0;
         sinceWrite.restart();
     };
-    while ((!cancel.load() && next < todo.size()) || inFlight > 0) {
-        while (!cancel.load() && next < todo.size() && inFlight < inFlightMax) {
-            const Present* p = todo[next++];
-            ++inFlight;
-            const auto it = known.constFind(p->name);
-            const QByteArray knownSha = it == known.cend() ? QByteArray() : it->sha256;
-            const int knownOutcome = it == known.cend() ? 0 : it->outcome;
-            const bool knownPaged = it != known.cend() && it->paged;
-            const QString knownReason = it == known.cend() ? QString() : it->reason;
-            pool.start([this, file = *p, knownSha, knownOutcome, knownPaged, knownReason] {
-                Result r;
-                r.document.name = file.name;
-                r.document.size = file.size;
-                r.document.modified = file.modified;
-                r.document.sha256 = Sha256Of(file.path, cancel);
-                if (!r.document.sha256.isEmpty() && r.document.sha256 == knownSha) {
-                    // Touched, not changed: only its time is new.
-                    r.textChanged = false;
-                    r.document.outcome = knownOutcome;
-                    r.document.paged = knownPaged;
-                    r.document.reason = knownReason;
-                } else if (!cancel.load()) {
-                    const extract::Text text = extractor(file.path, cancel);
-                    r.document.outcome = OutcomeCode(text.outcome);
-                    r.document.paged = text.paged;
-                    r.document.reason = text.reason;
-                    if (text.outcome == extract::Outcome::Read) r.pages = text.pages;
-                }
-                const QMutexLocker lock(&mutex);
-                results.push_back(std::move(r));
-                arrived.wakeOne();
-            });
-        }
+    for (bool more = true; more;) {
         std::deque<Result> arrivedNow;
         {
             QMutexLocker lock(&mutex);
-            if (results.empty()) arrived.wait(&mutex, 100);
+            if (results.empty() && working > 0) arrived.wait(&mutex, 100);
             arrivedNow.swap(results);
+            more = working > 0 || !arrivedNow.empty();
+            taken.wakeAll();
         }
         for (Result& r : arrivedNow) {
-            --inFlight;
             // A file read half-way when the reading stopped is read again
             // next time.
             if (cancel.load() || r.document.sha256.isEmpty()) continue;

@@ -18,10 +18,11 @@
 
 #include "platform/extract/extract.h"
 
-// How a stored file's text is read: ExtractIsolated unless a test puts
-// another in its place (a slow one, to be stopped half-way), on `threads`
-// workers (0: a few, from the machine's cores). Called on worker threads;
-// a reading takes the one in place when it starts.
+// How a stored file's text is read: by a platform::extract::Reader of each
+// worker's own unless a test puts another in its place (a slow one, to be
+// stopped half-way; none puts the Reader back), on `threads` workers (0: a
+// few, from the machine's cores). Called on worker threads; a reading takes
+// the one in place when it starts.
 using FileTextExtractor =
     std::function<platform::extract::Text(const QString& path, const std::atomic<bool>& cancel)>;
 void SetFileTextExtractor(FileTextExtractor extractor, int threads = 0);

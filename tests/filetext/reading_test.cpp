@@ -2,15 +2,18 @@
 // the knowledge base, through the main window as the program runs it: what
 // it reads and when, what it drops, the index made again, its progress in
 // the status panel, its stop and its continuation, a read-only folder and
-// two readers of one knowledge base.
+// two readers of one knowledge base; the program's own reading processes,
+// one per worker, gone when the reading ends or stops.
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QScopeGuard>
 #include <QTest>
 #include <chrono>
 #include <thread>
@@ -44,6 +47,22 @@ struct Calls {
         return std::exchange(names, {});
     }
 };
+
+// The processes this test program started that still run (or wait to be
+// reaped).
+QList<qint64> ChildProcesses() {
+    QList<qint64> children;
+    const QString self = QString::number(getpid());
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+        if (!stat.open(QIODevice::ReadOnly)) continue;
+        const QByteArray line = stat.readAll();
+        // After the command's ")": the state, then the parent's id.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 1 && fields[1] == self.toLatin1()) children << entry.toLongLong();
+    }
+    return children;
+}
 
 class FileTextTest : public RecordTest {
 protected:
@@ -301,6 +320,35 @@ TEST_F(FileTextTest, TwoReadersOfOneKnowledgeBaseKeepTheIndexWhole) {
     EXPECT_EQ(Found(QStringLiteral("鯨 7 ")).size(), 1);
     EXPECT_EQ(Found(QStringLiteral("鯨")).size(), 40);
     EXPECT_EQ(testsupport::QueryFile(Index(), "PRAGMA integrity_check"), QStringList{"ok"});
+}
+
+TEST_F(FileTextTest, TheProgramsOwnReadingProcessesEndWithTheReading) {
+    SetFileTextExtractor({}, 2);
+    QStringList names;
+    for (int i = 0; i < 12; ++i) {
+        names << QStringLiteral("%1.txt").arg(i);
+        Store(names.back(), QStringLiteral("鯨の%1番").arg(i));
+    }
+    OpenFiles(names);
+    WaitIdle();
+    EXPECT_EQ(Found(QStringLiteral("鯨の7番")), QStringList{"7.txt|0|鯨の7番"});
+    EXPECT_EQ(Indexed().size(), 12);
+    EXPECT_TRUE(ChildProcesses().isEmpty());
+
+    // Processes that never answer, stopped: none is left.
+    const QString helper = extract::HelperProgram();
+    const auto restore = qScopeGuard([&] { extract::SetHelperProgram(helper); });
+    const QString standIn = path(QStringLiteral("hangs.sh"));
+    testsupport::WriteAll(standIn, "#!/bin/bash\nexec sleep 600\n");
+    QFile::setPermissions(standIn, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    extract::SetHelperProgram(standIn);
+    for (const QString& name : names) Store(name, QStringLiteral("変わった"));
+    ASSERT_TRUE(OpenDbFile(path(QStringLiteral("kb.mdb"))));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ChildProcesses().size() == 2; }, 10000));
+    form->fileTexts.Stop();
+    WaitIdle();  // long before the wall-clock limit
+    EXPECT_TRUE(ChildProcesses().isEmpty());
+    EXPECT_TRUE(Found(QStringLiteral("変わった")).isEmpty());
 }
 
 }  // namespace

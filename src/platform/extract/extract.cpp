@@ -12,6 +12,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QMutex>
 #include <QProcess>
 
@@ -24,28 +25,32 @@ namespace {
 
 // Room for the frame around the text: page headers and the reason.
 constexpr std::int64_t kFrameAllowance = 1 << 20;
+// How often a wait looks at `cancel`.
+constexpr int kPollMs = 50;
 
 QMutex helperMutex;
 QString helperProgram;
 
-void SetLimit(int resource, rlim_t value) {
-    const rlimit limit{value, value};
+void SetLimit(int resource, rlim_t soft, rlim_t hard) {
+    const rlimit limit{soft, hard};
     setrlimit(resource, &limit);
 }
 
 // Only async-signal-safe calls: this runs in the child between fork and exec.
-void LimitChild(const Limits& limits) {
+void LimitChild(const Limits& limits, rlim_t cpuHard) {
     // Gone with the thread that waits for it, even if the program is killed.
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     // A group of its own, so that the kill reaches whatever it started.
     setpgid(0, 0);
-    SetLimit(RLIMIT_CORE, 0);
-    // SIGXCPU at the limit, SIGKILL a second later if that is caught.
-    const rlimit cpu{static_cast<rlim_t>(limits.seconds), static_cast<rlim_t>(limits.seconds) + 1};
-    setrlimit(RLIMIT_CPU, &cpu);
+    SetLimit(RLIMIT_CORE, 0, 0);
+    // SIGXCPU at the first file's limit; the process raises it before each
+    // next file, so the hard limit stays. The wall-clock limit is the
+    // backstop for a process that outlives SIGXCPU.
+    SetLimit(RLIMIT_CPU, static_cast<rlim_t>(limits.seconds), cpuHard);
 #if !defined(__SANITIZE_ADDRESS__)
     // A sanitized build's shadow memory needs terabytes of address space.
-    SetLimit(RLIMIT_AS, static_cast<rlim_t>(limits.memoryBytes));
+    SetLimit(RLIMIT_AS, static_cast<rlim_t>(limits.memoryBytes),
+             static_cast<rlim_t>(limits.memoryBytes));
 #endif
     if (nice(10) == -1) {
         // Still the same priority: not a reason to refuse the file.
@@ -58,6 +63,19 @@ QString ReasonOfCrash(int signal, const Limits& limits) {
     return QStringLiteral("the reading process ended by signal %1 (%2)")
         .arg(signal)
         .arg(QString::fromUtf8(strsignal(signal)));
+}
+
+QString NoFrame() {
+    return QStringLiteral("the reading process wrote no text it could be read from");
+}
+
+// Hand-written: Qt tells nothing of another process's memory.
+std::int64_t ResidentBytes(qint64 pid) {
+    QFile statm(QStringLiteral("/proc/%1/statm").arg(pid));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> pages = statm.readLine().split(' ');
+    if (pages.size() < 2) return 0;
+    return pages[1].toLongLong() * sysconf(_SC_PAGESIZE);
 }
 
 }  // namespace
@@ -75,67 +93,122 @@ QString HelperProgram() {
     return QCoreApplication::applicationDirPath() + QStringLiteral("/lorivex-extract");
 }
 
-Text ExtractIsolated(const QString& path, const Limits& limits, const std::atomic<bool>* cancel) {
-    QProcess process;
-    process.setProgram(HelperProgram());
-    process.setArguments({QStringLiteral("--text-bytes"), QString::number(limits.textBytes),
-                          QStringLiteral("--unpacked-bytes"), QString::number(limits.unpackedBytes),
-                          QStringLiteral("--"), path});
+Reader::Reader(const Limits& limits) : m_limits(limits) {}
+
+Reader::~Reader() {
+    Close();
+}
+
+qint64 Reader::ProcessId() const {
+    return m_process ? m_process->processId() : 0;
+}
+
+void Reader::Close() {
+    if (!m_process) return;
+    if (m_process->state() != QProcess::NotRunning) {
+        // Not yet reaped, so the group is still its own.
+        ::kill(-static_cast<pid_t>(m_process->processId()), SIGKILL);
+        m_process->kill();
+        m_process->waitForFinished(-1);
+    }
+    m_process.reset();
+    m_files = 0;
+}
+
+bool Reader::Start(QString& failure) {
+    auto process = std::make_unique<QProcess>();
+    process->setProgram(HelperProgram());
+    process->setArguments({QStringLiteral("--serve"), QStringLiteral("--seconds"),
+                           QString::number(m_limits.seconds), QStringLiteral("--text-bytes"),
+                           QString::number(m_limits.textBytes), QStringLiteral("--unpacked-bytes"),
+                           QString::number(m_limits.unpackedBytes)});
     // Tesseract would otherwise start a thread per core in every process.
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("OMP_THREAD_LIMIT"), QStringLiteral("1"));
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    process.setChildProcessModifier([limits] { LimitChild(limits); });
+    process->setProcessEnvironment(environment);
+    process->setStandardErrorFile(QProcess::nullDevice());
+    rlimit cpu{};
+    getrlimit(RLIMIT_CPU, &cpu);
+    process->setChildProcessModifier(
+        [limits = m_limits, hard = cpu.rlim_max] { LimitChild(limits, hard); });
+    process->start();
+    if (!process->waitForStarted(-1)) {
+        failure = QStringLiteral("the reading program %1 did not start: %2")
+                      .arg(process->program(), process->errorString());
+        return false;
+    }
+    m_process = std::move(process);
+    m_files = 0;
+    return true;
+}
 
+Text Reader::Read(const QString& path, const std::atomic<bool>* cancel) {
+    if (cancel && cancel->load()) return Unreadable(QStringLiteral("stopped"));
+    if (m_process) {
+        // Whatever came between two requests answers neither: a new process
+        // reads this file.
+        m_process->waitForReadyRead(0);
+        if (m_process->state() == QProcess::NotRunning || m_process->bytesAvailable() > 0) Close();
+    }
+    if (!m_process) {
+        QString failure;
+        if (!Start(failure)) return Unreadable(failure);
+    }
+    m_process->write(QFile::encodeName(path) + '\0');
+    Text text = Answer(cancel);
+    if (!m_process) return text;
+    ++m_files;
+    // A reader that gave up may have left anything behind.
+    if (text.outcome == Outcome::Unreadable || m_files >= m_limits.filesPerProcess ||
+        ResidentBytes(m_process->processId()) > m_limits.residentBytes)
+        Close();
+    return text;
+}
+
+// The frame that answers the request just written; anything else ends the
+// process.
+Text Reader::Answer(const std::atomic<bool>* cancel) {
+    const auto end = [this](const QString& reason) {
+        Close();
+        return Unreadable(reason);
+    };
     QElapsedTimer clock;
     clock.start();
-    process.start(QIODevice::ReadOnly);
-    if (!process.waitForStarted(-1))
-        return Unreadable(QStringLiteral("the reading program %1 did not start: %2")
-                              .arg(process.program(), process.errorString()));
-    const qint64 pid = process.processId();
-    auto kill = [&] {
-        ::kill(-static_cast<pid_t>(pid), SIGKILL);
-        process.kill();
-        process.waitForFinished(-1);
-    };
-
-    const std::int64_t cap = limits.textBytes + kFrameAllowance;
-    const qint64 wallMs = std::max<qint64>(1000, 2000ll * limits.seconds);
+    const std::int64_t cap = m_limits.textBytes + kFrameAllowance;
+    const qint64 wallMs = std::max<qint64>(1000, 2000ll * m_limits.seconds);
     QByteArray out;
-    while (process.state() != QProcess::NotRunning) {
-        if (cancel && cancel->load()) {
-            kill();
-            return Unreadable(QStringLiteral("stopped"));
+    for (;;) {
+        // What has come, not read(cap): that would allocate the whole cap
+        // each time.
+        out += m_process->readAll();
+        if (out.size() > cap)
+            return end(QStringLiteral("wrote more than %1 bytes of text").arg(m_limits.textBytes));
+        const qsizetype size = FrameSize(out);
+        // Bytes beyond the frame are no part of an answer either.
+        if (size < 0 || (size > 0 && size != out.size())) return end(NoFrame());
+        if (size > 0) {
+            std::optional<Text> text = DecodeFrame(out);
+            if (!text) return end(NoFrame());
+            return *std::move(text);
         }
-        if (clock.elapsed() > wallMs) {
-            kill();
-            return Unreadable(QStringLiteral("did not finish within %1 s").arg(wallMs / 1000));
+        if (m_process->state() == QProcess::NotRunning) {
+            if (m_process->exitStatus() == QProcess::CrashExit)
+                return end(ReasonOfCrash(m_process->exitCode(), m_limits));
+            if (m_process->exitCode() != 0)
+                return end(QStringLiteral("the reading process failed (status %1)")
+                               .arg(m_process->exitCode()));
+            return end(NoFrame());
         }
-        process.waitForReadyRead(50);
-        out += process.read(cap + 1 - out.size());
-        if (out.size() > cap) {
-            kill();
-            return Unreadable(
-                QStringLiteral("wrote more than %1 bytes of text").arg(limits.textBytes));
-        }
+        if (cancel && cancel->load()) return end(QStringLiteral("stopped"));
+        if (clock.elapsed() > wallMs)
+            return end(QStringLiteral("did not finish within %1 s").arg(wallMs / 1000));
+        m_process->waitForReadyRead(kPollMs);
     }
-    out += process.read(cap + 1 - out.size());
-    if (out.size() > cap)
-        return Unreadable(QStringLiteral("wrote more than %1 bytes of text").arg(limits.textBytes));
+}
 
-    if (process.exitStatus() == QProcess::CrashExit)
-        return Unreadable(ReasonOfCrash(process.exitCode(), limits));
-    if (process.exitCode() != 0)
-        return Unreadable(
-            QStringLiteral("the reading process failed (status %1)").arg(process.exitCode()));
-    std::optional<Text> text = DecodeFrame(out);
-    if (!text)
-        return Unreadable(
-            QStringLiteral("the reading process wrote no text it could be read from"));
-    return *std::move(text);
+Text ExtractIsolated(const QString& path, const Limits& limits, const std::atomic<bool>* cancel) {
+    Reader reader(limits);
+    return reader.Read(path, cancel);
 }
 
 }  // namespace platform::extract

@@ -9,7 +9,7 @@
 //     END\n
 //
 // A Read text's parts are its pages; an Unreadable one's single part is the
-// reason.
+// reason. A serving process writes one frame per request, back to back.
 
 #include <QByteArray>
 #include <optional>
@@ -21,5 +21,9 @@ namespace platform::extract {
 QByteArray EncodeFrame(const Text& text);
 // Nothing unless `bytes` is exactly one whole frame.
 std::optional<Text> DecodeFrame(const QByteArray& bytes);
+// How many bytes the frame at the start of `bytes` takes once it is there
+// whole; 0 while the rest of it may still come; -1 when these bytes can
+// begin no frame. Steps over the parts without decoding them.
+qsizetype FrameSize(QByteArrayView bytes);
 
 }  // namespace platform::extract

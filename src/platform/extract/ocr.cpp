@@ -21,6 +21,17 @@ bool Init(tesseract::TessBaseAPI& api) {
     return api.Init(nullptr, kLanguages, tesseract::OEM_LSTM_ONLY) == 0;
 }
 
+// The recognizer of this thread, made at its first image and kept: loading
+// the languages' data takes a tenth of a second, and a reading process
+// reads image after image. Null when OCR is not installed.
+tesseract::TessBaseAPI* Recognizer() {
+    thread_local const std::unique_ptr<tesseract::TessBaseAPI> api = [] {
+        auto made = std::make_unique<tesseract::TessBaseAPI>();
+        return Init(*made) ? std::move(made) : nullptr;
+    }();
+    return api.get();
+}
+
 // Tesseract puts spaces between Japanese characters that the text never had.
 QString WithoutSpacesInJapanese(QString text) {
     static const QRegularExpression spaces(
@@ -32,13 +43,12 @@ QString WithoutSpacesInJapanese(QString text) {
 }  // namespace
 
 bool CanReadImages() {
-    tesseract::TessBaseAPI api;
-    return Init(api);
+    return Recognizer() != nullptr;
 }
 
 Text ReadImage(const QString& path) {
-    tesseract::TessBaseAPI api;
-    if (!Init(api)) return Text{};  // no OCR installed: images have no text for us
+    tesseract::TessBaseAPI* const api = Recognizer();
+    if (!api) return Text{};  // no OCR installed: images have no text for us
 
     const QByteArray name = QFile::encodeName(path);
     l_int32 format = 0, width = 0, height = 0, bps = 0, spp = 0, colormap = 0;
@@ -49,9 +59,10 @@ Text ReadImage(const QString& path) {
             QStringLiteral("image of %1×%2 pixels is too large").arg(width).arg(height));
     Pix* pix = pixRead(name.constData());
     if (!pix) return Unreadable(QStringLiteral("damaged image"));
-    api.SetImage(pix);
-    const std::unique_ptr<char[]> utf8(api.GetUTF8Text());
-    api.End();
+    api->SetImage(pix);
+    const std::unique_ptr<char[]> utf8(api->GetUTF8Text());
+    // The image and what was found in it go; the languages stay.
+    api->Clear();
     pixDestroy(&pix);
     if (!utf8) return Unreadable(QStringLiteral("the OCR failed"));
     return ReadText(WithoutSpacesInJapanese(QString::fromUtf8(utf8.get()).trimmed()));

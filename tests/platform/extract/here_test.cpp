@@ -6,9 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFont>
-#include <QImage>
-#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -325,17 +322,7 @@ TEST_F(ExtractFormatTest, TheTextIsCutAtItsLimitNeverInsideACharacter) {
 
 TEST_F(ExtractFormatTest, TextInAnImageIsFoundByOcr) {
     if (!ex::CanReadImages()) GTEST_SKIP() << "tesseract-ocr-jpn is not installed";
-    QImage image(900, 200, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    {
-        QPainter painter(&image);
-        painter.setPen(Qt::black);
-        QFont font(QStringLiteral("Noto Sans CJK JP"));
-        font.setPixelSize(48);  // larger letters are harder for Tesseract, not easier
-        painter.setFont(font);
-        painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("日本語の文字認識"));
-    }
-    ASSERT_TRUE(image.save(Path("scan.png")));
+    ASSERT_TRUE(docfiles::WriteImage(Path("scan.png"), QStringLiteral("日本語の文字認識")));
     const ex::Text got = ex::ExtractIsolated(Path("scan.png"));
     ASSERT_EQ(got.outcome, ex::Outcome::Read) << got.reason.toStdString();
     EXPECT_EQ(got.pages, QStringList{QStringLiteral("日本語の文字認識")});

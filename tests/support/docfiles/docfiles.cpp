@@ -1,10 +1,12 @@
 #include "docfiles.h"
 
 #include <iconv.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <QFile>
 #include <QFont>
+#include <QImage>
 #include <QPainter>
 #include <QPdfWriter>
 
@@ -14,6 +16,20 @@ bool WriteFile(const QString& path, const QByteArray& bytes) {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
            file.write(bytes) == bytes.size();
+}
+
+bool WriteImage(const QString& path, const QString& text) {
+    QImage image(900, 200, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setPen(Qt::black);
+        QFont font(QStringLiteral("Noto Sans CJK JP"));
+        font.setPixelSize(48);  // larger letters are harder for Tesseract, not easier
+        painter.setFont(font);
+        painter.drawText(image.rect(), Qt::AlignCenter, text);
+    }
+    return image.save(path);
 }
 
 bool WritePdf(const QString& path, const QStringList& pages) {
@@ -116,6 +132,17 @@ Entries Odt(const QStringList& paragraphs) {
                             "</office:document-content>")
                  .arg(body)
                  .toUtf8()}};
+}
+
+double ProcessorSeconds(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return 0;
+    const QByteArray line = stat.readAll();
+    // After the command's ")": the state is field 3, utime 14, stime 15.
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13) return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) /
+           static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 }  // namespace docfiles

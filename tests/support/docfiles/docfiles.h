@@ -1,11 +1,12 @@
 #pragma once
 // Files of every kind the text reader reads, made by code: for the tests'
 // fixtures and the benchmarks' generated sets. PDFs need a QGuiApplication
-// (their fonts).
+// (their fonts). And what the reading process has used, for both.
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <QtGlobal>
 #include <utility>
 #include <vector>
 
@@ -16,6 +17,8 @@ using Entries = std::vector<std::pair<QString, QByteArray>>;
 bool WriteFile(const QString& path, const QByteArray& bytes);
 // One page per text, in a Japanese font.
 bool WritePdf(const QString& path, const QStringList& pages);
+// A PNG of a line of black text on white, as a scan shows it.
+bool WriteImage(const QString& path, const QString& text);
 // Every entry deflated.
 bool WriteZip(const QString& path, const Entries& entries);
 // The text in an encoding iconv knows.
@@ -28,5 +31,9 @@ QString Escaped(const QString& text);
 Entries Docx(const QStringList& paragraphs);
 Entries Xlsx(const QStringList& cells);
 Entries Odt(const QStringList& paragraphs);
+
+// The processor time a process that still runs has used, from /proc
+// (getrusage counts only the children that have ended); 0 when it is gone.
+double ProcessorSeconds(qint64 pid);
 
 }  // namespace docfiles
