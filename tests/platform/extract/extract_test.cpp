@@ -32,6 +32,16 @@ namespace ex = platform::extract;
 
 namespace {
 
+// A spinning process is stopped by whichever limit it meets first: on a
+// loaded machine it may not get its second of processor time within the
+// two seconds of the clock.
+QString SpinReason(const QString& expected, const QString& actual) {
+    const QString wall = QStringLiteral("did not finish within 2 s");
+    return expected == QStringLiteral("used more than 1 s of processor time") && actual == wall
+               ? wall
+               : expected;
+}
+
 #if defined(__SANITIZE_ADDRESS__)
 constexpr bool kSanitized = true;
 #else
@@ -119,7 +129,7 @@ TEST_F(ExtractIsolatedTest, ARunawayProcessIsUnreadableWithinItsLimit) {
         UseStandIn(c.body);
         const ex::Text text = ex::ExtractIsolated(File(), limits);
         EXPECT_EQ(text.outcome, ex::Outcome::Unreadable);
-        EXPECT_EQ(text.reason, c.reason);
+        EXPECT_EQ(text.reason, SpinReason(c.reason, text.reason));
         EXPECT_TRUE(text.pages.isEmpty());
     }
     ExpectTheCallerGoesOn();
@@ -361,7 +371,7 @@ TEST_F(ReaderTest, AHostileFileIsUnreadableWithinItsLimitAndANewProcessReadsTheN
             EXPECT_FALSE(text.reason.startsWith(QStringLiteral("did not finish")))
                 << text.reason.toStdString();
         } else {
-            EXPECT_EQ(text.reason, c.reason);
+            EXPECT_EQ(text.reason, SpinReason(c.reason, text.reason));
         }
         EXPECT_TRUE(text.pages.isEmpty());
         EXPECT_EQ(reader.ProcessId(), 0);
