@@ -42,7 +42,6 @@ frmSplash::frmSplash() : Form(QStringLiteral("frmSplash")) {
     pgbSplash = new ui::ProgressBar(this);
     pgbSplash->setObjectName(QStringLiteral("pgbSplash"));
     pgbSplash->setAccessibleName(QStringLiteral("起動の進み具合"));
-    pgbSplash->setAccessibleDescription(QStringLiteral("pgbSplash"));
     pgbSplash->setTextVisible(false);
     pgbSplash->setVisible(false);
 

@@ -5,7 +5,6 @@ namespace platform::ui {
 void Describe(QWidget* w, const QString& name, const QString& accessibleName) {
     w->setObjectName(name);
     w->setAccessibleName(accessibleName);
-    w->setAccessibleDescription(name);
 }
 
 void Describe(QWidget* w, const char* name, const QString& accessibleName) {

@@ -11,11 +11,13 @@
 
 namespace platform::ui {
 
-// The control's name in the program (its Qt object name, which is also what
-// assistive technology gets as the description) and what a screen reader
-// announces. Without an accessible name, assistive technology names the
-// control by what it shows: a label by its text, a text box by its label (its
-// buddy); a fixed name would hide every later text.
+// The control's name in the program (its Qt object name, for the code and
+// the tests alone) and what a screen reader announces. Without an accessible
+// name, assistive technology names the control by what it shows: a label by
+// its text, a text box by its label (its buddy); a fixed name would hide
+// every later text. The description is left to the tool tip, which Qt hands
+// on when there is none: a screen reader hears what the screen says, never
+// the name in the program.
 void Describe(QWidget* w, const QString& name, const QString& accessibleName = QString());
 void Describe(QWidget* w, const char* name, const QString& accessibleName = QString());
 
