@@ -85,15 +85,13 @@ TEST_F(ProgramAccessibilityTest, NoWindowLetsAScreenReaderHearANameOfTheProgram)
          }},
         {QStringLiteral("frmDataSelect (link)"),
          [&] {
-             return HeardWhileModal(QStringLiteral("frmDataSelect"), [&] {
-                 Shown<frmMainData>(kM1)->mnuLinkRefDoc->trigger();
-             });
+             return HeardWhileModal(QStringLiteral("frmDataSelect"),
+                                    [&] { Shown<frmMainData>(kM1)->mnuLinkRefDoc->trigger(); });
          }},
         {QStringLiteral("frmCategory"),
          [&] {
-             return HeardWhileModal(QStringLiteral("frmCategory"), [&] {
-                 Shown<frmMainData>(kM1)->mnuCategoryEntry->trigger();
-             });
+             return HeardWhileModal(QStringLiteral("frmCategory"),
+                                    [&] { Shown<frmMainData>(kM1)->mnuCategoryEntry->trigger(); });
          }},
         {QStringLiteral("frmFind"),
          [&] { return afterMenu(form->mnuFindName, QStringLiteral("frmFind")); }},
@@ -114,8 +112,8 @@ TEST_F(ProgramAccessibilityTest, NoWindowLetsAScreenReaderHearANameOfTheProgram)
         {QStringLiteral("frmCategoryInfo"),
          [&] {
              form->mnuInfoCategory->trigger();
-             auto* w = qobject_cast<frmCategoryInfo*>(
-                 ui::Forms::Find(QStringLiteral("frmCategoryInfo")));
+             auto* w =
+                 qobject_cast<frmCategoryInfo*>(ui::Forms::Find(QStringLiteral("frmCategoryInfo")));
              if (!QTest::qWaitFor([w] { return !w->Counting(); }, 30000)) return QStringList{};
              return shown(QStringLiteral("frmCategoryInfo"));
          }},

@@ -226,7 +226,8 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndTellWhatTheyAre) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.control->objectName(), QString::fromLatin1(c.name));
         EXPECT_EQ(c.control->accessibleName(), c.accessibleName);
-        EXPECT_EQ(c.control->accessibleDescription(), QString::fromLatin1(c.name));
+        // The name in the program is never what assistive technology hears.
+        EXPECT_EQ(c.control->accessibleDescription(), QString());
     }
     EXPECT_EQ(form->Caption(), QStringLiteral("LORIVEX メイン画面"));
     EXPECT_EQ(form->imgSplitter->objectName(), QStringLiteral("imgSplitter"));

@@ -48,20 +48,19 @@ TEST_F(PinnedClock, StatusPanelsByPositionAndKeyWithDateAndTimeFromTheClock) {
     EXPECT_EQ(bar.Panel(2), bar.Panel(QStringLiteral("Count")));
     EXPECT_EQ(bar.Panel(5), nullptr);
     EXPECT_EQ(bar.Panel(QStringLiteral("None")), nullptr);
-    // A screen reader reads a panel by the text it shows, tells the panels
-    // apart by their keys and has the tool tip as the help.
+    // A screen reader reads a panel by the text it shows, with its tool tip
+    // as the description and the help; the key is never heard.
     EXPECT_EQ(screenreader::Read(&bar, QStringLiteral("Message")),
-              QStringLiteral("StaticText|検索中||Message"));
+              QStringLiteral("StaticText|検索中||メッセージ"));
     EXPECT_EQ(screenreader::Read(&bar, QStringLiteral("Count")),
-              QStringLiteral("StaticText|12 件||Count"));
+              QStringLiteral("StaticText|12 件||"));
     EXPECT_EQ(screenreader::Help(&bar, QStringLiteral("Message")), QStringLiteral("メッセージ"));
-    // Each panel is a child widget of the bar that assistive technology finds
-    // by its key, and shows its tool tip.
+    // Each panel is a child widget of the bar that assistive technology
+    // reaches, and shows its tool tip.
     for (int i = 1; i <= bar.PanelCount(); ++i) {
         EXPECT_EQ(bar.Panel(i)->parentWidget(), &bar) << i;
-        EXPECT_EQ(bar.Panel(i)->accessibleDescription(), bar.Panel(i)->objectName()) << i;
+        EXPECT_EQ(bar.Panel(i)->accessibleDescription(), QString()) << i;
     }
-    EXPECT_EQ(bar.Panel(1)->accessibleDescription(), QStringLiteral("Message"));
     EXPECT_EQ(bar.Panel(3)->toolTip(), QStringLiteral("日付"));
     EXPECT_EQ(bar.Panel(2)->width(), TwipsToPixelsX(1200));
 
@@ -97,9 +96,9 @@ TEST_F(PinnedClock, AStatusPanelAnnouncesEachNewText) {
     EXPECT_EQ(listener.NameChanges(),
               (QStringList{QStringLiteral("Mode|表示モード"), QStringLiteral("Time|9:08")}));
     EXPECT_EQ(screenreader::Walk(&bar, {QAccessible::StaticText}),
-              (QStringList{QStringLiteral("StaticText|表示モード||Mode"),
-                           QStringLiteral("StaticText|2024/03/05||Date"),
-                           QStringLiteral("StaticText|9:08||Time")}));
+              (QStringList{QStringLiteral("StaticText|表示モード||状態"),
+                           QStringLiteral("StaticText|2024/03/05||"),
+                           QStringLiteral("StaticText|9:08||")}));
 }
 
 TEST(ProgressBar, AValueOutsideMinToMaxFailsWith380) {
