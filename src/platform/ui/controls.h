@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers every window uses to name its controls and build its menus.
 
+#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QObject>
@@ -24,13 +25,21 @@ void Describe(QWidget* w, const char* name, const QString& accessibleName = QStr
 // A window's outer layout, without margins, with its menu bar on top.
 QVBoxLayout* WindowLayout(QWidget* window, QMenuBar*& menuBar);
 // A menu of the menu bar, or a submenu, carrying its name in the program. A
-// disabled one is greyed in its bar but still opens as a context menu.
+// disabled one is greyed in its bar but still opens as a context menu. An
+// access key written full-width ("(&Ｆ)") answers to its half-width letter,
+// the caption staying as it is; Esc on a menu of the bar closes it and gives
+// the focus back to where it was, without a further Esc for the bar.
 QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption, bool enabled = true);
 QMenu* AddMenu(QMenu* parent, const char* name, const QString& caption, bool enabled = true);
 
 // A menu item or separator carrying its name in the program.
 QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled = true);
 QAction* AddLine(QMenu* menu, const char* name);
+
+// A menu item's shortcut, shown beside its caption. The keys do what
+// choosing the item does, through the same handler, and only while the item
+// could be chosen: not while it or a menu above it is disabled.
+void SetShortcut(QAction* item, const QKeySequence& keys);
 
 // Routes the events of one object to a function (true consumes the event);
 // it lives as long as the object.
