@@ -230,22 +230,22 @@ void frmMainMenu::CreateMenus() {
     mnuFile = ui::AddMenu(menuBar, "mnuFile", QStringLiteral("ファイル(&F)"));
     mnuFileNew = AddItem(mnuFile, "mnuFileNew", QStringLiteral("新規データベース作成(&N)"));
     mnuFileOpen = AddItem(mnuFile, "mnuFileOpen", QStringLiteral("既存データベース展開(&O)"));
-    ui::SetShortcut(mnuFileOpen, QKeySequence(Qt::CTRL | Qt::Key_O));
+    mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuFileRecent =
         ui::AddMenu(mnuFile, "mnuFileRecent", QStringLiteral("最近使ったデータベース(&R)"));
     mnuFileLine = AddLine(mnuFile, "mnuFileLine");
     mnuEnd = AddItem(mnuFile, "mnuEnd", QStringLiteral("システム終了(&E)"));
-    ui::SetShortcut(mnuEnd, QKeySequence(Qt::CTRL | Qt::Key_Q));
+    mnuEnd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     mnuData = ui::AddMenu(menuBar, "mnuData", QStringLiteral("データ(&D)"), false);
     mnuDataUndo = AddItem(mnuData, "mnuDataUndo", QStringLiteral("元に戻す(&U)"), false);
-    ui::SetShortcut(mnuDataUndo, QKeySequence(Qt::CTRL | Qt::Key_Z));
+    mnuDataUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     mnuDataRedo = AddItem(mnuData, "mnuDataRedo", QStringLiteral("やり直し(&Y)"), false);
-    ui::SetShortcut(mnuDataRedo, QKeySequence(Qt::CTRL | Qt::Key_Y));
+    mnuDataRedo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Y));
     mnuDataUndoLine = AddLine(mnuData, "mnuDataUndoLine");
     mnuEntry = ui::AddMenu(mnuData, "mnuEntry", QStringLiteral("新規データ登録(&E)"));
     mnuEntryMain = AddItem(mnuEntry, "mnuEntryMain", QStringLiteral("定義データ(&M)"));
-    ui::SetShortcut(mnuEntryMain, QKeySequence(Qt::CTRL | Qt::Key_N));
+    mnuEntryMain->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     mnuEntryRefDoc = AddItem(mnuEntry, "mnuEntryRefDoc", QStringLiteral("文献データ(&R)"));
     mnuEntryRefFile = AddItem(mnuEntry, "mnuEntryRefFile", QStringLiteral("ファイルデータ(&Ｆ)"));
     mnuDataView = AddItem(mnuData, "mnuDataView", QStringLiteral("データ表示(&V)"));
@@ -264,13 +264,13 @@ void frmMainMenu::CreateMenus() {
 
     mnuFind = ui::AddMenu(menuBar, "mnuFind", QStringLiteral("検索(&F)"), false);
     mnuFindName = AddItem(mnuFind, "mnuFindName", QStringLiteral("全文検索(&D)"));
-    ui::SetShortcut(mnuFindName, QKeySequence(Qt::CTRL | Qt::Key_F));
+    mnuFindName->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
     // F5 has no item of its own: the list of the selected node, read anew
     // (another instance may have changed it).
     mnuRelist = new QAction(this);
     mnuRelist->setObjectName(QStringLiteral("mnuRelist"));
     addAction(mnuRelist);
-    ui::SetShortcut(mnuRelist, QKeySequence(Qt::Key_F5));
+    mnuRelist->setShortcut(QKeySequence(Qt::Key_F5));
 
     mnuTool = ui::AddMenu(menuBar, "mnuTool", QStringLiteral("ツール(&T)"), false);
     mnuToolBackup = AddItem(mnuTool, "mnuToolBackup", QStringLiteral("バックアップの作成(&B)"));

@@ -189,11 +189,11 @@ void RecordWindow::AddDataWindowItems() {
     mnuDataChange = AddItem(mnuData, "mnuDataChange", QStringLiteral("画面の切り替え(&F2)"));
     // The main window without the window manager's help.
     mnuDataMain = AddItem(mnuData, "mnuDataMain", QStringLiteral("メイン画面へ戻る(&M)"));
-    ui::SetShortcut(mnuDataMain, QKeySequence(Qt::Key_F6));
+    mnuDataMain->setShortcut(QKeySequence(Qt::Key_F6));
     mnuDataCloseAll = AddItem(mnuData, "mnuDataCloseAll", QStringLiteral("全画面を閉じる(&A)"));
     mnuDataLine2 = AddLine(mnuData, "mnuDataLine2");
     mnuDataClose = AddItem(mnuData, "mnuDataClose", QStringLiteral("本画面を閉じる(&C)"));
-    ui::SetShortcut(mnuDataClose, QKeySequence(Qt::CTRL | Qt::Key_W));
+    mnuDataClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
 }
 
 void RecordWindow::AddLinkKindItems() {

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QPointer>
 
 namespace platform::ui {
@@ -96,34 +97,6 @@ private:
     bool m_forwarding = false;
 };
 
-// Lets the shortcut of an item through only while the item could be chosen
-// in its menus: Qt asks the item alone, not the menus above it.
-class ShortcutGate : public QObject {
-public:
-    explicit ShortcutGate(QAction* item) : QObject(item), m_item(item) {
-        item->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        return event->type() == QEvent::Shortcut && !Reachable(m_item, 0);
-    }
-
-private:
-    static bool Reachable(const QAction* action, int depth) {
-        if (!action->isEnabled() || depth > 16) return false;
-        bool inMenu = false;
-        for (QObject* shown : action->associatedObjects()) {
-            auto* menu = qobject_cast<QMenu*>(shown);
-            if (!menu) return true;  // on a bar or a window
-            inMenu = true;
-            if (Reachable(menu->menuAction(), depth + 1)) return true;
-        }
-        return !inMenu;
-    }
-
-    QAction* m_item;
-};
-
 template <class Parent>
 QMenu* AddNamedMenu(Parent* parent, const char* name, const QString& caption, bool enabled) {
     QMenu* menu = parent->addMenu(caption);
@@ -153,15 +126,6 @@ QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool ena
     action->setObjectName(QString::fromLatin1(name));
     action->setEnabled(enabled);
     return action;
-}
-
-void SetShortcut(QAction* item, const QKeySequence& keys) {
-    static constexpr char kGated[] = "shortcutGated";  // one gate, whatever the keys
-    if (!item->property(kGated).toBool()) {
-        new ShortcutGate(item);
-        item->setProperty(kGated, true);
-    }
-    item->setShortcut(keys);
 }
 
 QAction* AddLine(QMenu* menu, const char* name) {

@@ -1,7 +1,6 @@
 #pragma once
 // Small helpers every window uses to name its controls and build its menus.
 
-#include <QKeySequence>
 #include <QMenu>
 #include <QMenuBar>
 #include <QObject>
@@ -35,11 +34,6 @@ QMenu* AddMenu(QMenu* parent, const char* name, const QString& caption, bool ena
 // A menu item or separator carrying its name in the program.
 QAction* AddItem(QMenu* menu, const char* name, const QString& caption, bool enabled = true);
 QAction* AddLine(QMenu* menu, const char* name);
-
-// A menu item's shortcut, shown beside its caption. The keys do what
-// choosing the item does, through the same handler, and only while the item
-// could be chosen: not while it or a menu above it is disabled.
-void SetShortcut(QAction* item, const QKeySequence& keys);
 
 // Routes the events of one object to a function (true consumes the event);
 // it lives as long as the object.

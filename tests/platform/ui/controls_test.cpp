@@ -333,10 +333,11 @@ TEST_F(MenuKeysTest, EscapeLeavesTheMenusForTheControlThatHadTheFocus) {
 }
 
 // A shortcut does what the item does, and only while the item could be
-// chosen: not while it, or a menu above it, is disabled.
+// chosen: not while it, or a menu above it, is disabled. (Qt asks the menus
+// above the item; the program's disabled menus rely on it.)
 TEST_F(MenuKeysTest, AShortcutWorksOnlyWhileItsItemCouldBeChosen) {
     QAction* item = entry->actions()[0];
-    SetShortcut(item, QKeySequence(Qt::CTRL | Qt::Key_N));
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     EXPECT_EQ(item->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+N"));
     struct Case {
         QAction* disabled;
