@@ -19,6 +19,8 @@ frmSplash::frmSplash() : Form(QStringLiteral("frmSplash")) {
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
+    // Without a title a screen reader would stop at a blank group.
+    Frame1->setAccessibleName(QStringLiteral("製品情報"));
     lblProductName = new QLabel(QStringLiteral("LORIVEX"), Frame1);
     lblProductName->setObjectName(QStringLiteral("lblProductName"));
     QFont big = lblProductName->font();

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QGroupBox>
 #include <QLabel>
 #include <QTest>
 #include <QVBoxLayout>
@@ -138,7 +139,8 @@ TEST_F(ProgramAccessibilityTest, NoWindowLetsAScreenReaderHearANameOfTheProgram)
 }
 
 // The checker itself hears what it is meant to: a control described by its
-// name, a name shaped like one, a panel read by its key.
+// name, a name shaped like one, a panel read by its key, a frame without a
+// name.
 TEST_F(ProgramAccessibilityTest, TheCheckHearsEveryKindOfInternalName) {
     QWidget window;
     auto* described = new QLabel(QStringLiteral("名称"), &window);
@@ -152,13 +154,17 @@ TEST_F(ProgramAccessibilityTest, TheCheckHearsEveryKindOfInternalName) {
     auto* plain = new QLabel(QStringLiteral("定義データ"), &window);
     plain->setObjectName(QStringLiteral("lblMain"));
     plain->setToolTip(QStringLiteral("データの名称(全角で25文字以内)"));
+    auto* blank = new QGroupBox(&window);
+    auto* named = new QGroupBox(QStringLiteral("分類"), &window);
     auto* layout = new QVBoxLayout(&window);
-    for (QWidget* w : {described, shaped, keyed, plain}) layout->addWidget(w);
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{described, shaped, keyed, plain, blank, named})
+        layout->addWidget(w);
     window.show();
     EXPECT_EQ(screenreader::InternalNames(&window),
               (QStringList{QStringLiteral("StaticText|名称||lblName"),
                            QStringLiteral("StaticText|txtFields_0||"),
-                           QStringLiteral("StaticText|Status||")}));
+                           QStringLiteral("StaticText|Status||"), QStringLiteral("Grouping|||")}));
 }
 
 }  // namespace

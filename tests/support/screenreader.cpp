@@ -108,6 +108,10 @@ QStringList InternalNames(QObject* root) {
         QAccessibleInterface* iface = pending.back();
         pending.pop_back();
         if (!iface || iface->state().invisible) continue;
+        if ((iface->role() == QAccessible::Border || iface->role() == QAccessible::Grouping) &&
+            iface->text(QAccessible::Name).isEmpty()) {
+            found << Line(iface);
+        }
         for (QAccessible::Text kind :
              {QAccessible::Name, QAccessible::Value, QAccessible::Description}) {
             const QString text = iface->text(kind);

@@ -30,9 +30,10 @@ QString Help(QObject* root, const QString& objectName);
 QStringList Walk(QObject* root, const QList<QAccessible::Role>& roles = {});
 
 // Line() of root and of every visible object below it whose name, value or
-// description is a name in the program rather than what the screen says:
-// an object name of root's window or one of its children, or a word shaped
-// like one ("txtFields_0", "lsvData", "sbStatus").
+// description is a name in the program rather than what the screen says
+// (an object name of root's window or one of its children, or a word shaped
+// like one: "txtFields_0", "lsvData", "sbStatus"), and of every frame or
+// group without a name, a blank stop on the way to what it holds.
 QStringList InternalNames(QObject* root);
 
 // Hears the announcements while it lives: each NameChanged event as
