@@ -35,9 +35,19 @@ protected:
     }
 };
 
-// Each box is named by its label and described by its control name; the
-// status panels are read by what they show, and the count once a box has the
-// focus.
+// The document window's size buttons say what they do: their captions
+// ("12(L)") say nothing heard alone.
+TEST_F(RecordAccessibilityTest, TheFontSizeButtonsAreNamedByWhatTheyDo) {
+    RecordWindow* window = Shown<RecordWindow>(kR1);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(screenreader::Walk(window, {QAccessible::Button}),
+              (QStringList{QStringLiteral("Button|文字の大きさ 12 ポイント||"),
+                           QStringLiteral("Button|文字の大きさ 10 ポイント||"),
+                           QStringLiteral("Button|文字の大きさ 9 ポイント||")}));
+}
+
+// Each box is named by its label and described by its tool tip; the status
+// panels are read by what they show, and the count once a box has the focus.
 TEST_F(RecordAccessibilityTest, ARecordWindowIsReadWithItsBoxesLabelsAndPanels) {
     struct Case {
         QString id;
@@ -148,7 +158,7 @@ TEST_F(RecordAccessibilityTest, TheSelectionWindowInLinkModeIsADialogNamedByItsC
         f->Unload();
     });
     Shown<frmMainData>(kM1)->mnuLinkRefDoc->trigger();
-    // Panels without a key of their own are described by their tool tips.
+    // The panels are described by their tool tips.
     EXPECT_EQ(
         heard,
         (QStringList{
