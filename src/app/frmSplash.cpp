@@ -19,6 +19,8 @@ frmSplash::frmSplash() : Form(QStringLiteral("frmSplash")) {
 
     Frame1 = new QGroupBox(this);
     Frame1->setObjectName(QStringLiteral("Frame1"));
+    // Without a title a screen reader would stop at a blank group.
+    Frame1->setAccessibleName(QStringLiteral("製品情報"));
     lblProductName = new QLabel(QStringLiteral("LORIVEX"), Frame1);
     lblProductName->setObjectName(QStringLiteral("lblProductName"));
     QFont big = lblProductName->font();
@@ -42,7 +44,6 @@ frmSplash::frmSplash() : Form(QStringLiteral("frmSplash")) {
     pgbSplash = new ui::ProgressBar(this);
     pgbSplash->setObjectName(QStringLiteral("pgbSplash"));
     pgbSplash->setAccessibleName(QStringLiteral("起動の進み具合"));
-    pgbSplash->setAccessibleDescription(QStringLiteral("pgbSplash"));
     pgbSplash->setTextVisible(false);
     pgbSplash->setVisible(false);
 

@@ -25,7 +25,6 @@ frmCategory::frmCategory() : Form(QStringLiteral("frmCategory")) {
     tvwCategory = new ui::TreeView(this);
     tvwCategory->setObjectName(QStringLiteral("tvwCategory"));
     tvwCategory->setAccessibleName(QStringLiteral("分類先カテゴリ"));
-    tvwCategory->setAccessibleDescription(QStringLiteral("tvwCategory"));
     // The picker only chooses; nothing is dropped on it.
     tvwCategory->setAcceptDrops(false);
 

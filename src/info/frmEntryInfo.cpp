@@ -60,6 +60,9 @@ frmEntryInfo::frmEntryInfo() : Form(QStringLiteral("frmEntryInfo")) {
     Line1->setObjectName(QStringLiteral("Line1"));
     Line1->setFrameShape(QFrame::HLine);
     Line1->setFrameShadow(QFrame::Sunken);
+    // Reached among the labels: a frame without a name would be read as a
+    // blank stop between the counts and their total.
+    Line1->setAccessibleName(QStringLiteral("区切り線"));
 
     auto* layout = new QGridLayout(this);
     int row = 0;

@@ -230,10 +230,12 @@ void frmMainMenu::CreateMenus() {
     mnuFile = ui::AddMenu(menuBar, "mnuFile", QStringLiteral("ファイル(&F)"));
     mnuFileNew = AddItem(mnuFile, "mnuFileNew", QStringLiteral("新規データベース作成(&N)"));
     mnuFileOpen = AddItem(mnuFile, "mnuFileOpen", QStringLiteral("既存データベース展開(&O)"));
+    mnuFileOpen->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     mnuFileRecent =
         ui::AddMenu(mnuFile, "mnuFileRecent", QStringLiteral("最近使ったデータベース(&R)"));
     mnuFileLine = AddLine(mnuFile, "mnuFileLine");
     mnuEnd = AddItem(mnuFile, "mnuEnd", QStringLiteral("システム終了(&E)"));
+    mnuEnd->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     mnuData = ui::AddMenu(menuBar, "mnuData", QStringLiteral("データ(&D)"), false);
     mnuDataUndo = AddItem(mnuData, "mnuDataUndo", QStringLiteral("元に戻す(&U)"), false);
@@ -243,6 +245,7 @@ void frmMainMenu::CreateMenus() {
     mnuDataUndoLine = AddLine(mnuData, "mnuDataUndoLine");
     mnuEntry = ui::AddMenu(mnuData, "mnuEntry", QStringLiteral("新規データ登録(&E)"));
     mnuEntryMain = AddItem(mnuEntry, "mnuEntryMain", QStringLiteral("定義データ(&M)"));
+    mnuEntryMain->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
     mnuEntryRefDoc = AddItem(mnuEntry, "mnuEntryRefDoc", QStringLiteral("文献データ(&R)"));
     mnuEntryRefFile = AddItem(mnuEntry, "mnuEntryRefFile", QStringLiteral("ファイルデータ(&Ｆ)"));
     mnuDataView = AddItem(mnuData, "mnuDataView", QStringLiteral("データ表示(&V)"));
@@ -261,6 +264,13 @@ void frmMainMenu::CreateMenus() {
 
     mnuFind = ui::AddMenu(menuBar, "mnuFind", QStringLiteral("検索(&F)"), false);
     mnuFindName = AddItem(mnuFind, "mnuFindName", QStringLiteral("全文検索(&D)"));
+    mnuFindName->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    // F5 has no item of its own: the list of the selected node, read anew
+    // (another instance may have changed it).
+    mnuRelist = new QAction(this);
+    mnuRelist->setObjectName(QStringLiteral("mnuRelist"));
+    addAction(mnuRelist);
+    mnuRelist->setShortcut(QKeySequence(Qt::Key_F5));
 
     mnuTool = ui::AddMenu(menuBar, "mnuTool", QStringLiteral("ツール(&T)"), false);
     mnuToolBackup = AddItem(mnuTool, "mnuToolBackup", QStringLiteral("バックアップの作成(&B)"));
@@ -319,6 +329,7 @@ void frmMainMenu::ConnectHandlers() {
     onClick(mnuDataCategoryDelete, "mnuDataCategoryDelete_Click",
             &frmMainMenu::mnuDataCategoryDelete_Click);
     onClick(mnuFindName, "mnuFindName_Click", &frmMainMenu::mnuFindName_Click);
+    onClick(mnuRelist, "mnuRelist_Click", &frmMainMenu::SetDataList);
     onClick(mnuToolBackup, "mnuToolBackup_Click", &frmMainMenu::mnuToolBackup_Click);
     onClick(mnuToolRestore, "mnuToolRestore_Click", &frmMainMenu::mnuToolRestore_Click);
     onClick(mnuToolBackupFolder, "mnuToolBackupFolder_Click",

@@ -63,6 +63,7 @@ public:
     QAction* mnuCategoryRename;
     QMenu* mnuFind;
     QAction* mnuFindName;
+    QAction* mnuRelist;  // F5, no item in a menu
     QMenu* mnuTool;
     QAction* mnuToolBackup;
     QAction* mnuToolRestore;

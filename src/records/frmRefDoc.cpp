@@ -112,6 +112,9 @@ void frmRefDoc::CreateControls() {
     for (int index = 0; index < 3; ++index) {
         cmdSize[index] = new QPushButton(captions[index], client);
         cmdSize[index]->setObjectName(QStringLiteral("cmdSize_%1").arg(index));
+        // "12(L)" says nothing heard alone: the name says what the button does.
+        cmdSize[index]->setAccessibleName(
+            QStringLiteral("文字の大きさ %1 ポイント").arg(kSizePoints[index]));
         cmdSize[index]->setFocusPolicy(Qt::TabFocus);
         ui::MoveTwips(cmdSize[index], 4420 + 800 * index, 650, 750, 300);
     }

@@ -163,6 +163,7 @@ void RecordWindow::ConnectHandlers() {
     onClick(mnuDataUpdate, "mnuDataUpdate_Click", &RecordWindow::mnuDataUpdate_Click);
     onClick(mnuDataDelete, "mnuDataDelete_Click", &RecordWindow::mnuDataDelete_Click);
     onClick(mnuDataChange, "mnuDataChange_Click", &RecordWindow::mnuDataChange_Click);
+    onClick(mnuDataMain, "mnuDataMain_Click", &RecordWindow::mnuDataMain_Click);
     onClick(mnuDataCloseAll, "mnuDataCloseAll_Click", &RecordWindow::mnuDataCloseAll_Click);
     onClick(mnuDataClose, "mnuDataClose_Click", &RecordWindow::mnuDataClose_Click);
     onClick(mnuLinkMain, "mnuLinkMain_Click", &RecordWindow::mnuLinkMain_Click);
@@ -186,9 +187,13 @@ void RecordWindow::ConnectHandlers() {
 void RecordWindow::AddDataWindowItems() {
     mnuDataLine = AddLine(mnuData, "mnuDataLine");
     mnuDataChange = AddItem(mnuData, "mnuDataChange", QStringLiteral("画面の切り替え(&F2)"));
+    // The main window without the window manager's help.
+    mnuDataMain = AddItem(mnuData, "mnuDataMain", QStringLiteral("メイン画面へ戻る(&M)"));
+    mnuDataMain->setShortcut(QKeySequence(Qt::Key_F6));
     mnuDataCloseAll = AddItem(mnuData, "mnuDataCloseAll", QStringLiteral("全画面を閉じる(&A)"));
     mnuDataLine2 = AddLine(mnuData, "mnuDataLine2");
     mnuDataClose = AddItem(mnuData, "mnuDataClose", QStringLiteral("本画面を閉じる(&C)"));
+    mnuDataClose->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_W));
 }
 
 void RecordWindow::AddLinkKindItems() {
@@ -322,6 +327,11 @@ void RecordWindow::ChangeForm(const QString& id) {
     }
     if (windows.size() < 2) return;
     windows[current + 1 < windows.size() ? current + 1 : 0]->Show();
+}
+
+// The record window stays open behind it.
+void RecordWindow::mnuDataMain_Click() {
+    if (ui::Form* main = ui::Forms::Find(QStringLiteral("frmMainMenu"))) main->Show();
 }
 
 void RecordWindow::mnuDataClose_Click() {

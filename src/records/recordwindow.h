@@ -51,6 +51,7 @@ public:
     QAction* mnuDataDelete = nullptr;
     QAction* mnuDataLine = nullptr;
     QAction* mnuDataChange = nullptr;
+    QAction* mnuDataMain = nullptr;  // F6, back to the main window
     QAction* mnuDataCloseAll = nullptr;
     QAction* mnuDataLine2 = nullptr;
     QAction* mnuDataClose = nullptr;
@@ -117,6 +118,7 @@ public:
     void mnuDataClose_Click();
     void mnuDataCloseAll_Click();
     void mnuDataChange_Click();
+    void mnuDataMain_Click();
     void mnuLinkView_Click();
     void mnuLinkDelete_Click();
     void mnuCategoryEntry_Click();

@@ -33,6 +33,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/placement.h"
 #include "platform/ui/statusbar.h"
 #include "platform/ui/treeview.h"
 #include "platform/ui/twips.h"
@@ -289,13 +290,22 @@ void frmFind::cmdFind_Click() {
     } else if (chkInCategory->isChecked() && !(scope = SelectedNodeItems())) {
         ui::MsgBox(kNoNodeText, ui::mb::OKOnly, title::Audit);
     } else {
+        m_listedHits = false;
         Search(txtFind->text(), scope);
     }
     // A refused search loads no hidden selection window just to name it: a
     // later link would open under this caption.
     if (auto* results =
-            qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect"))))
+            qobject_cast<frmDataSelect*>(ui::Forms::Find(QStringLiteral("frmDataSelect")))) {
         results->SetCaption(QStringLiteral("検索結果"));
+        // The hits are what the user looks at next: beside this window, not
+        // under it, and ready for the keys.
+        if (self && std::exchange(m_listedHits, false) && results->isVisible()) {
+            ui::PlaceBeside(results, this);
+            results->Show();
+            results->lsvData->setFocus(Qt::OtherFocusReason);
+        }
+    }
     if (self && std::exchange(m_closeAfterSearch, false) && !ui::Forms::Ending()) Unload();
 }
 
@@ -543,6 +553,7 @@ void frmFind::Search(const QString& text, const std::optional<NodeItems>& scope)
             // The kind found nothing only when neither its fields nor the
             // stored files' text did.
             const int more = ListSearchHits(hits);
+            if (!hits.ids.isEmpty()) m_listedHits = true;
             if (listed != 0) listed = more;
         }
         // The count beside the list counts the list: every kind appended

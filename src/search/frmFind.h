@@ -88,6 +88,8 @@ private:
     // Closing the window during a search stops the search; the window goes
     // once the search has returned.
     bool m_closeAfterSearch = false;
+    // Whether the search listed hits: the results then come forward.
+    bool m_listedHits = false;
     std::atomic<bool> m_stopSearch{false};
     std::mutex m_scanLock;                         // guards m_scan, which workers set
     platform::db::ParallelScan* m_scan = nullptr;  // while it runs

@@ -159,7 +159,7 @@ TEST_F(StartupTest, AScreenReaderReadsTheSplashAsADialogAndThenTheMainWindow) {
                                   QStringLiteral("StaticText|参照・情報・語彙・解説のライブラリ||"),
                                   QStringLiteral("StaticText|Developed by VELMIRA||"),
                                   QStringLiteral("StaticText|System Ver.1.30 (Ver.2.00β)||"),
-                                  QStringLiteral("ProgressBar|起動の進み具合|12|pgbSplash"),
+                                  QStringLiteral("ProgressBar|起動の進み具合|12|"),
                                   QStringLiteral("Window|LORIVEX メイン画面||")}));
 }
 
@@ -307,7 +307,7 @@ TEST(SplashControlsTest, CarryTheirProgramNamesAndTheProgressBarItsAccessibleNam
         EXPECT_EQ(control->parent() == splash || control->parent() == splash->Frame1, true) << name;
     }
     EXPECT_EQ(splash->pgbSplash->accessibleName(), QStringLiteral("起動の進み具合"));
-    EXPECT_EQ(splash->pgbSplash->accessibleDescription(), QStringLiteral("pgbSplash"));
+    EXPECT_EQ(splash->pgbSplash->accessibleDescription(), QString());
     EXPECT_FALSE(splash->pgbSplash->isVisibleTo(splash));
     EXPECT_FALSE(splash->cmdClose->isVisibleTo(splash));
     EXPECT_FALSE(splash->tmrSwitch->Enabled());

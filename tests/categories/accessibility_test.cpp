@@ -31,7 +31,7 @@ TEST_F(CategoryAccessibilityTest, ThePickerIsADialogWithItsCategoriesAndButtons)
     Shown<frmMainData>(kM1)->mnuCategoryEntry->trigger();
     EXPECT_EQ(heard,
               (QStringList{QStringLiteral("Dialog|カテゴリ選択画面||"),
-                           QStringLiteral("Tree|分類先カテゴリ|分類先カテゴリ|tvwCategory"),
+                           QStringLiteral("Tree|分類先カテゴリ|分類先カテゴリ|"),
                            QStringLiteral("TreeItem|分類別||"), QStringLiteral("TreeItem|分類A||"),
                            QStringLiteral("Button|OK||"), QStringLiteral("Button|Cancel(C)||")}));
 }

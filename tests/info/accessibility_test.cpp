@@ -46,22 +46,18 @@ TEST_F(InfoAccessibilityTest, EachInformationWindowIsReadWithTheValuesItShows) {
         {form->mnuInfoEntry,
          QStringLiteral("frmEntryInfo"),
          {QStringLiteral("Window|LORIVEX データ登録状況表示画面||"),
-          QStringLiteral("StaticText|定義データ 登録数||lblMain"),
-          QStringLiteral("StaticText|2||lblMainCount"),
-          QStringLiteral("StaticText|文献データ 登録数||lblRefDoc"),
-          QStringLiteral("StaticText|1||lblRefDocCount"),
-          QStringLiteral("StaticText|ファイルデータ 登録数||lblRefFile"),
-          QStringLiteral("StaticText|0||lblRefFileCount"),
-          QStringLiteral("StaticText|全データ 登録数||lblAll"),
-          QStringLiteral("StaticText|3||lblAllCount")}},
+          QStringLiteral("StaticText|定義データ 登録数||"), QStringLiteral("StaticText|2||"),
+          QStringLiteral("StaticText|文献データ 登録数||"), QStringLiteral("StaticText|1||"),
+          QStringLiteral("StaticText|ファイルデータ 登録数||"), QStringLiteral("StaticText|0||"),
+          QStringLiteral("StaticText|全データ 登録数||"), QStringLiteral("StaticText|3||")}},
         {form->mnuInfoLink,
          QStringLiteral("frmLinkList"),
          {QStringLiteral("Window|リンク情報表示画面||"), QStringLiteral("TreeItem|用語A||"),
           QStringLiteral("TreeItem|定義||"), QStringLiteral("TreeItem|文献A||"),
           QStringLiteral("TreeItem|文献||"), QStringLiteral("TreeItem|M-240101-001||"),
           QStringLiteral("TreeItem|R-240101-001||"),
-          QStringLiteral("StaticText|現在の情報リンク総数 ：  1||lblCount"),
-          QStringLiteral("Button|リンク削除||cmdLinkDelete")}},
+          QStringLiteral("StaticText|現在の情報リンク総数 ：  1||"),
+          QStringLiteral("Button|リンク削除||")}},
         {form->mnuInfoSystem,
          QStringLiteral("frmSplash"),
          {QStringLiteral("Window|LORIVEX 起動画面||"), QStringLiteral("StaticText|LORIVEX||"),
@@ -79,6 +75,33 @@ TEST_F(InfoAccessibilityTest, EachInformationWindowIsReadWithTheValuesItShows) {
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(QStringList{screenreader::Line(w)} + screenreader::Walk(w, shown), c.heard);
     }
+}
+
+// Each count is labelled by its caption, so that a screen reader says what
+// the number counts; nothing else lies between the window and its labels.
+TEST_F(InfoAccessibilityTest, EachCountIsLabelledByItsCaption) {
+    form->mnuInfoEntry->trigger();
+    auto* w = qobject_cast<frmEntryInfo*>(ui::Forms::Find(QStringLiteral("frmEntryInfo")));
+    ASSERT_NE(w, nullptr);
+    const auto labelsOf = [](QLabel* count) {
+        QStringList labels;
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(count);
+        for (const auto& [other, relation] : iface->relations(QAccessible::Label))
+            labels << other->text(QAccessible::Name);
+        return labels;
+    };
+    EXPECT_EQ(labelsOf(w->lblMainCount), QStringList{QStringLiteral("定義データ 登録数")});
+    EXPECT_EQ(labelsOf(w->lblRefDocCount), QStringList{QStringLiteral("文献データ 登録数")});
+    EXPECT_EQ(labelsOf(w->lblRefFileCount), QStringList{QStringLiteral("ファイルデータ 登録数")});
+    EXPECT_EQ(labelsOf(w->lblAllCount), QStringList{QStringLiteral("全データ 登録数")});
+    EXPECT_EQ(
+        screenreader::Walk(w),
+        (QStringList{
+            QStringLiteral("StaticText|定義データ 登録数||"), QStringLiteral("StaticText|2||"),
+            QStringLiteral("StaticText|文献データ 登録数||"), QStringLiteral("StaticText|1||"),
+            QStringLiteral("StaticText|ファイルデータ 登録数||"), QStringLiteral("StaticText|0||"),
+            QStringLiteral("StaticText|全データ 登録数||"), QStringLiteral("StaticText|3||"),
+            QStringLiteral("Border|区切り線||")}));
 }
 
 // The overview is read row by row: each row's name and its numbers, under
@@ -110,8 +133,8 @@ TEST_F(InfoAccessibilityTest, TheClassificationOverviewIsReadRowByRow) {
     const auto number = [](int n) { return QStringLiteral("TreeItem|%1||").arg(n); };
     QStringList expected{
         QStringLiteral("Window|データ分類状況表示画面||"),
-        QStringLiteral("StaticText|分類 2 件のデータ数を集計しました。||lblStatus"),
-        QStringLiteral("Tree|分類ごとのデータ数|分類ごとのデータ数|tvwCount"),
+        QStringLiteral("StaticText|分類 2 件のデータ数を集計しました。||"),
+        QStringLiteral("Tree|分類ごとのデータ数|分類ごとのデータ数|"),
         QStringLiteral("ColumnHeader|分類||"),
         QStringLiteral("ColumnHeader|定義（直接）||"),
         QStringLiteral("ColumnHeader|定義（下位含む）||"),
@@ -154,7 +177,7 @@ TEST_F(InfoAccessibilityTest, TheClassificationOverviewIsReadRowByRow) {
         number(0),
         number(0),
         number(0),
-        QStringLiteral("Button|閉じる||cmdClose"),
+        QStringLiteral("Button|閉じる||"),
     };
     EXPECT_EQ(heard, expected);
 }

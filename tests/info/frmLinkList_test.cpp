@@ -63,7 +63,7 @@ TEST_F(LinkListTest, ListsEveryRowInTableOrderWithBothItemsAndTheCount) {
     EXPECT_EQ(w->lblCount->text(), QStringLiteral("現在の情報リンク総数 ：  2"));
     EXPECT_EQ(w->lsvLink->CurrentRow(), 0);
     EXPECT_TRUE(Boxes().isEmpty());
-    EXPECT_EQ(w->lsvLink->accessibleDescription(), QStringLiteral("lsvLink"));
+    EXPECT_EQ(w->lsvLink->accessibleDescription(), QString());
 
     // Opened again: the same window, filled anew.
     form->mnuInfoLink->trigger();

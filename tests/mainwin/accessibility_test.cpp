@@ -20,18 +20,18 @@ protected:
 };
 
 TEST_F(MainAccessibilityTest, TheWindowIsReadWithItsPanesAndTheStatusAsShown) {
-    EXPECT_EQ(
-        QStringList{screenreader::Line(form)} +
-            screenreader::Walk(form, {QAccessible::Tree, QAccessible::StaticText}),
-        (QStringList{QStringLiteral("Window|LORIVEX メイン画面||"),
-                     QStringLiteral("StaticText|区切りの位置||imgSplitter"),
-                     QStringLiteral("Tree|分類ツリー|分類ツリー|tvwCategory"),
-                     QStringLiteral("Tree|データ一覧|データ一覧|lsvData"),
-                     QStringLiteral("StaticText|展開されているデータベースはありません。||Status"),
-                     QStringLiteral("StaticText|表示データ数 ： ||"
-                                    "現在表示されているデータ数を表示します。"),
-                     QStringLiteral("StaticText|2024/05/06||Date"),
-                     QStringLiteral("StaticText|10:00||Time")}));
+    EXPECT_EQ(QStringList{screenreader::Line(form)} +
+                  screenreader::Walk(form, {QAccessible::Tree, QAccessible::StaticText}),
+              (QStringList{QStringLiteral("Window|LORIVEX メイン画面||"),
+                           QStringLiteral("StaticText|区切りの位置||"),
+                           QStringLiteral("Tree|分類ツリー|分類ツリー|"),
+                           QStringLiteral("Tree|データ一覧|データ一覧|"),
+                           QStringLiteral("StaticText|展開されているデータベースはありません。||"
+                                          "システムの状態を表示します。"),
+                           QStringLiteral("StaticText|表示データ数 ： ||"
+                                          "現在表示されているデータ数を表示します。"),
+                           QStringLiteral("StaticText|2024/05/06||全体の日付を表示します。"),
+                           QStringLiteral("StaticText|10:00||現在の時刻を表示します。")}));
     EXPECT_EQ(screenreader::Help(form, QStringLiteral("Status")),
               QStringLiteral("システムの状態を表示します。"));
 }

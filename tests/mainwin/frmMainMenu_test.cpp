@@ -9,12 +9,15 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
+#include <functional>
 
 #include "app/globals.h"
 #include "app/reporterror.h"
 #include "app/titles.h"
 #include "mainwin/frmMainMenu.h"
+#include "platform/ui/command.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
 #include "platform/ui/pump.h"
@@ -22,6 +25,7 @@
 #include "platform/ui/twips.h"
 #include "support/layoutcheck.h"
 #include "support/program.h"
+#include "support/recordtest.h"
 
 namespace ui = platform::ui;
 
@@ -226,7 +230,8 @@ TEST_F(MainWindowTest, ControlsCarryTheirNamesAndTellWhatTheyAre) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(c.control->objectName(), QString::fromLatin1(c.name));
         EXPECT_EQ(c.control->accessibleName(), c.accessibleName);
-        EXPECT_EQ(c.control->accessibleDescription(), QString::fromLatin1(c.name));
+        // The name in the program is never what assistive technology hears.
+        EXPECT_EQ(c.control->accessibleDescription(), QString());
     }
     EXPECT_EQ(form->Caption(), QStringLiteral("LORIVEX メイン画面"));
     EXPECT_EQ(form->imgSplitter->objectName(), QStringLiteral("imgSplitter"));
@@ -749,4 +754,142 @@ TEST_F(MainWindowTest, EveryOpenThatSucceedsEntersTheRecentMenu) {
     responder.answerMsgBox(ui::mb::OK);
     EXPECT_FALSE(form->OpenChosenFile(broken));
     EXPECT_EQ(RecentItems(form), (QStringList{Item(1, opened), Item(2, made)}));
+}
+
+// --- Keys ----------------------------------------------------------------------
+
+namespace {
+
+class MainKeysTest : public recordtest::RecordTest {
+protected:
+    void SetUp() override {
+        RecordTest::SetUp();
+        recordtest::Kb kb;
+        kb.main = {{QStringLiteral("用語A"), recordtest::kM1, QStringLiteral("定義A")}};
+        OpenKb(kb);
+        Activate();
+    }
+    void TearDown() override {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+        ui::Forms::SetEndHook(nullptr);
+        RecordTest::TearDown();
+    }
+    void Activate() {
+        form->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(form));
+        form->tvwCategory->setFocus();
+    }
+    // A key as the user presses it: into the open menu, else the focus.
+    static void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target) target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+    }
+    // The windows loaded besides the main one, by class.
+    static QStringList Others() {
+        QStringList classes;
+        for (ui::Form* f : ui::Forms::All())
+            if (f->className() != QStringLiteral("frmMainMenu")) classes << f->className();
+        return classes;
+    }
+};
+
+}  // namespace
+
+// Each shortcut shows beside its item and does what choosing the item does.
+TEST_F(MainKeysTest, EachShortcutIsShownInItsMenuAndRunsItsItem) {
+    struct Case {
+        QAction* item;
+        QString keys;
+        std::function<void()> script;
+        std::function<QString()> done;
+    };
+    const auto opened = [] { return Others().join(u','); };
+    const Case cases[] = {
+        {form->mnuFileOpen, QStringLiteral("Ctrl+O"),
+         [&] { responder.answerFileDialog(QString()); },
+         [&] {
+             const auto& records = responder.records();
+             return !records.empty() && records.back().kind == ui::BoxRecord::Kind::OpenDialog
+                        ? QStringLiteral("open dialog")
+                        : QStringLiteral("no dialog");
+         }},
+        {form->mnuEntryMain, QStringLiteral("Ctrl+N"), [] {}, opened},
+        {form->mnuFindName, QStringLiteral("Ctrl+F"), [] {}, opened},
+        {form->mnuEnd, QStringLiteral("Ctrl+Q"), [&] { responder.answerMsgBox(ui::mb::Cancel); },
+         [&] { return Boxes().join(u','); }},
+    };
+    const QStringList expected = {QStringLiteral("open dialog"), QStringLiteral("frmMainData"),
+                                  QStringLiteral("frmFind"),
+                                  QStringLiteral("LORIVEX システム運用部|LORIVEXを終了しますか。")};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.keys.toStdString());
+        EXPECT_EQ(c.item->shortcut().toString(QKeySequence::NativeText), c.keys);
+        responder.clearRecords();
+        c.script();
+        QTest::keySequence(form->tvwCategory, c.item->shortcut());
+        EXPECT_EQ(c.done(), expected[i]);
+        for (ui::Form* f : ui::Forms::All())
+            if (f != form) f->UnloadWithoutHandler();
+        Activate();
+    }
+}
+
+// Before a knowledge base is open the data and search menus are greyed, and
+// so are their keys.
+TEST_F(MainKeysTest, TheKeysOfAGreyedMenuDoNothing) {
+    ui::Forms::DestroyAll();
+    ResetProgramState();
+    form = ui::Forms::Instance<frmMainMenu>();
+    Activate();
+    Press(Qt::Key_N, Qt::ControlModifier);
+    Press(Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(Others(), QStringList{});
+}
+
+// A shortcut pressed while a command waits is a command of its own: it runs
+// once the other has ended, as a menu item chosen then would.
+TEST_F(MainKeysTest, AShortcutDuringACommandRunsAfterIt) {
+    {
+        ui::CommandWait wait;
+        Press(Qt::Key_F, Qt::ControlModifier);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Others(), QStringList{});
+        EXPECT_TRUE(ui::CommandRunning());
+    }
+    Settle();
+    EXPECT_EQ(Others(), QStringList{QStringLiteral("frmFind")});
+}
+
+// F5 lists the selected node again, with what another instance stored
+// meanwhile.
+TEST_F(MainKeysTest, F5ListsTheSelectedNodeAgain) {
+    SelectNode(QStringLiteral("M_DIV"));
+    form->SetDataList();
+    EXPECT_EQ(form->lsvData->Count(), 1);
+    testsupport::QueryFile(path(QStringLiteral("kb.mdb")),
+                           "INSERT INTO Main VALUES ('用語B', 'M-240101-002', '定義B')");
+    form->tvwCategory->setFocus();
+    Press(Qt::Key_F5);
+    EXPECT_EQ(testsupport::Rows(form->lsvData, 1),
+              (QStringList{QStringLiteral("用語A|定義"), QStringLiteral("用語B|定義")}));
+}
+
+// The file item of the entry menu is written with a full-width Ｆ and is
+// reached with F; Esc twice leaves the menus for the tree again.
+TEST_F(MainKeysTest, TheMenusAreWalkedWithTheirAccessKeysAndLeftWithEsc) {
+    Press(Qt::Key_D, Qt::AltModifier);
+    Press(Qt::Key_E);
+    EXPECT_EQ(QApplication::activePopupWidget(), form->mnuEntry);
+    Press(Qt::Key_Escape);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), form->tvwCategory);
+
+    Press(Qt::Key_D, Qt::AltModifier);
+    Press(Qt::Key_E);
+    Press(Qt::Key_F);
+    EXPECT_EQ(Others(), QStringList{QStringLiteral("frmRefFileEntry")});
 }

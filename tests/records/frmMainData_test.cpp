@@ -83,7 +83,7 @@ TEST_F(MainDataTest, ControlsSitWhereTheDesignPutsThem) {
     EXPECT_EQ(w->txtFields[1].Text(), QStringLiteral("T-123456-123"));
     EXPECT_EQ(w->txtFields[2].widget()->toolTip(), QStringLiteral("データの定義(全角122文字以内)"));
     EXPECT_EQ(w->lsvLink->accessibleName(), QStringLiteral("リンク先一覧"));
-    EXPECT_EQ(w->lsvCategory->accessibleDescription(), QStringLiteral("lsvCategory"));
+    EXPECT_EQ(w->lsvCategory->accessibleDescription(), QString());
     EXPECT_EQ(w->lsvLink->listModel()->headers(),
               (QStringList{QStringLiteral("リンク先データ"), QStringLiteral("種別"),
                            QStringLiteral("識別符号")}));
@@ -167,6 +167,7 @@ TEST_F(MainDataTest, EveryControlHasItsDesignPlaceTextsAndToolTip) {
                                         QStringLiteral("  mnuDataNoDef|未定義登録(&N)|0"),
                                         QStringLiteral("  mnuDataLine|-|1"),
                                         QStringLiteral("  mnuDataChange|画面の切り替え(&F2)|1"),
+                                        QStringLiteral("  mnuDataMain|メイン画面へ戻る(&M)|1"),
                                         QStringLiteral("  mnuDataCloseAll|全画面を閉じる(&A)|1"),
                                         QStringLiteral("  mnuDataLine2|-|1"),
                                         QStringLiteral("  mnuDataClose|本画面を閉じる(&C)|1"),

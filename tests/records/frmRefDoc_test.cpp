@@ -86,6 +86,7 @@ TEST_F(RefDocTest, ControlsMenusAndTextsAreThoseOfTheDesign) {
                   QStringLiteral("  mnuDataLoadText|テキストファイルの読込(&T)|1"),
                   QStringLiteral("  mnuDataLine|-|1"),
                   QStringLiteral("  mnuDataChange|画面の切り替え(&F2)|1"),
+                  QStringLiteral("  mnuDataMain|メイン画面へ戻る(&M)|1"),
                   QStringLiteral("  mnuDataCloseAll|全画面を閉じる(&A)|1"),
                   QStringLiteral("  mnuDataLine2|-|1"),
                   QStringLiteral("  mnuDataClose|本画面を閉じる(&C)|1"),

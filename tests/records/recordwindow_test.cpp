@@ -942,3 +942,32 @@ TEST_F(RecordWindowTest, RightButtonPopsUpTheMenusOnlyInDisplayMode) {
 }
 
 }  // namespace
+
+// The keys of a record window, in either kind: Ctrl+W closes it as its
+// 本画面を閉じる does, F6 brings the main window forward and leaves it
+// open, and its own Ctrl+F still opens its find bar, not the search window.
+TEST_F(RecordWindowTest, CtrlWClosesF6GoesBackToTheMainWindowCtrlFFindsInside) {
+    form->Show();
+    for (const QString& id : {kM1, kR1}) {
+        SCOPED_TRACE(id.toStdString());
+        RecordWindow* w = id == kM1 ? static_cast<RecordWindow*>(Shown<frmMainData>(id))
+                                    : static_cast<RecordWindow*>(Shown<frmRefDoc>(id));
+        ASSERT_NE(w, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        EXPECT_EQ(w->mnuDataClose->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_W));
+        EXPECT_EQ(w->mnuDataMain->shortcut(), QKeySequence(Qt::Key_F6));
+
+        QTest::keyClick(w->txtFields[2].widget(), Qt::Key_F, Qt::ControlModifier);
+        EXPECT_NE(w->findChild<QWidget*>(QStringLiteral("FindBar")), nullptr);
+        EXPECT_EQ(ui::Forms::Find(QStringLiteral("frmFind")), nullptr);
+
+        QTest::keyClick(w->txtFields[2].widget(), Qt::Key_F6);
+        EXPECT_TRUE(QTest::qWaitForWindowActive(form));
+        EXPECT_TRUE(w->isLoaded());
+
+        w->Show();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(w));
+        QTest::keyClick(w->txtFields[2].widget(), Qt::Key_W, Qt::ControlModifier);
+        EXPECT_FALSE(w->isLoaded());
+    }
+}

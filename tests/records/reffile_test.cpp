@@ -135,7 +135,7 @@ TEST_F(RefFileTest, WindowShowsTheDesignsControlsAndTexts) {
               (QStringList{QStringLiteral("カテゴリ名"), QStringLiteral("識別符号")}));
     EXPECT_EQ(w->lsvCategory->toolTip(), QStringLiteral("データの分類先。複数の登録も可能です。"));
     EXPECT_EQ(w->lsvCategory->accessibleName(), QStringLiteral("分類先一覧"));
-    EXPECT_EQ(w->lsvCategory->accessibleDescription(), QStringLiteral("lsvCategory"));
+    EXPECT_EQ(w->lsvCategory->accessibleDescription(), QString());
     EXPECT_EQ(w->lsvCategory->Count(), 1);
     EXPECT_EQ(w->lsvCategory->Text(0), QStringLiteral("分類BA"));
     EXPECT_EQ(w->lsvCategory->SubItem(0, 1), QStringLiteral("B-A"));

@@ -29,17 +29,17 @@ TEST_F(FindAccessibilityTest, TheSearchWindowAndItsResultsAreReadWithTheirCaptio
     find->chkRefDoc->setChecked(true);
     find->chkRefFile->setChecked(false);
     find->txtFind->setText(QStringLiteral("設計"));
-    EXPECT_EQ(QStringList{screenreader::Line(find)} + screenreader::Walk(find),
-              (QStringList{QStringLiteral("Window|全文検索画面||"),
-                           QStringLiteral("StaticText|検索文字列 ：||"),
-                           QStringLiteral("EditableText|検索文字列|設計|txtFind"),
-                           QStringLiteral("CheckBox|定義データ||chkMain"),
-                           QStringLiteral("CheckBox|文献データ||chkRefDoc"),
-                           QStringLiteral("CheckBox|ファイルデータ||chkRefFile"),
-                           QStringLiteral("CheckBox|ファイルの内容||chkFileText"),
-                           QStringLiteral("CheckBox|選択中のカテゴリ内||chkInCategory"),
-                           QStringLiteral("CheckBox|ひらがなとカタカナを区別しない||chkKana"),
-                           QStringLiteral("Button|検索||cmdFind")}));
+    EXPECT_EQ(
+        QStringList{screenreader::Line(find)} + screenreader::Walk(find),
+        (QStringList{
+            QStringLiteral("Window|全文検索画面||"), QStringLiteral("StaticText|検索文字列 ：||"),
+            QStringLiteral("EditableText|検索文字列|設計|"),
+            QStringLiteral("CheckBox|定義データ||"), QStringLiteral("CheckBox|文献データ||"),
+            QStringLiteral("CheckBox|ファイルデータ||"),
+            QStringLiteral("CheckBox|ファイルの内容||"),
+            QStringLiteral("CheckBox|選択中のカテゴリ内||"),
+            QStringLiteral("CheckBox|ひらがなとカタカナを区別しない||"),
+            QStringLiteral("Button|検索||")}));
 
     screenreader::Listener listener;
     find->cmdFind->click();

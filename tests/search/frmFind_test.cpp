@@ -233,6 +233,35 @@ TEST_F(FindTest, HitsOfOneKindAreListedAndTheOtherKindsReportNone) {
     EXPECT_EQ(s->sbStatus->Text(3), QStringLiteral("表示データ数：1"));
 }
 
+// The hits open beside the search window, not under it, and take the focus
+// on their first row; a search that finds nothing leaves the focus where it
+// was, and the earlier hits where the user put them.
+TEST_F(FindTest, TheHitsOpenBesideTheSearchWindowWithTheFocusOnTheFirstRow) {
+    const QRect area = find->screen()->availableGeometry();
+    find->move(area.topLeft());
+    ASSERT_TRUE(QTest::qWaitForWindowActive(find));
+    find->chkMain->setChecked(false);
+    find->chkRefFile->setChecked(false);
+    Search(QStringLiteral("設計"));
+    frmDataSelect* s = Results();
+    ASSERT_NE(s, nullptr);
+    EXPECT_FALSE(s->frameGeometry().intersects(find->frameGeometry()));
+    EXPECT_TRUE(area.contains(s->frameGeometry()));
+    EXPECT_TRUE(QTest::qWaitForWindowActive(s));
+    EXPECT_EQ(QApplication::focusWidget(), s->lsvData);
+    EXPECT_EQ(s->lsvData->CurrentRow(), 0);
+
+    const QPoint moved = s->pos() + QPoint(0, 10);
+    s->move(moved);
+    find->Show();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(find));
+    find->txtFind->setFocus();
+    AnswerOk(1);
+    Search(QStringLiteral("見つからない"));
+    EXPECT_EQ(s->pos(), moved);
+    EXPECT_EQ(QApplication::focusWidget(), find->txtFind);
+}
+
 TEST_F(FindTest, OnlyTheTickedKindsAreSearched) {
     find->chkMain->setChecked(false);
     find->chkRefFile->setChecked(false);

@@ -3,6 +3,8 @@
 #include <QAccessibleBridge>
 #include <QMetaEnum>
 #include <QPointer>
+#include <QRegularExpression>
+#include <QSet>
 #include <QtPlugin>
 #include <vector>
 
@@ -89,6 +91,38 @@ QStringList Walk(QObject* root, const QList<QAccessible::Role>& roles) {
     QStringList lines;
     WalkFrom(QAccessible::queryAccessibleInterface(root), roles, lines, 0);
     return lines;
+}
+
+QStringList InternalNames(QObject* root) {
+    QSet<QString> names;
+    QList<QObject*> objects = root->findChildren<QObject*>();
+    objects << root;
+    for (QObject* o : objects)
+        if (!o->objectName().isEmpty()) names.insert(o->objectName());
+    // A prefix of two to four small letters, a capital, an optional index:
+    // the program's way of naming its controls.
+    static const QRegularExpression shaped(QStringLiteral("^[a-z]{2,4}[A-Z]\\w*(_\\d+)?$"));
+    QStringList found;
+    std::vector<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(root)};
+    while (!pending.empty()) {
+        QAccessibleInterface* iface = pending.back();
+        pending.pop_back();
+        if (!iface || iface->state().invisible) continue;
+        if ((iface->role() == QAccessible::Border || iface->role() == QAccessible::Grouping) &&
+            iface->text(QAccessible::Name).isEmpty()) {
+            found << Line(iface);
+        }
+        for (QAccessible::Text kind :
+             {QAccessible::Name, QAccessible::Value, QAccessible::Description}) {
+            const QString text = iface->text(kind);
+            if (!text.isEmpty() && (names.contains(text) || shaped.match(text).hasMatch())) {
+                found << Line(iface);
+                break;
+            }
+        }
+        for (int i = iface->childCount() - 1; i >= 0; --i) pending.push_back(iface->child(i));
+    }
+    return found;
 }
 
 Listener::Listener() {

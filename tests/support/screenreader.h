@@ -29,6 +29,13 @@ QString Help(QObject* root, const QString& objectName);
 // interfaces report them, restricted to these roles (all when empty).
 QStringList Walk(QObject* root, const QList<QAccessible::Role>& roles = {});
 
+// Line() of root and of every visible object below it whose name, value or
+// description is a name in the program rather than what the screen says
+// (an object name of root's window or one of its children, or a word shaped
+// like one: "txtFields_0", "lsvData", "sbStatus"), and of every frame or
+// group without a name, a blank stop on the way to what it holds.
+QStringList InternalNames(QObject* root);
+
 // Hears the announcements while it lives: each NameChanged event as
 // "object name|name read at that moment".
 class Listener {

@@ -11,18 +11,23 @@
 
 namespace platform::ui {
 
-// The control's name in the program (its Qt object name, which is also what
-// assistive technology gets as the description) and what a screen reader
-// announces. Without an accessible name, assistive technology names the
-// control by what it shows: a label by its text, a text box by its label (its
-// buddy); a fixed name would hide every later text.
+// The control's name in the program (its Qt object name, for the code and
+// the tests alone) and what a screen reader announces. Without an accessible
+// name, assistive technology names the control by what it shows: a label by
+// its text, a text box by its label (its buddy); a fixed name would hide
+// every later text. The description is left to the tool tip, which Qt hands
+// on when there is none: a screen reader hears what the screen says, never
+// the name in the program.
 void Describe(QWidget* w, const QString& name, const QString& accessibleName = QString());
 void Describe(QWidget* w, const char* name, const QString& accessibleName = QString());
 
 // A window's outer layout, without margins, with its menu bar on top.
 QVBoxLayout* WindowLayout(QWidget* window, QMenuBar*& menuBar);
 // A menu of the menu bar, or a submenu, carrying its name in the program. A
-// disabled one is greyed in its bar but still opens as a context menu.
+// disabled one is greyed in its bar but still opens as a context menu. An
+// access key written full-width ("(&Ｆ)") answers to its half-width letter,
+// the caption staying as it is; Esc on a menu of the bar closes it and gives
+// the focus back to where it was, without a further Esc for the bar.
 QMenu* AddMenu(QMenuBar* bar, const char* name, const QString& caption, bool enabled = true);
 QMenu* AddMenu(QMenu* parent, const char* name, const QString& caption, bool enabled = true);
 

@@ -19,10 +19,10 @@ QLabel* StatusBar::AddPanel(const QString& key, PanelKind kind, int widthTwips, 
     label->setObjectName(key);
     // Assistive technology reads a panel by what it shows: with no name of
     // its own, a label is named by its text, and Qt announces each new text.
-    // The key tells the panels apart, the tool tip is the longer help.
+    // The tool tip is its description and its longer help; the key is the
+    // program's alone.
     label->setToolTip(toolTip);
     label->setWhatsThis(toolTip);
-    label->setAccessibleDescription(key);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
     if (widthTwips > 0) {

@@ -1,12 +1,17 @@
 // The small controls: status bar panels, the progress bar, the timer, the
 // key table and twips.
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMenuBar>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "platform/clock.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/errors.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/progressbar.h"
@@ -48,20 +53,19 @@ TEST_F(PinnedClock, StatusPanelsByPositionAndKeyWithDateAndTimeFromTheClock) {
     EXPECT_EQ(bar.Panel(2), bar.Panel(QStringLiteral("Count")));
     EXPECT_EQ(bar.Panel(5), nullptr);
     EXPECT_EQ(bar.Panel(QStringLiteral("None")), nullptr);
-    // A screen reader reads a panel by the text it shows, tells the panels
-    // apart by their keys and has the tool tip as the help.
+    // A screen reader reads a panel by the text it shows, with its tool tip
+    // as the description and the help; the key is never heard.
     EXPECT_EQ(screenreader::Read(&bar, QStringLiteral("Message")),
-              QStringLiteral("StaticText|検索中||Message"));
+              QStringLiteral("StaticText|検索中||メッセージ"));
     EXPECT_EQ(screenreader::Read(&bar, QStringLiteral("Count")),
-              QStringLiteral("StaticText|12 件||Count"));
+              QStringLiteral("StaticText|12 件||"));
     EXPECT_EQ(screenreader::Help(&bar, QStringLiteral("Message")), QStringLiteral("メッセージ"));
-    // Each panel is a child widget of the bar that assistive technology finds
-    // by its key, and shows its tool tip.
+    // Each panel is a child widget of the bar that assistive technology
+    // reaches, and shows its tool tip.
     for (int i = 1; i <= bar.PanelCount(); ++i) {
         EXPECT_EQ(bar.Panel(i)->parentWidget(), &bar) << i;
-        EXPECT_EQ(bar.Panel(i)->accessibleDescription(), bar.Panel(i)->objectName()) << i;
+        EXPECT_EQ(bar.Panel(i)->accessibleDescription(), QString()) << i;
     }
-    EXPECT_EQ(bar.Panel(1)->accessibleDescription(), QStringLiteral("Message"));
     EXPECT_EQ(bar.Panel(3)->toolTip(), QStringLiteral("日付"));
     EXPECT_EQ(bar.Panel(2)->width(), TwipsToPixelsX(1200));
 
@@ -97,9 +101,9 @@ TEST_F(PinnedClock, AStatusPanelAnnouncesEachNewText) {
     EXPECT_EQ(listener.NameChanges(),
               (QStringList{QStringLiteral("Mode|表示モード"), QStringLiteral("Time|9:08")}));
     EXPECT_EQ(screenreader::Walk(&bar, {QAccessible::StaticText}),
-              (QStringList{QStringLiteral("StaticText|表示モード||Mode"),
-                           QStringLiteral("StaticText|2024/03/05||Date"),
-                           QStringLiteral("StaticText|9:08||Time")}));
+              (QStringList{QStringLiteral("StaticText|表示モード||状態"),
+                           QStringLiteral("StaticText|2024/03/05||"),
+                           QStringLiteral("StaticText|9:08||")}));
 }
 
 TEST(ProgressBar, AValueOutsideMinToMaxFailsWith380) {
@@ -232,4 +236,122 @@ TEST(Twips, AFirstOuterSizeCountsTheFrameOnceItIsKnown) {
     window.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(window.size(), QSize(300, 200));
+}
+
+// --- The keys of the menus -----------------------------------------------------
+
+namespace {
+
+// A window with its menus made as the program makes them: データ(&D) with a
+// submenu whose last item has a full-width access key, and a text box that
+// holds the focus before the menus are entered.
+class MenuKeysTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        QVBoxLayout* layout = WindowLayout(&window, bar);
+        box = new QLineEdit(&window);
+        layout->addWidget(box);
+        data = AddMenu(bar, "mnuData", QStringLiteral("データ(&D)"));
+        entry = AddMenu(data, "mnuEntry", QStringLiteral("新規データ登録(&E)"));
+        for (const char* caption : {"定義データ(&M)", "ファイルデータ(&Ｆ)", "ＸＹ(&Ｘ)"}) {
+            QAction* item = AddItem(entry, caption, QString::fromUtf8(caption));
+            QObject::connect(item, &QAction::triggered,
+                             [this, caption] { chosen << QString::fromUtf8(caption); });
+        }
+        // A half-width key of another item wins over a full-width one.
+        QObject::connect(AddItem(entry, "x", QStringLiteral("半角(&X)")), &QAction::triggered,
+                         [this] { chosen << QStringLiteral("半角(&X)"); });
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        box->setFocus();
+    }
+    void TearDown() override {
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    }
+
+    // A key as the user presses it: into the open menu, else the focus.
+    void Press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QWidget* target = QApplication::activePopupWidget();
+        if (!target) target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, key, modifiers);
+    }
+
+    QWidget window;
+    QMenuBar* bar = nullptr;
+    QLineEdit* box = nullptr;
+    QMenu* data = nullptr;
+    QMenu* entry = nullptr;
+    QStringList chosen;
+};
+
+}  // namespace
+
+TEST_F(MenuKeysTest, AFullWidthAccessKeyAnswersToItsHalfWidthLetter) {
+    struct Case {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        QString chosen;
+    };
+    const Case cases[] = {
+        {Qt::Key_M, Qt::NoModifier, QStringLiteral("定義データ(&M)")},
+        {Qt::Key_F, Qt::NoModifier, QStringLiteral("ファイルデータ(&Ｆ)")},
+        {Qt::Key_F, Qt::ShiftModifier, QStringLiteral("ファイルデータ(&Ｆ)")},
+        {Qt::Key_X, Qt::NoModifier, QStringLiteral("半角(&X)")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.chosen.toStdString());
+        chosen.clear();
+        Press(Qt::Key_D, Qt::AltModifier);
+        ASSERT_EQ(QApplication::activePopupWidget(), data);
+        Press(Qt::Key_E);
+        ASSERT_EQ(QApplication::activePopupWidget(), entry);
+        Press(c.key, c.modifiers);
+        EXPECT_EQ(chosen, QStringList{c.chosen});
+        EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    EXPECT_EQ(entry->actions()[1]->text(), QStringLiteral("ファイルデータ(&Ｆ)"));
+}
+
+// Esc goes back one level: from the submenu to its menu, from the menu to
+// the box that had the focus, with no further Esc for the bar.
+TEST_F(MenuKeysTest, EscapeLeavesTheMenusForTheControlThatHadTheFocus) {
+    Press(Qt::Key_D, Qt::AltModifier);
+    Press(Qt::Key_E);
+    ASSERT_EQ(QApplication::activePopupWidget(), entry);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), data);
+    Press(Qt::Key_Escape);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), box);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    // The next key is the box's.
+    Press(Qt::Key_A);
+    EXPECT_EQ(box->text(), QStringLiteral("a"));
+    EXPECT_EQ(chosen, QStringList{});
+}
+
+// A shortcut does what the item does, and only while the item could be
+// chosen: not while it, or a menu above it, is disabled. (Qt asks the menus
+// above the item; the program's disabled menus rely on it.)
+TEST_F(MenuKeysTest, AShortcutWorksOnlyWhileItsItemCouldBeChosen) {
+    QAction* item = entry->actions()[0];
+    item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_N));
+    EXPECT_EQ(item->shortcut().toString(QKeySequence::NativeText), QStringLiteral("Ctrl+N"));
+    struct Case {
+        QAction* disabled;
+        int chosen;
+    };
+    const Case cases[] = {
+        {nullptr, 1}, {item, 0}, {entry->menuAction(), 0}, {data->menuAction(), 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.disabled ? c.disabled->text().toStdString() : "all enabled");
+        chosen.clear();
+        if (c.disabled) c.disabled->setEnabled(false);
+        Press(Qt::Key_N, Qt::ControlModifier);
+        EXPECT_EQ(chosen.size(), c.chosen);
+        if (c.disabled) c.disabled->setEnabled(true);
+    }
+    EXPECT_EQ(box->text(), QString());
 }
