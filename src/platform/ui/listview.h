@@ -112,6 +112,9 @@ public:
 
     // Columns: header text and width in twips.
     void AddColumn(const QString& header, int widthTwips);
+    // Widens a column, where it is narrower, to show the widest text it is
+    // meant to hold, and its header, whole at the list's font.
+    void FitColumn(int column, const QString& widest);
     int ColumnCount() const;
 
     void Clear();

@@ -1,15 +1,20 @@
 #include "platform/ui/twips.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
 
 namespace platform::ui {
 
 namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
+constexpr double kPointsPerInch = 72.0;
 constexpr double kFallbackDpi = 96.0;
+// The design font's em: 9 pt.
+constexpr double kTwipsPerDesignEm = 9 * kTwipsPerInch / kPointsPerInch;
 
 // Watches a window until its frame is known, then sizes it once and goes.
 class InitialSize : public QObject {
@@ -48,10 +53,41 @@ private:
     double m_height;
 };
 
-double DpiX() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->logicalDotsPerInchX() : kFallbackDpi;
-}
+// Fits a window once it is framed: the window manager has placed it then.
+class OnScreen : public QObject {
+public:
+    explicit OnScreen(QWidget* window) : QObject(window), m_window(window) {
+        window->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+            case QEvent::Move:
+            case QEvent::Resize:
+            case QEvent::WindowStateChange:
+                break;
+            case QEvent::Hide:
+                m_window->removeEventFilter(this);
+                deleteLater();
+                return false;
+            default:
+                return false;
+        }
+        if (m_window->windowState() != Qt::WindowNoState) {
+            m_window->removeEventFilter(this);
+            deleteLater();
+        } else if (m_window->isVisible() &&
+                   m_window->frameGeometry().size() != m_window->geometry().size()) {
+            m_window->removeEventFilter(this);
+            deleteLater();
+            FitOnScreen(m_window);
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_window;
+};
 
 double DpiY() {
     const QScreen* s = QGuiApplication::primaryScreen();
@@ -60,17 +96,32 @@ double DpiY() {
 
 }  // namespace
 
+double PixelsPerTwip() {
+    // The application font's em in pixels, as Qt turns its points into
+    // pixels; a font given in pixels is taken as it is.
+    const QFont font = QGuiApplication::font();
+    const double em =
+        font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * DpiY() / kPointsPerInch;
+    return em > 0 ? em / kTwipsPerDesignEm : kFallbackDpi / kTwipsPerInch;
+}
+
+double ScaledPoints(double designPoints) {
+    const double twips = designPoints * kTwipsPerInch / kPointsPerInch;
+    return twips * PixelsPerTwip() * kPointsPerInch / DpiY();
+}
+
+// One scale for both directions keeps the designed proportions.
 int TwipsToPixelsX(double twips) {
-    return qRound(twips * DpiX() / kTwipsPerInch);
+    return qRound(twips * PixelsPerTwip());
 }
 int TwipsToPixelsY(double twips) {
-    return qRound(twips * DpiY() / kTwipsPerInch);
+    return qRound(twips * PixelsPerTwip());
 }
 double PixelsToTwipsX(int pixels) {
-    return pixels * kTwipsPerInch / DpiX();
+    return pixels / PixelsPerTwip();
 }
 double PixelsToTwipsY(int pixels) {
-    return pixels * kTwipsPerInch / DpiY();
+    return pixels / PixelsPerTwip();
 }
 
 void MoveTwips(QWidget* w, double left, double top, double width, double height) {
@@ -105,6 +156,26 @@ void ResizeWindowTwips(QWidget* w, double width, double height) {
 void SetInitialWindowSizeTwips(QWidget* w, double width, double height) {
     ResizeWindowTwips(w, width, height);
     new InitialSize(w, width, height);
+}
+
+void FitOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen || window->windowState() != Qt::WindowNoState) return;
+    const QRect free = screen->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    const QSize room = free.size() - frame;
+    const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (size != window->size()) window->resize(size);
+    const QSize outer = size + frame;
+    const QPoint at = window->frameGeometry().topLeft();
+    const QPoint fitted(std::max(free.left(), std::min(at.x(), free.right() + 1 - outer.width())),
+                        std::max(free.top(), std::min(at.y(), free.bottom() + 1 - outer.height())));
+    if (fitted != at) window->move(fitted);
+}
+
+void KeepOnScreen(QWidget* window) {
+    FitOnScreen(window);
+    new OnScreen(window);
 }
 
 }  // namespace platform::ui
