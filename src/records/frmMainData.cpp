@@ -8,6 +8,7 @@
 #include "db/lookups.h"
 #include "db/vocabulary.h"
 #include "links/links.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/drag.h"
 #include "platform/ui/twips.h"
@@ -94,6 +95,7 @@ void frmMainData::CreateControls() {
     ui::MoveTwips(txtFields[2].widget(), 60, 960, 3735, 1245);
     ui::MoveTwips(lsvLink, 60, 2280, 3735, 1155);
     ui::MoveTwips(lsvCategory, 60, 3480, 3735, 975);
+    for (QLabel* label : {lblLabels[0], lblLabels[1], lblLabels[5]}) ui::KeepClearOfBuddy(label);
 
     txtFields[1].SetText(QStringLiteral("T-123456-123"));
     txtFields[1].widget()->setToolTip(

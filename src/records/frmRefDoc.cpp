@@ -34,6 +34,8 @@ constexpr double kRuleRoomHeight = 450;
 // the status bar.
 constexpr double kListHeight = 2000 - kRuleRoomHeight - 50;
 constexpr double kBodyPoints = 9.75;
+// The font-size buttons, just below the name box (300 + 360).
+constexpr double kSizeButtonTop = 670;
 constexpr std::array<double, 3> kSizePoints = {12, 10, 9};
 const QString kTextFilter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt");
 
@@ -114,7 +116,7 @@ void frmRefDoc::CreateControls() {
         cmdSize[index] = new QPushButton(captions[index], client);
         cmdSize[index]->setObjectName(QStringLiteral("cmdSize_%1").arg(index));
         cmdSize[index]->setFocusPolicy(Qt::TabFocus);
-        ui::MoveTwips(cmdSize[index], 4420 + 800 * index, 650, 750, 300);
+        ui::MoveTwips(cmdSize[index], 4420 + 800 * index, kSizeButtonTop, 750, 300);
     }
 
     lsvLink->AddColumn(QStringLiteral("リンク先名称"), 1700);
@@ -232,19 +234,21 @@ void frmRefDoc::PlaceControls() {
         const double outerWidth = innerWidth + kRuleRoomWidth;
         const double outerHeight = innerHeight + kRuleRoomHeight;
 
-        ui::MoveLeftTopTwips(lblLabels[0], 150, 50);
+        ui::MoveTwips(lblLabels[0], 150, 50, 735, 255);
         ui::MoveLeftTopTwips(txtFields[0].widget(), 50, 300);
-        ui::MoveLeftTopTwips(lblLabels[1], innerWidth - 1800, 100);
+        ui::MoveTwips(lblLabels[1], innerWidth - 1800, 100, 400, 255);
         ui::MoveLeftTopTwips(txtFields[1].widget(), innerWidth - 1400, 100);
-        ui::MoveLeftTopTwips(lblLabels[2], 150, 750);
+        ui::MoveTwips(lblLabels[2], 150, 750, 735, 255);
         ui::MoveTwips(txtFields[2].widget(), 50, 1000, innerWidth - 100, innerHeight - 2600);
-        ui::MoveLeftTopTwips(cmdSize[0], outerWidth - 2600, 650);
-        ui::MoveLeftTopTwips(cmdSize[1], outerWidth - 1800, 650);
-        ui::MoveLeftTopTwips(cmdSize[2], outerWidth - 1000, 650);
+        ui::MoveLeftTopTwips(cmdSize[0], outerWidth - 2600, kSizeButtonTop);
+        ui::MoveLeftTopTwips(cmdSize[1], outerWidth - 1800, kSizeButtonTop);
+        ui::MoveLeftTopTwips(cmdSize[2], outerWidth - 1000, kSizeButtonTop);
         const double bodyWidth = ui::GeometryTwips(txtFields[2].widget()).width();
         ui::MoveTwips(lsvLink, 50, outerHeight - 2000, bodyWidth / 2 + 50,
                       ui::GeometryTwips(lsvLink).height());
         ui::MoveTwips(lsvCategory, outerWidth / 2 + 50, outerHeight - 2000, bodyWidth / 2 - 100,
                       ui::GeometryTwips(lsvCategory).height());
+        for (QLabel* label : {lblLabels[0], lblLabels[1], lblLabels[2]})
+            ui::KeepClearOfBuddy(label);
     });
 }
