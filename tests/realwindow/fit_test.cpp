@@ -39,11 +39,18 @@ constexpr int kWaitMs = 10000;
 // Under a window manager, until the window is framed and placed (and
 // brought onto the screen after that); at once without one.
 void Settle(QWidget* window) {
-    if (QGuiApplication::platformName() != QStringLiteral("offscreen"))
+    if (QGuiApplication::platformName() != QStringLiteral("offscreen")) {
         // A window that never gets a frame is found off the screen or not.
         (void)QTest::qWaitFor(
-            [&] { return window->frameGeometry().size() != window->geometry().size(); }, kWaitMs);
-    QTest::qWait(150);
+            [&] {
+                return window->windowFlags().testFlag(Qt::FramelessWindowHint) ||
+                       window->frameGeometry().size() != window->geometry().size();
+            },
+            kWaitMs);
+        // Then brought onto the screen, in the window manager's time.
+        (void)QTest::qWaitFor([&] { return testsupport::OffTheScreen(window).isEmpty(); }, 3000);
+    }
+    QTest::qWait(50);
 }
 
 template <class T>

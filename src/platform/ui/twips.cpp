@@ -80,7 +80,10 @@ public:
                    m_window->frameGeometry().size() != m_window->geometry().size()) {
             m_window->removeEventFilter(this);
             deleteLater();
-            FitOnScreen(m_window);
+            // After the window's other handlers of this event: one of them
+            // may give the window its first size (SetInitialWindowSizeTwips).
+            QMetaObject::invokeMethod(
+                m_window, [window = m_window] { FitOnScreen(window); }, Qt::QueuedConnection);
         }
         return false;
     }
