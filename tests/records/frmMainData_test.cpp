@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
@@ -123,11 +125,16 @@ TEST_F(MainDataTest, EveryControlHasItsDesignPlaceTextsAndToolTip) {
         QWidget* control;
         double left, top, width, height;
     };
+    // The labels' rectangles end where their fields begin: the name's and
+    // the definition's above theirs, at least a line high, the ID's left of
+    // its box.
+    const double line = ui::PixelsToTwipsY(w->lblLabels[5]->fontMetrics().height());
+    const double definitionHeight = std::max(line, 180.0);
     for (const Place& p :
-         {Place{w->lblLabels[0], 180, 120, 735, 255}, Place{w->lblLabels[1], 2220, 60, 555, 255},
+         {Place{w->lblLabels[0], 180, 120, 735, 240}, Place{w->lblLabels[1], 2220, 60, 360, 255},
           Place{w->txtFields[1].widget(), 2580, 0, 1215, 285},
           Place{w->txtFields[0].widget(), 60, 360, 3735, 360},
-          Place{w->lblLabels[5], 180, 780, 855, 255},
+          Place{w->lblLabels[5], 180, 960 - definitionHeight, 855, definitionHeight},
           Place{w->txtFields[2].widget(), 60, 960, 3735, 1245},
           Place{w->lsvLink, 60, 2280, 3735, 1155}, Place{w->lsvCategory, 60, 3480, 3735, 975}}) {
         SCOPED_TRACE(p.control->objectName().toStdString());
