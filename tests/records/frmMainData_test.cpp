@@ -6,13 +6,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-
 #include <QAccessible>
 #include <QApplication>
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <algorithm>
 #include <csignal>
 
 #include "platform/db/faults.h"
