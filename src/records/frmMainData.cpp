@@ -2,6 +2,8 @@
 
 #include <QDropEvent>
 #include <QLayout>
+#include <QScreen>
+#include <QStyle>
 
 #include "app/handler.h"
 #include "app/titles.h"
@@ -64,7 +66,47 @@ frmMainData::frmMainData() : RecordWindow(QStringLiteral("frmMainData")) {
     new DropHook(lsvLink->viewport(), this);
 
     client->setFixedSize(ui::TwipsToPixelsX(kClientWidth), ui::TwipsToPixelsY(kClientHeight));
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("scroller"));
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    delete layout()->replaceWidget(client, m_scroll);
+    m_scroll->setWidget(client);
+    m_scroll->setFixedSize(client->size());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+// A fixed-size window larger than its screen's free area would leave its
+// lower controls out of reach: there the area scrolls instead, in a window
+// as large as the screen lets it be (made so when it is brought onto it).
+void frmMainData::ScrollWhereTheScreenIsSmaller() {
+    const QScreen* shownOn = screen();
+    if (!shownOn) return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize bars(0, menuBar->sizeHint().height() + sbStatus->sizeHint().height());
+    const QSize room = shownOn->availableGeometry().size() - frame - bars;
+    const QSize area = client->size();
+    if (area.width() <= room.width() && area.height() <= room.height()) {
+        if (m_scroll->minimumSize() != area) m_scroll->setFixedSize(area);
+        return;
+    }
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    m_scroll->setMinimumSize(area.boundedTo(room - QSize(bar, bar)).expandedTo(QSize(bar, bar)));
+    m_scroll->setMaximumSize(area);
+    setMaximumSize(area + bars);
+}
+
+bool frmMainData::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (m_scroll) ScrollWhereTheScreenIsSmaller();
+            break;
+        default:
+            break;
+    }
+    return RecordWindow::event(event);
 }
 
 QString frmMainData::KindName() const {

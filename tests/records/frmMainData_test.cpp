@@ -11,6 +11,8 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScreen>
+#include <QScrollArea>
 #include <algorithm>
 #include <csignal>
 
@@ -403,3 +405,35 @@ TEST_F(MainDataTest, TheLinkListTakesADropAsACopy) {
 }
 
 }  // namespace
+
+// On a screen too small for the fixed window (a desktop font far larger
+// than the design's), the window opens on the screen, smaller, and its
+// area scrolls to every control.
+TEST_F(MainDataTest, OnATooSmallScreenTheAreaScrolls) {
+    const QFont desktop = QApplication::font();
+    QFont huge = desktop;
+    huge.setPointSizeF(40);
+    QApplication::setFont(huge);
+    auto* w = ui::Forms::Load<frmMainData>();
+    w->Show();
+    QCoreApplication::processEvents();
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w->frameGeometry()))
+        << testsupport::Describe(w->frameGeometry()).toStdString() << " on "
+        << testsupport::Describe(screen).toStdString();
+    auto* scroller = w->findChild<QScrollArea*>(QStringLiteral("scroller"));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_LT(scroller->viewport()->height(), scroller->widget()->height());
+    scroller->ensureWidgetVisible(w->lsvCategory);
+    const QRect seen(QPoint(0, 0), scroller->viewport()->size());
+    const QRect category(w->lsvCategory->mapTo(scroller->viewport(), QPoint(0, 0)),
+                         w->lsvCategory->size());
+    EXPECT_TRUE(seen.intersects(category));
+    w->UnloadWithoutHandler();
+    QApplication::setFont(desktop);
+
+    // At the design's font it is fixed at its design size, no scrolling.
+    auto* again = ui::Forms::Load<frmMainData>();
+    again->Show();
+    EXPECT_EQ(again->minimumSize(), again->maximumSize());
+}
