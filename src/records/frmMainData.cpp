@@ -66,12 +66,6 @@ frmMainData::frmMainData() : RecordWindow(QStringLiteral("frmMainData")) {
     new DropHook(lsvLink->viewport(), this);
 
     client->setFixedSize(ui::TwipsToPixelsX(kClientWidth), ui::TwipsToPixelsY(kClientHeight));
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName(QStringLiteral("scroller"));
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    delete layout()->replaceWidget(client, m_scroll);
-    m_scroll->setWidget(client);
-    m_scroll->setFixedSize(client->size());
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
@@ -86,8 +80,23 @@ void frmMainData::ScrollWhereTheScreenIsSmaller() {
     const QSize room = shownOn->availableGeometry().size() - frame - bars;
     const QSize area = client->size();
     if (area.width() <= room.width() && area.height() <= room.height()) {
-        if (m_scroll->minimumSize() != area) m_scroll->setFixedSize(area);
+        if (m_scroll && m_scroll->minimumSize() != area) {
+            m_scroll->setFixedSize(area);
+            layout()->setSizeConstraint(QLayout::SetFixedSize);
+        }
         return;
+    }
+    if (!m_scroll) {
+        // Made only here, so that on every screen large enough the window
+        // and what assistive technology reads of it stay as designed.
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("scroller"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setFocusPolicy(Qt::NoFocus);
+        delete layout()->replaceWidget(client, m_scroll);
+        m_scroll->setWidget(client);
+        m_scroll->stackUnder(sbStatus);
+        m_scroll->show();
     }
     layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
@@ -101,7 +110,7 @@ bool frmMainData::event(QEvent* event) {
         case QEvent::Show:
         case QEvent::Move:
         case QEvent::Resize:
-            if (m_scroll) ScrollWhereTheScreenIsSmaller();
+            if (client) ScrollWhereTheScreenIsSmaller();
             break;
         default:
             break;

@@ -36,7 +36,7 @@ private:
     void CreateMenus();
     void CreateControls();
     void ScrollWhereTheScreenIsSmaller();
-    // Holds the area: at its design size the window is fixed, on a screen
-    // too small for it the area scrolls in a smaller window.
+    // Holds the area on a screen too small for the window at its design
+    // size, where the area scrolls in a smaller window; none elsewhere.
     QScrollArea* m_scroll = nullptr;
 };
