@@ -5,6 +5,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <algorithm>
+#include <functional>
 
 namespace platform::ui {
 
@@ -16,11 +17,13 @@ constexpr double kFallbackDpi = 96.0;
 // The design font's em: 9 pt.
 constexpr double kTwipsPerDesignEm = 9 * kTwipsPerInch / kPointsPerInch;
 
-// Watches a window until its frame is known, then sizes it once and goes.
-class InitialSize : public QObject {
+// Watches a window until its frame is known, then acts once and goes: the
+// window manager has framed and placed it by then. A window maximized or
+// minimized first is the user's, and is left alone.
+class OnceFramed : public QObject {
 public:
-    InitialSize(QWidget* window, double width, double height)
-        : QObject(window), m_window(window), m_width(width), m_height(height) {
+    OnceFramed(QWidget* window, std::function<void()> action)
+        : QObject(window), m_window(window), m_action(std::move(action)) {
         window->installEventFilter(this);
     }
 
@@ -34,7 +37,6 @@ public:
             default:
                 return false;
         }
-        // Maximized or minimized first: the user's state wins.
         if (m_window->windowState() != Qt::WindowNoState) {
             m_window->removeEventFilter(this);
             deleteLater();
@@ -42,54 +44,14 @@ public:
                    m_window->frameGeometry().size() != m_window->geometry().size()) {
             m_window->removeEventFilter(this);
             deleteLater();
-            ResizeWindowTwips(m_window, m_width, m_height);
+            m_action();
         }
         return false;
     }
 
 private:
     QWidget* m_window;
-    double m_width;
-    double m_height;
-};
-
-// Fits a window once it is framed: the window manager has placed it then.
-class OnScreen : public QObject {
-public:
-    explicit OnScreen(QWidget* window) : QObject(window), m_window(window) {
-        window->installEventFilter(this);
-    }
-
-    bool eventFilter(QObject*, QEvent* event) override {
-        switch (event->type()) {
-            case QEvent::Move:
-            case QEvent::Resize:
-            case QEvent::WindowStateChange:
-                break;
-            case QEvent::Hide:
-                m_window->removeEventFilter(this);
-                deleteLater();
-                return false;
-            default:
-                return false;
-        }
-        if (m_window->windowState() != Qt::WindowNoState) {
-            m_window->removeEventFilter(this);
-            deleteLater();
-        } else if (m_window->isVisible() &&
-                   m_window->frameGeometry().size() != m_window->geometry().size()) {
-            m_window->removeEventFilter(this);
-            deleteLater();
-            // After the window's other handlers of this event: one of them
-            // may give the window its first size (SetInitialWindowSizeTwips).
-            QMetaObject::invokeMethod(
-                m_window, [window = m_window] { FitOnScreen(window); }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    QWidget* m_window;
+    std::function<void()> m_action;
 };
 
 double DpiY() {
@@ -158,7 +120,7 @@ void ResizeWindowTwips(QWidget* w, double width, double height) {
 
 void SetInitialWindowSizeTwips(QWidget* w, double width, double height) {
     ResizeWindowTwips(w, width, height);
-    new InitialSize(w, width, height);
+    new OnceFramed(w, [w, width, height] { ResizeWindowTwips(w, width, height); });
 }
 
 void FitOnScreen(QWidget* window) {
@@ -178,7 +140,12 @@ void FitOnScreen(QWidget* window) {
 
 void KeepOnScreen(QWidget* window) {
     FitOnScreen(window);
-    new OnScreen(window);
+    // After the window's other handlers of the event that shows the frame:
+    // one of them may give the window its first size (SetInitialWindowSizeTwips).
+    new OnceFramed(window, [window] {
+        QMetaObject::invokeMethod(
+            window, [window] { FitOnScreen(window); }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace platform::ui
