@@ -158,12 +158,12 @@ void frmMainData::CreateControls() {
     lsvLink->AddColumn(QStringLiteral("リンク先データ"), 1900);
     lsvLink->AddColumn(QStringLiteral("種別"), 700);
     lsvLink->AddColumn(QStringLiteral("識別符号"), 1100);
-    lsvLink->FitColumn(2, kWidestObjectId);
+    lsvLink->FitColumn(2, kWidestObjectId, 0);
     lsvLink->setToolTip(QStringLiteral("データのリンク先。ダブルクリックで表示できます。"));
     lsvCategory->AddColumn(QStringLiteral("分類先カテゴリ"), 1900);
     lsvCategory->AddColumn(QStringLiteral("識別符号"), 1100);
     lsvCategory->AddColumn(QStringLiteral("位置"), 700);
-    lsvCategory->FitColumn(1, kWidestObjectId);
+    lsvCategory->FitColumn(1, kWidestObjectId, 0);
     lsvCategory->setToolTip(QStringLiteral("データ分類先。複数の登録も可能です。"));
 
     using Kind = ui::StatusBar::PanelKind;

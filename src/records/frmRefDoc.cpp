@@ -122,12 +122,12 @@ void frmRefDoc::CreateControls() {
     lsvLink->AddColumn(QStringLiteral("リンク先名称"), 1700);
     lsvLink->AddColumn(QStringLiteral("形式"), 600);
     lsvLink->AddColumn(QStringLiteral("ID"), 1100);
-    lsvLink->FitColumn(2, kWidestObjectId);
+    lsvLink->FitColumn(2, kWidestObjectId, 0);
     lsvLink->setToolTip(QStringLiteral("データのリンク先。ダブルクリックで表示できます。"));
     lsvCategory->AddColumn(QStringLiteral("分類先カテゴリ名"), 1700);
     lsvCategory->AddColumn(QStringLiteral("カテゴリID"), 1000);
     lsvCategory->AddColumn(QStringLiteral("位置"), 600);
-    lsvCategory->FitColumn(1, kWidestObjectId);
+    lsvCategory->FitColumn(1, kWidestObjectId, 0);
     lsvCategory->setToolTip(QStringLiteral("データの分類先。複数の登録も可能です。"));
 
     using Kind = ui::StatusBar::PanelKind;

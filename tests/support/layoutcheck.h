@@ -87,8 +87,8 @@ inline QRect LabelTextRect(const QLabel* label) {
 }
 
 // One line per text that a window cuts: a label or status panel whose text
-// is wider than the room it has, a list cell or column header wider than its
-// column.
+// is wider than the room it has, a column header wider than its column, a
+// list cell wider than the part of its column the list shows.
 inline QStringList CutTexts(const QWidget* window) {
     QStringList cut;
     for (const QLabel* label : window->findChildren<QLabel*>()) {
@@ -119,14 +119,18 @@ inline QStringList CutTexts(const QWidget* window) {
                            .arg(list->objectName(), header)
                            .arg(list->header()->sectionSizeHint(column))
                            .arg(room);
+            // A cell's text ends inside its column, and inside the list
+            // unless scrolled to: a column the list's width cuts off counts.
+            const int shown = std::min(
+                room, list->viewport()->width() - list->header()->sectionViewportPosition(column));
             for (int row = 0; row < model->rowCount(); ++row) {
                 const QString text = model->index(row, column).data().toString();
                 const int width = metrics.horizontalAdvance(text) + margin;
-                if (width > room)
+                if (width > shown)
                     cut << QStringLiteral("%1 \"%2\" under \"%3\": %4 px in %5")
                                .arg(list->objectName(), text, header)
                                .arg(width)
-                               .arg(room);
+                               .arg(shown);
             }
         }
     }

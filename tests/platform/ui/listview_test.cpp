@@ -398,6 +398,18 @@ TEST_F(ListViewTest, AColumnFitsTheWidestTextItIsMeantToShow) {
         EXPECT_GT(list.columnWidth(1), list.fontMetrics().horizontalAdvance(id));
         EXPECT_GE(list.columnWidth(1), list.header()->sectionSizeHint(1));
         EXPECT_EQ(list.columnWidth(2), TwipsToPixelsX(5000));
+
+        // The name column gives the width up, so the columns keep fitting
+        // the list they were designed for.
+        ListView fitted;
+        fitted.AddColumn(QStringLiteral("リンク先データ"), 1900);
+        fitted.AddColumn(QStringLiteral("種別"), 700);
+        fitted.AddColumn(QStringLiteral("識別符号"), 1100);
+        const int total = fitted.header()->length();
+        fitted.FitColumn(2, id, 0);
+        EXPECT_GT(fitted.columnWidth(2), fitted.fontMetrics().horizontalAdvance(id));
+        EXPECT_EQ(fitted.header()->length(), total);
+        EXPECT_EQ(fitted.columnWidth(1), TwipsToPixelsX(700));
     }
     QApplication::setFont(desktop);
 }
