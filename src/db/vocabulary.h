@@ -14,6 +14,8 @@ inline const QString RefFile = QStringLiteral("F");  // file items, table RefFil
 // An item's Object_ID, "M-240101-001": the kind's letter, the day, the
 // number of the day.
 inline constexpr int kObjectIdLength = 12;
+// The widest Object_ID a column must show whole (M is the widest letter).
+inline const QString kWidestObjectId = QStringLiteral("M-888888-888");
 // The sub-item of a data list row (main window, data selection) that holds
 // the item's Object_ID.
 inline constexpr int kObjectIdColumn = 2;

@@ -2,12 +2,15 @@
 
 #include <QDropEvent>
 #include <QLayout>
+#include <QScreen>
+#include <QStyle>
 
 #include "app/handler.h"
 #include "app/titles.h"
 #include "db/lookups.h"
 #include "db/vocabulary.h"
 #include "links/links.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/drag.h"
 #include "platform/ui/twips.h"
@@ -66,6 +69,55 @@ frmMainData::frmMainData() : RecordWindow(QStringLiteral("frmMainData")) {
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 }
 
+// A fixed-size window larger than its screen's free area would leave its
+// lower controls out of reach: there the area scrolls instead, in a window
+// as large as the screen lets it be (made so when it is brought onto it).
+void frmMainData::ScrollWhereTheScreenIsSmaller() {
+    const QScreen* shownOn = screen();
+    if (!shownOn) return;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    const QSize bars(0, menuBar->sizeHint().height() + sbStatus->sizeHint().height());
+    const QSize room = shownOn->availableGeometry().size() - frame - bars;
+    const QSize area = client->size();
+    if (area.width() <= room.width() && area.height() <= room.height()) {
+        if (m_scroll && m_scroll->minimumSize() != area) {
+            m_scroll->setFixedSize(area);
+            layout()->setSizeConstraint(QLayout::SetFixedSize);
+        }
+        return;
+    }
+    if (!m_scroll) {
+        // Made only here, so that on every screen large enough the window
+        // and what assistive technology reads of it stay as designed.
+        m_scroll = new QScrollArea(this);
+        m_scroll->setObjectName(QStringLiteral("scroller"));
+        m_scroll->setFrameShape(QFrame::NoFrame);
+        m_scroll->setFocusPolicy(Qt::NoFocus);
+        delete layout()->replaceWidget(client, m_scroll);
+        m_scroll->setWidget(client);
+        m_scroll->stackUnder(sbStatus);
+        m_scroll->show();
+    }
+    layout()->setSizeConstraint(QLayout::SetDefaultConstraint);
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    m_scroll->setMinimumSize(area.boundedTo(room - QSize(bar, bar)).expandedTo(QSize(bar, bar)));
+    m_scroll->setMaximumSize(area);
+    setMaximumSize(area + bars);
+}
+
+bool frmMainData::event(QEvent* event) {
+    switch (event->type()) {
+        case QEvent::Show:
+        case QEvent::Move:
+        case QEvent::Resize:
+            if (client) ScrollWhereTheScreenIsSmaller();
+            break;
+        default:
+            break;
+    }
+    return RecordWindow::event(event);
+}
+
 QString frmMainData::KindName() const {
     return title::ShortMain;
 }
@@ -94,6 +146,7 @@ void frmMainData::CreateControls() {
     ui::MoveTwips(txtFields[2].widget(), 60, 960, 3735, 1245);
     ui::MoveTwips(lsvLink, 60, 2280, 3735, 1155);
     ui::MoveTwips(lsvCategory, 60, 3480, 3735, 975);
+    for (QLabel* label : {lblLabels[0], lblLabels[1], lblLabels[5]}) ui::KeepClearOfBuddy(label);
 
     txtFields[1].SetText(QStringLiteral("T-123456-123"));
     txtFields[1].widget()->setToolTip(
@@ -105,10 +158,12 @@ void frmMainData::CreateControls() {
     lsvLink->AddColumn(QStringLiteral("リンク先データ"), 1900);
     lsvLink->AddColumn(QStringLiteral("種別"), 700);
     lsvLink->AddColumn(QStringLiteral("識別符号"), 1100);
+    lsvLink->FitColumn(2, kWidestObjectId, 0);
     lsvLink->setToolTip(QStringLiteral("データのリンク先。ダブルクリックで表示できます。"));
     lsvCategory->AddColumn(QStringLiteral("分類先カテゴリ"), 1900);
     lsvCategory->AddColumn(QStringLiteral("識別符号"), 1100);
     lsvCategory->AddColumn(QStringLiteral("位置"), 700);
+    lsvCategory->FitColumn(1, kWidestObjectId, 0);
     lsvCategory->setToolTip(QStringLiteral("データ分類先。複数の登録も可能です。"));
 
     using Kind = ui::StatusBar::PanelKind;

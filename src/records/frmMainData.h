@@ -1,4 +1,6 @@
 #pragma once
+
+#include <QScrollArea>
 // The record window of definition data (table Main, kind "M"): a fixed-size
 // window with a short definition, registration with its message, and the
 // registration of an item whose definition is still "未定義".
@@ -28,8 +30,13 @@ protected:
     void KeyPressCheck(int index, int keyCode) override;
     void SetOwnMenus(Mode mode) override;
     void ReportRegistered() override;
+    bool event(QEvent* event) override;
 
 private:
     void CreateMenus();
     void CreateControls();
+    void ScrollWhereTheScreenIsSmaller();
+    // Holds the area on a screen too small for the window at its design
+    // size, where the area scrolls in a smaller window; none elsewhere.
+    QScrollArea* m_scroll = nullptr;
 };

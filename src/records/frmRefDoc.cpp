@@ -7,6 +7,7 @@
 
 #include "app/handler.h"
 #include "app/titles.h"
+#include "db/vocabulary.h"
 #include "platform/cp932.h"
 #include "platform/failure.h"
 #include "platform/ui/controls.h"
@@ -33,6 +34,8 @@ constexpr double kRuleRoomHeight = 450;
 // the status bar.
 constexpr double kListHeight = 2000 - kRuleRoomHeight - 50;
 constexpr double kBodyPoints = 9.75;
+// The font-size buttons, just below the name box (300 + 360).
+constexpr double kSizeButtonTop = 670;
 constexpr std::array<double, 3> kSizePoints = {12, 10, 9};
 const QString kTextFilter = QStringLiteral("ﾃｷｽﾄﾌｧｲﾙ (*.txt)|*.txt");
 
@@ -116,16 +119,18 @@ void frmRefDoc::CreateControls() {
         cmdSize[index]->setAccessibleName(
             QStringLiteral("文字の大きさ %1 ポイント").arg(kSizePoints[index]));
         cmdSize[index]->setFocusPolicy(Qt::TabFocus);
-        ui::MoveTwips(cmdSize[index], 4420 + 800 * index, 650, 750, 300);
+        ui::MoveTwips(cmdSize[index], 4420 + 800 * index, kSizeButtonTop, 750, 300);
     }
 
     lsvLink->AddColumn(QStringLiteral("リンク先名称"), 1700);
     lsvLink->AddColumn(QStringLiteral("形式"), 600);
     lsvLink->AddColumn(QStringLiteral("ID"), 1100);
+    lsvLink->FitColumn(2, kWidestObjectId, 0);
     lsvLink->setToolTip(QStringLiteral("データのリンク先。ダブルクリックで表示できます。"));
     lsvCategory->AddColumn(QStringLiteral("分類先カテゴリ名"), 1700);
     lsvCategory->AddColumn(QStringLiteral("カテゴリID"), 1000);
     lsvCategory->AddColumn(QStringLiteral("位置"), 600);
+    lsvCategory->FitColumn(1, kWidestObjectId, 0);
     lsvCategory->setToolTip(QStringLiteral("データの分類先。複数の登録も可能です。"));
 
     using Kind = ui::StatusBar::PanelKind;
@@ -232,19 +237,21 @@ void frmRefDoc::PlaceControls() {
         const double outerWidth = innerWidth + kRuleRoomWidth;
         const double outerHeight = innerHeight + kRuleRoomHeight;
 
-        ui::MoveLeftTopTwips(lblLabels[0], 150, 50);
+        ui::MoveTwips(lblLabels[0], 150, 50, 735, 255);
         ui::MoveLeftTopTwips(txtFields[0].widget(), 50, 300);
-        ui::MoveLeftTopTwips(lblLabels[1], innerWidth - 1800, 100);
+        ui::MoveTwips(lblLabels[1], innerWidth - 1800, 100, 400, 255);
         ui::MoveLeftTopTwips(txtFields[1].widget(), innerWidth - 1400, 100);
-        ui::MoveLeftTopTwips(lblLabels[2], 150, 750);
+        ui::MoveTwips(lblLabels[2], 150, 750, 735, 255);
         ui::MoveTwips(txtFields[2].widget(), 50, 1000, innerWidth - 100, innerHeight - 2600);
-        ui::MoveLeftTopTwips(cmdSize[0], outerWidth - 2600, 650);
-        ui::MoveLeftTopTwips(cmdSize[1], outerWidth - 1800, 650);
-        ui::MoveLeftTopTwips(cmdSize[2], outerWidth - 1000, 650);
+        ui::MoveLeftTopTwips(cmdSize[0], outerWidth - 2600, kSizeButtonTop);
+        ui::MoveLeftTopTwips(cmdSize[1], outerWidth - 1800, kSizeButtonTop);
+        ui::MoveLeftTopTwips(cmdSize[2], outerWidth - 1000, kSizeButtonTop);
         const double bodyWidth = ui::GeometryTwips(txtFields[2].widget()).width();
         ui::MoveTwips(lsvLink, 50, outerHeight - 2000, bodyWidth / 2 + 50,
                       ui::GeometryTwips(lsvLink).height());
         ui::MoveTwips(lsvCategory, outerWidth / 2 + 50, outerHeight - 2000, bodyWidth / 2 - 100,
                       ui::GeometryTwips(lsvCategory).height());
+        for (QLabel* label : {lblLabels[0], lblLabels[1], lblLabels[2]})
+            ui::KeepClearOfBuddy(label);
     });
 }

@@ -14,6 +14,7 @@
 #include "db/required.h"
 #include "db/storedfiles.h"
 #include "db/transaction.h"
+#include "db/vocabulary.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/twips.h"
 #include "records/recordforms.h"
@@ -80,6 +81,7 @@ void frmRefFileEntry::CreateControls() {
     lsvCategory->setDragEnabled(false);
     lsvCategory->AddColumn(QStringLiteral("カテゴリ名"), 3500);
     lsvCategory->AddColumn(QStringLiteral("識別符号"), 2000);
+    lsvCategory->FitColumn(1, kWidestObjectId);
     lsvCategory->setToolTip(QStringLiteral("データの分類先。複数の登録も可能です。"));
 
     cmdEntry = new QPushButton(QStringLiteral("登録(&E)"), client);

@@ -21,6 +21,7 @@
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/keys.h"
+#include "platform/ui/twips.h"
 #include "records/deletion.h"
 #include "records/findbar.h"
 #include "records/frmDataSelect.h"
@@ -71,7 +72,7 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
     Describe(name, "txtFields_0");
     QFont nameFont = name->font();
     nameFont.setBold(true);
-    nameFont.setPointSizeF(11.25);
+    nameFont.setPointSizeF(ui::ScaledPoints(11.25));
     name->setFont(nameFont);
     txtFields[0] = TextField(name);
     txtFields[0].SetByteLimit(50);
@@ -84,7 +85,7 @@ RecordWindow::RecordWindow(const QString& className) : Form(className) {
     // The box keeps its classic 1215-twip width; a smaller face lets the
     // whole twelve characters of an Object_ID show with today's fonts.
     QFont idFont = id->font();
-    idFont.setPointSizeF(7.5);
+    idFont.setPointSizeF(ui::ScaledPoints(7.5));
     id->setFont(idFont);
     QPalette shaded = id->palette();
     shaded.setColor(QPalette::Base, shaded.color(QPalette::Window));

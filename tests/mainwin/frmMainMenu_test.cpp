@@ -321,11 +321,12 @@ TEST_F(MainWindowTest, EveryControlStaysInsideTheArea) {
     inside("restored");
 
     const QFont desktop = QApplication::font();
+    const int statusHeight = form->sbStatus->height();
     QFont large = desktop;
     large.setPointSizeF(desktop.pointSizeF() * 2);
     QApplication::setFont(large);
     Settle();
-    EXPECT_GT(form->sbStatus->height(), ui::TwipsToPixelsY(500));
+    EXPECT_GT(form->sbStatus->height(), statusHeight * 3 / 2);
     inside("large font");
     ui::ResizeWindowTwips(form, 8000, 6000);
     Settle();

@@ -11,6 +11,9 @@
 #include <QDropEvent>
 #include <QFile>
 #include <QMimeData>
+#include <QScreen>
+#include <QScrollArea>
+#include <algorithm>
 #include <csignal>
 
 #include "platform/db/faults.h"
@@ -123,11 +126,16 @@ TEST_F(MainDataTest, EveryControlHasItsDesignPlaceTextsAndToolTip) {
         QWidget* control;
         double left, top, width, height;
     };
+    // The labels' rectangles end where their fields begin: the name's and
+    // the definition's above theirs, at least a line high, the ID's left of
+    // its box.
+    const double line = ui::PixelsToTwipsY(w->lblLabels[5]->fontMetrics().height());
+    const double definitionHeight = std::max(line, 180.0);
     for (const Place& p :
-         {Place{w->lblLabels[0], 180, 120, 735, 255}, Place{w->lblLabels[1], 2220, 60, 555, 255},
+         {Place{w->lblLabels[0], 180, 120, 735, 240}, Place{w->lblLabels[1], 2220, 60, 360, 255},
           Place{w->txtFields[1].widget(), 2580, 0, 1215, 285},
           Place{w->txtFields[0].widget(), 60, 360, 3735, 360},
-          Place{w->lblLabels[5], 180, 780, 855, 255},
+          Place{w->lblLabels[5], 180, 960 - definitionHeight, 855, definitionHeight},
           Place{w->txtFields[2].widget(), 60, 960, 3735, 1245},
           Place{w->lsvLink, 60, 2280, 3735, 1155}, Place{w->lsvCategory, 60, 3480, 3735, 975}}) {
         SCOPED_TRACE(p.control->objectName().toStdString());
@@ -398,3 +406,35 @@ TEST_F(MainDataTest, TheLinkListTakesADropAsACopy) {
 }
 
 }  // namespace
+
+// On a screen too small for the fixed window (a desktop font far larger
+// than the design's), the window opens on the screen, smaller, and its
+// area scrolls to every control.
+TEST_F(MainDataTest, OnATooSmallScreenTheAreaScrolls) {
+    const QFont desktop = QApplication::font();
+    QFont huge = desktop;
+    huge.setPointSizeF(40);
+    QApplication::setFont(huge);
+    auto* w = ui::Forms::Load<frmMainData>();
+    w->Show();
+    QCoreApplication::processEvents();
+    const QRect screen = w->screen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(w->frameGeometry()))
+        << testsupport::Describe(w->frameGeometry()).toStdString() << " on "
+        << testsupport::Describe(screen).toStdString();
+    auto* scroller = w->findChild<QScrollArea*>(QStringLiteral("scroller"));
+    ASSERT_NE(scroller, nullptr);
+    EXPECT_LT(scroller->viewport()->height(), scroller->widget()->height());
+    scroller->ensureWidgetVisible(w->lsvCategory);
+    const QRect seen(QPoint(0, 0), scroller->viewport()->size());
+    const QRect category(w->lsvCategory->mapTo(scroller->viewport(), QPoint(0, 0)),
+                         w->lsvCategory->size());
+    EXPECT_TRUE(seen.intersects(category));
+    w->UnloadWithoutHandler();
+    QApplication::setFont(desktop);
+
+    // At the design's font it is fixed at its design size, no scrolling.
+    auto* again = ui::Forms::Load<frmMainData>();
+    again->Show();
+    EXPECT_EQ(again->minimumSize(), again->maximumSize());
+}

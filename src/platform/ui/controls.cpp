@@ -1,6 +1,7 @@
 #include "platform/ui/controls.h"
 
 #include <QCoreApplication>
+#include <QFontMetrics>
 #include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
@@ -137,6 +138,26 @@ QAction* AddLine(QMenu* menu, const char* name) {
 EventHook::EventHook(QObject* target, std::function<bool(QEvent*)> handler)
     : QObject(target), m_handler(std::move(handler)) {
     target->installEventFilter(this);
+}
+
+void KeepClearOfBuddy(QLabel* label) {
+    const QWidget* field = label->buddy();
+    if (!field || field->parentWidget() != label->parentWidget()) return;
+    QRect at = label->geometry();
+    const QRect fieldAt = field->geometry();
+    if (!at.intersects(fieldAt)) return;
+    const QFontMetrics metrics(label->font());
+    const int edges = 2 * (label->margin() + label->frameWidth());
+    if (at.left() < fieldAt.left()) {
+        at.setRight(fieldAt.left() - 1);
+        const int text = metrics.horizontalAdvance(label->text()) + edges;
+        if (at.width() < text) at.setLeft(at.right() + 1 - text);
+    } else {
+        at.setBottom(fieldAt.top() - 1);
+        const int line = metrics.height() + edges;
+        if (at.height() < line) at.setTop(at.bottom() + 1 - line);
+    }
+    label->setGeometry(at);
 }
 
 }  // namespace platform::ui

@@ -1,6 +1,7 @@
 #pragma once
 // Small helpers every window uses to name its controls and build its menus.
 
+#include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QObject>
@@ -20,6 +21,14 @@ namespace platform::ui {
 // the name in the program.
 void Describe(QWidget* w, const QString& name, const QString& accessibleName = QString());
 void Describe(QWidget* w, const char* name, const QString& accessibleName = QString());
+
+// Keeps a label's text clear of the field it names (its buddy) where the
+// design lets the label's rectangle reach under the field, as fonts taller
+// or wider than the design's make it do: a label left of its field ends
+// where the field begins, reaching further left when its text needs it; a
+// label above its field ends where the field begins, its text a whole line
+// high. A label clear of its field stays as it is.
+void KeepClearOfBuddy(QLabel* label);
 
 // A window's outer layout, without margins, with its menu bar on top.
 QVBoxLayout* WindowLayout(QWidget* window, QMenuBar*& menuBar);

@@ -14,6 +14,7 @@
 #include "platform/ui/command.h"
 #include "platform/ui/keys.h"
 #include "platform/ui/responder.h"
+#include "platform/ui/twips.h"
 
 namespace platform::ui {
 
@@ -46,7 +47,9 @@ Form::~Form() {
 void Form::Show() {
     if (!m_loaded && !m_discarded && !Forms::Ending()) Forms::Register(this);
     if (!m_loaded || Forms::Ending()) return;
+    const bool hidden = !isVisible();
     show();
+    if (hidden) KeepOnScreen(this);
     raise();
     activateWindow();
 }

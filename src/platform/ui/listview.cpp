@@ -5,6 +5,7 @@
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
+#include <QStyle>
 #include <algorithm>
 #include <cmath>
 #include <memory>
@@ -484,6 +485,20 @@ void ListView::AddColumn(const QString& header, int widthTwips) {
     m_model->setHeaders(m_model->headers() + QStringList{header});
     const int column = static_cast<int>(m_model->headers().size()) - 1;
     this->header()->resizeSection(column, TwipsToPixelsX(widthTwips));
+}
+
+void ListView::FitColumn(int column, const QString& widest, int givingColumn) {
+    // The styles put a focus margin and one pixel on each side of a cell's text.
+    const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1);
+    const int cell = fontMetrics().horizontalAdvance(widest) + margin;
+    const int width = std::max({cell, header()->sectionSizeHint(column), columnWidth(column)});
+    if (givingColumn >= 0) {
+        const int giving = columnWidth(givingColumn);
+        const int gain = width - columnWidth(column);
+        header()->resizeSection(givingColumn,
+                                std::max(giving - gain, header()->sectionSizeHint(givingColumn)));
+    }
+    header()->resizeSection(column, width);
 }
 
 int ListView::ColumnCount() const {

@@ -112,6 +112,11 @@ public:
 
     // Columns: header text and width in twips.
     void AddColumn(const QString& header, int widthTwips);
+    // Widens a column, where it is narrower, to show the widest text it is
+    // meant to hold, and its header, whole at the list's font. The width it
+    // gains comes from the giving column (down to its header's width), so
+    // that the columns still fit the list's designed width.
+    void FitColumn(int column, const QString& widest, int givingColumn = -1);
     int ColumnCount() const;
 
     void Clear();

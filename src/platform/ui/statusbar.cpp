@@ -25,10 +25,12 @@ QLabel* StatusBar::AddPanel(const QString& key, PanelKind kind, int widthTwips, 
     label->setWhatsThis(toolTip);
     label->setFrameShape(QFrame::Panel);
     label->setFrameShadow(QFrame::Sunken);
-    if (widthTwips > 0) {
-        label->setFixedWidth(TwipsToPixelsX(widthTwips));
-        addWidget(label, 0);
-    } else if (widthTwips == kFitText) {
+    if (widthTwips > 0 || widthTwips == kFitText) {
+        // A panel never cuts what it shows: its width is at least its text's
+        // at the font in use (Qt keeps a label's size hint to its text), and
+        // the designed width where the text is shorter.
+        if (widthTwips > 0) label->setMinimumWidth(TwipsToPixelsX(widthTwips));
+        label->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
         addWidget(label, 0);
     } else {
         label->setMinimumWidth(0);

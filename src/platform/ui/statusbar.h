@@ -18,7 +18,8 @@ public:
     explicit StatusBar(QWidget* parent = nullptr);
 
     // Adds a panel; widthTwips 0 stretches over the width the others leave,
-    // kFitText keeps the width of the panel's text.
+    // kFitText keeps the width of the panel's text, and a width in twips is
+    // the least the panel takes: it grows to any longer text it is given.
     static constexpr int kFitText = -1;
     QLabel* AddPanel(const QString& key, PanelKind kind, int widthTwips, const QString& text,
                      const QString& toolTip);

@@ -1,21 +1,29 @@
 #include "platform/ui/twips.h"
 
 #include <QEvent>
+#include <QFont>
 #include <QGuiApplication>
 #include <QScreen>
+#include <algorithm>
+#include <functional>
 
 namespace platform::ui {
 
 namespace {
 
 constexpr double kTwipsPerInch = 1440.0;
+constexpr double kPointsPerInch = 72.0;
 constexpr double kFallbackDpi = 96.0;
+// The design font's em: 9 pt.
+constexpr double kTwipsPerDesignEm = 9 * kTwipsPerInch / kPointsPerInch;
 
-// Watches a window until its frame is known, then sizes it once and goes.
-class InitialSize : public QObject {
+// Watches a window until its frame is known, then acts once and goes: the
+// window manager has framed and placed it by then. A window maximized or
+// minimized first is the user's, and is left alone.
+class OnceFramed : public QObject {
 public:
-    InitialSize(QWidget* window, double width, double height)
-        : QObject(window), m_window(window), m_width(width), m_height(height) {
+    OnceFramed(QWidget* window, std::function<void()> action)
+        : QObject(window), m_window(window), m_action(std::move(action)) {
         window->installEventFilter(this);
     }
 
@@ -29,7 +37,6 @@ public:
             default:
                 return false;
         }
-        // Maximized or minimized first: the user's state wins.
         if (m_window->windowState() != Qt::WindowNoState) {
             m_window->removeEventFilter(this);
             deleteLater();
@@ -37,21 +44,15 @@ public:
                    m_window->frameGeometry().size() != m_window->geometry().size()) {
             m_window->removeEventFilter(this);
             deleteLater();
-            ResizeWindowTwips(m_window, m_width, m_height);
+            m_action();
         }
         return false;
     }
 
 private:
     QWidget* m_window;
-    double m_width;
-    double m_height;
+    std::function<void()> m_action;
 };
-
-double DpiX() {
-    const QScreen* s = QGuiApplication::primaryScreen();
-    return s ? s->logicalDotsPerInchX() : kFallbackDpi;
-}
 
 double DpiY() {
     const QScreen* s = QGuiApplication::primaryScreen();
@@ -60,17 +61,32 @@ double DpiY() {
 
 }  // namespace
 
+double PixelsPerTwip() {
+    // The application font's em in pixels, as Qt turns its points into
+    // pixels; a font given in pixels is taken as it is.
+    const QFont font = QGuiApplication::font();
+    const double em =
+        font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * DpiY() / kPointsPerInch;
+    return em > 0 ? em / kTwipsPerDesignEm : kFallbackDpi / kTwipsPerInch;
+}
+
+double ScaledPoints(double designPoints) {
+    const double twips = designPoints * kTwipsPerInch / kPointsPerInch;
+    return twips * PixelsPerTwip() * kPointsPerInch / DpiY();
+}
+
+// One scale for both directions keeps the designed proportions.
 int TwipsToPixelsX(double twips) {
-    return qRound(twips * DpiX() / kTwipsPerInch);
+    return qRound(twips * PixelsPerTwip());
 }
 int TwipsToPixelsY(double twips) {
-    return qRound(twips * DpiY() / kTwipsPerInch);
+    return qRound(twips * PixelsPerTwip());
 }
 double PixelsToTwipsX(int pixels) {
-    return pixels * kTwipsPerInch / DpiX();
+    return pixels / PixelsPerTwip();
 }
 double PixelsToTwipsY(int pixels) {
-    return pixels * kTwipsPerInch / DpiY();
+    return pixels / PixelsPerTwip();
 }
 
 void MoveTwips(QWidget* w, double left, double top, double width, double height) {
@@ -104,7 +120,32 @@ void ResizeWindowTwips(QWidget* w, double width, double height) {
 
 void SetInitialWindowSizeTwips(QWidget* w, double width, double height) {
     ResizeWindowTwips(w, width, height);
-    new InitialSize(w, width, height);
+    new OnceFramed(w, [w, width, height] { ResizeWindowTwips(w, width, height); });
+}
+
+void FitOnScreen(QWidget* window) {
+    const QScreen* screen = window->screen();
+    if (!screen || window->windowState() != Qt::WindowNoState) return;
+    const QRect free = screen->availableGeometry();
+    const QSize frame = window->frameGeometry().size() - window->geometry().size();
+    const QSize room = free.size() - frame;
+    const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (size != window->size()) window->resize(size);
+    const QSize outer = size + frame;
+    const QPoint at = window->frameGeometry().topLeft();
+    const QPoint fitted(std::max(free.left(), std::min(at.x(), free.right() + 1 - outer.width())),
+                        std::max(free.top(), std::min(at.y(), free.bottom() + 1 - outer.height())));
+    if (fitted != at) window->move(fitted);
+}
+
+void KeepOnScreen(QWidget* window) {
+    FitOnScreen(window);
+    // After the window's other handlers of the event that shows the frame:
+    // one of them may give the window its first size (SetInitialWindowSizeTwips).
+    new OnceFramed(window, [window] {
+        QMetaObject::invokeMethod(
+            window, [window] { FitOnScreen(window); }, Qt::QueuedConnection);
+    });
 }
 
 }  // namespace platform::ui

@@ -4,6 +4,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QAccessible>
+#include <QApplication>
 #include <QHeaderView>
 #include <QSignalSpy>
 #include <QTest>
@@ -15,6 +16,7 @@
 #include "platform/ui/drag.h"
 #include "platform/ui/errors.h"
 #include "platform/ui/listview.h"
+#include "platform/ui/twips.h"
 #include "uitest.h"
 
 using namespace platform::ui;
@@ -375,4 +377,39 @@ TEST_F(ListViewTest, EventsCarryTheProgramsNumbersAndADragCarriesTheText) {
     QTest::mouseRelease(list.viewport(), Qt::LeftButton, {}, first + QPoint(0, 40));
     SetDragStarter({});
     EXPECT_EQ(dragged, QStringList{QStringLiteral("ID-1")});
+}
+
+// A column meant for a whole Object_ID shows it at every font size; a wider
+// column stays as it is.
+TEST_F(ListViewTest, AColumnFitsTheWidestTextItIsMeantToShow) {
+    const QFont desktop = QApplication::font();
+    const QString id = QStringLiteral("M-888888-888");
+    for (double points : {9.0, 12.0, 14.0}) {
+        SCOPED_TRACE(points);
+        QFont font = desktop;
+        font.setPointSizeF(points);
+        QApplication::setFont(font);
+        ListView list;
+        list.AddColumn(QStringLiteral("名称"), 1900);
+        list.AddColumn(QStringLiteral("識別符号"), 300);
+        list.AddColumn(QStringLiteral("位置"), 5000);
+        list.FitColumn(1, id);
+        list.FitColumn(2, id);
+        EXPECT_GT(list.columnWidth(1), list.fontMetrics().horizontalAdvance(id));
+        EXPECT_GE(list.columnWidth(1), list.header()->sectionSizeHint(1));
+        EXPECT_EQ(list.columnWidth(2), TwipsToPixelsX(5000));
+
+        // The name column gives the width up, so the columns keep fitting
+        // the list they were designed for.
+        ListView fitted;
+        fitted.AddColumn(QStringLiteral("リンク先データ"), 1900);
+        fitted.AddColumn(QStringLiteral("種別"), 700);
+        fitted.AddColumn(QStringLiteral("識別符号"), 1100);
+        const int total = fitted.header()->length();
+        fitted.FitColumn(2, id, 0);
+        EXPECT_GT(fitted.columnWidth(2), fitted.fontMetrics().horizontalAdvance(id));
+        EXPECT_EQ(fitted.header()->length(), total);
+        EXPECT_EQ(fitted.columnWidth(1), TwipsToPixelsX(700));
+    }
+    QApplication::setFont(desktop);
 }
