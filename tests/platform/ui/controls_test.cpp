@@ -355,43 +355,44 @@ TEST_F(MenuKeysTest, AShortcutWorksOnlyWhileItsItemCouldBeChosen) {
         if (c.disabled) c.disabled->setEnabled(true);
     }
     EXPECT_EQ(box->text(), QString());
-    // Designs let a label's rectangle reach under its field; the label keeps
-    // its text clear of it: one left of its field ends where the field begins
-    // (reaching further left for a text that needs it), one above ends above it
-    // at least a line high.
-    TEST(Controls, ALabelKeepsClearOfItsField) {
-        QWidget area;
-        const auto place = [&area](const QString& text, const QRect& label, const QRect& field) {
-            auto* l = new QLabel(text, &area);
-            auto* f = new QLineEdit(&area);
-            l->setBuddy(f);
-            l->setGeometry(label);
-            f->setGeometry(field);
-            KeepClearOfBuddy(l);
-            return std::pair{l, f};
-        };
-        const int line = QFontMetrics(area.font()).height();
-        // Left of it, room enough.
-        auto [id, idBox] = place(QStringLiteral("ID :"), {100, 4, 200, 17}, {172, 0, 81, 19});
-        EXPECT_EQ(id->geometry(), QRect(100, 4, 72, 17));
-        // Left of it, too little room: the text ends at the field.
-        auto [wide, wideBox] =
-            place(QStringLiteral("ファイルの指定 :"), {160, 4, 40, 17}, {172, 0, 81, 19});
-        EXPECT_EQ(wide->geometry().right(), wideBox->geometry().left() - 1);
-        EXPECT_GE(wide->width(), wide->fontMetrics().horizontalAdvance(wide->text()));
-        auto [name, nameBox] = place(QStringLiteral("名称"), {12, 8, 49, 17}, {4, 24, 249, 24});
-        EXPECT_EQ(name->geometry().bottom(), 23);
-        EXPECT_GE(name->height(), line);
-        // Above it, too low for a line: it reaches up.
-        auto [body, bodyBox] = place(QStringLiteral("定義"), {12, 60, 57, 8}, {4, 64, 249, 83});
-        EXPECT_EQ(body->geometry().bottom(), 63);
-        EXPECT_EQ(body->height(), line);
-        // Clear of it: as it was.
-        auto [clear, clearBox] =
-            place(QStringLiteral("文献"), {12, 200, 49, 17}, {4, 230, 249, 83});
-        EXPECT_EQ(clear->geometry(), QRect(12, 200, 49, 17));
-        (void)idBox;
-        (void)nameBox;
-        (void)bodyBox;
-        (void)clearBox;
-    }
+}
+
+// Designs let a label's rectangle reach under its field; the label keeps
+// its text clear of it: one left of its field ends where the field begins
+// (reaching further left for a text that needs it), one above ends above it
+// at least a line high.
+TEST(Controls, ALabelKeepsClearOfItsField) {
+    QWidget area;
+    const auto place = [&area](const QString& text, const QRect& label, const QRect& field) {
+        auto* l = new QLabel(text, &area);
+        auto* f = new QLineEdit(&area);
+        l->setBuddy(f);
+        l->setGeometry(label);
+        f->setGeometry(field);
+        KeepClearOfBuddy(l);
+        return std::pair{l, f};
+    };
+    const int line = QFontMetrics(area.font()).height();
+    // Left of it, room enough.
+    auto [id, idBox] = place(QStringLiteral("ID :"), {100, 4, 200, 17}, {172, 0, 81, 19});
+    EXPECT_EQ(id->geometry(), QRect(100, 4, 72, 17));
+    // Left of it, too little room: the text ends at the field.
+    auto [wide, wideBox] =
+        place(QStringLiteral("ファイルの指定 :"), {160, 4, 40, 17}, {172, 0, 81, 19});
+    EXPECT_EQ(wide->geometry().right(), wideBox->geometry().left() - 1);
+    EXPECT_GE(wide->width(), wide->fontMetrics().horizontalAdvance(wide->text()));
+    auto [name, nameBox] = place(QStringLiteral("名称"), {12, 8, 49, 17}, {4, 24, 249, 24});
+    EXPECT_EQ(name->geometry().bottom(), 23);
+    EXPECT_GE(name->height(), line);
+    // Above it, too low for a line: it reaches up.
+    auto [body, bodyBox] = place(QStringLiteral("定義"), {12, 60, 57, 8}, {4, 64, 249, 83});
+    EXPECT_EQ(body->geometry().bottom(), 63);
+    EXPECT_EQ(body->height(), line);
+    // Clear of it: as it was.
+    auto [clear, clearBox] = place(QStringLiteral("文献"), {12, 200, 49, 17}, {4, 230, 249, 83});
+    EXPECT_EQ(clear->geometry(), QRect(12, 200, 49, 17));
+    (void)idBox;
+    (void)nameBox;
+    (void)bodyBox;
+    (void)clearBox;
+}
