@@ -21,7 +21,11 @@ ctest --output-on-failure --timeout 300 -j "$(nproc)"
 whole="$LORIVEX_BUILD/whole-runs"
 rm -rf "$whole"
 mkdir -p "$whole"
-mapfile -t programs < <(ctest -N -V | sed -n 's/^.*Test command: \(.*\) "--gtest_filter=.*$/\1/p' | sort -u)
+# A program CTest runs only in part (a filter with a wildcard, such as the
+# real-window program's offscreen part) is run whole within that filter.
+mapfile -t programs < <(ctest -N -V | sed -n \
+  -e 's/^.*Test command: \(.*\) "\(--gtest_filter=[^"]*\*\)"$/\1 \2/p' \
+  -e 't' -e 's/^.*Test command: \(.*\) "--gtest_filter=.*$/\1/p' | sort -u)
 if [ "${#programs[@]}" -eq 0 ]; then
   echo "no test programs found in CTest" >&2
   exit 1
@@ -31,15 +35,17 @@ export whole
 # output shows the seed of the order (--gtest_random_seed) to run it again.
 # shellcheck disable=SC2016
 printf '%s\0' "${programs[@]}" | xargs -0 -P "$(nproc)" -I{} bash -c '
-  program=$1
+  program=${1%% --gtest_filter=*}
+  filter=()
+  [ "$program" = "$1" ] || filter=("--gtest_filter=${1#* --gtest_filter=}")
   log="$whole/$(basename "$program").log"
   cd "$(dirname "$program")" &&
     QT_QPA_PLATFORM=offscreen LANG=C.UTF-8 LORIVEX_CRASH_KILLS=20 timeout 1800 \
-      "$program" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1 >"$log" 2>&1 ||
+      "$program" "${filter[@]}" --gtest_shuffle --gtest_repeat=2 --gtest_brief=1 >"$log" 2>&1 ||
     echo "exit status $?" >"$log.failed"' _ {} || true
 failed=0
 for program in "${programs[@]}"; do
-  name=$(basename "$program")
+  name=$(basename "${program%% --gtest_filter=*}")
   if [ -e "$whole/$name.log.failed" ]; then
     echo "whole, shuffled, twice: $name FAILED ($(cat "$whole/$name.log.failed")); its output:"
     cat "$whole/$name.log"
