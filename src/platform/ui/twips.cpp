@@ -1,5 +1,7 @@
 #include "platform/ui/twips.h"
 
+#include <QTimer>
+
 #include <QEvent>
 #include <QFont>
 #include <QGuiApplication>
@@ -17,13 +19,15 @@ constexpr double kFallbackDpi = 96.0;
 // The design font's em: 9 pt.
 constexpr double kTwipsPerDesignEm = 9 * kTwipsPerInch / kPointsPerInch;
 
-// Watches a window until its frame is known, then acts once and goes: the
-// window manager has framed and placed it by then. A window maximized or
-// minimized first is the user's, and is left alone.
+// Watches a window until its frame is known, then acts: the window manager
+// has framed and placed it by then. Some window managers give the frame in
+// steps and place the window after that, so for a short while the action runs
+// again whenever the frame's size changes, and with `again` on each move.
+// A window maximized or minimized first is the user's, and is left alone.
 class OnceFramed : public QObject {
 public:
-    OnceFramed(QWidget* window, std::function<void()> action)
-        : QObject(window), m_window(window), m_action(std::move(action)) {
+    OnceFramed(QWidget* window, std::function<void()> action, bool again = false)
+        : QObject(window), m_window(window), m_action(std::move(action)), m_again(again) {
         window->installEventFilter(this);
     }
 
@@ -38,20 +42,34 @@ public:
                 return false;
         }
         if (m_window->windowState() != Qt::WindowNoState) {
-            m_window->removeEventFilter(this);
-            deleteLater();
-        } else if (m_window->isVisible() &&
-                   m_window->frameGeometry().size() != m_window->geometry().size()) {
-            m_window->removeEventFilter(this);
-            deleteLater();
+            Stop();
+            return false;
+        }
+        const QSize frame = m_window->frameGeometry().size() - m_window->geometry().size();
+        if (!m_window->isVisible() || frame.isNull()) return false;
+        if (!m_framed) {
+            m_framed = true;
+            m_frame = frame;
+            QTimer::singleShot(kSettleMs, this, [this] { Stop(); });
+            m_action();
+        } else if ((m_again && event->type() == QEvent::Move) || frame != m_frame) {
+            m_frame = frame;
             m_action();
         }
         return false;
     }
 
 private:
+    static constexpr int kSettleMs = 2000;
+    void Stop() {
+        m_window->removeEventFilter(this);
+        deleteLater();
+    }
     QWidget* m_window;
     std::function<void()> m_action;
+    bool m_again;
+    bool m_framed = false;
+    QSize m_frame;
 };
 
 double DpiY() {
@@ -142,10 +160,13 @@ void KeepOnScreen(QWidget* window) {
     FitOnScreen(window);
     // After the window's other handlers of the event that shows the frame:
     // one of them may give the window its first size (SetInitialWindowSizeTwips).
-    new OnceFramed(window, [window] {
-        QMetaObject::invokeMethod(
-            window, [window] { FitOnScreen(window); }, Qt::QueuedConnection);
-    });
+    new OnceFramed(
+        window,
+        [window] {
+            QMetaObject::invokeMethod(
+                window, [window] { FitOnScreen(window); }, Qt::QueuedConnection);
+        },
+        true);
 }
 
 }  // namespace platform::ui
